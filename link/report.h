@@ -1,0 +1,30 @@
+#pragma once
+// How the device link makes itself seen. The link never opens a window: it calls the host
+// bound here. The program binds the error popup and the traffic light, tvk-cli binds stderr
+// and a no-op light, tests bind a recorder. Unbound, everything is silently dropped.
+
+// Traffic-light pictures, shipped beside the program.
+inline constexpr const char *ICON_IDLE = "trffc_a.ico";
+inline constexpr const char *ICON_RECEIVING = "trffc_b.ico";
+inline constexpr const char *ICON_SENDING = "trffc_c.ico";
+inline constexpr const char *ICON_FAILURE = "trffc_d.ico";
+
+struct LinkHost {
+    // A link failure that passed the filter: the program shows its self-closing popup.
+    void (*showError)(const char *title, const char *message) = nullptr;
+    // The traffic light's picture changes (one of the ICON_ files).
+    void (*setIcon)(const char *file) = nullptr;
+    // A plain message popup of the link ("TCP Client" notices, port open failures).
+    void (*message)(const char *title, const char *text) = nullptr;
+};
+
+void Brix_SetLinkHost(const LinkHost &host);
+const LinkHost &Brix_LinkHost();
+
+// Shows one failure message unless it is a routine link failure: a message containing the
+// text of label 24, 25, 22 or 23 of the current language is dropped.
+void Brix_Visualiza_mensaje_de_error(const char *title, const char *message);
+bool Brix_Es_Fallo_de_Enlace(const char *message);
+
+// Sets the traffic light's picture.
+void Brix_Semaforo(const char *file);

@@ -1,0 +1,159 @@
+#pragma once
+// The panel runtime every screen is written against: panels loaded by resource number from
+// the Designer layouts in resources/panels, controls addressed by their symbolic id (the
+// widget's object name), callbacks bound by name from the layout, timers, menus, modal
+// popups and the event loop. All of it runs on the one user-interface thread.
+//
+// Layout conventions (resources/panels/*.ui):
+//  - a control's object name is its symbolic id ("ESTADO_TIMER", "PRINCIPAL_CONECTAR");
+//  - the dynamic property "callback" names the function called on its events (registered
+//    with ui::registerCallback); menu actions carry the same property;
+//  - timers are TvkTimer widgets (property "interval" in seconds, "enabled" at load);
+//  - tab pages whose content is another panel carry the property "pagePanel" (a resource
+//    number): the page is filled with that panel, so one layout serves several pages.
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+using CtrlId = const char *;
+
+enum UiEvent {
+    EVENT_NONE = 0,
+    EVENT_COMMIT = 1,     // the user changed or pressed the control
+    EVENT_TIMER_TICK = 2, // a timer's interval elapsed
+    EVENT_CLOSE = 3,      // the panel's window close button
+};
+
+// Control and panel callbacks: (panel, control, event, callback data, event data 1 and 2).
+// control is null for panel events. They return 0 (a few return -1 on a failed write).
+using CtrlCallback = int (*)(int panel, CtrlId control, int event, void *callbackData,
+                             int eventData1, int eventData2);
+// Menu callbacks: (menu bar, menu item, callback data, panel).
+using MenuCallback = void (*)(int menuBar, CtrlId menuItem, void *callbackData, int panel);
+
+enum UiAttr {
+    ATTR_LABEL_TEXT,    // caption of a control (QString)
+    ATTR_DIMMED,        // bool: greyed out, no input
+    ATTR_VISIBLE,       // bool
+    ATTR_ENABLED,       // timers: bool, ticking or not
+    ATTR_INTERVAL,      // timers: seconds (double)
+    ATTR_MIN_VALUE,     // gauges and numerics: double
+    ATTR_MAX_VALUE,     // gauges and numerics: double
+    ATTR_IMAGE_FILE,    // picture controls: file name beside the program
+    ATTR_ON_TEXT,       // two-state controls: QString
+    ATTR_OFF_TEXT,      // two-state controls: QString
+    ATTR_TEXT_COLOR,    // int 0xRRGGBB
+    ATTR_FRAME_COLOR,   // int 0xRRGGBB (LED on colour, gauge accent)
+    ATTR_WIDTH, ATTR_HEIGHT, ATTR_TOP, ATTR_LEFT, // int pixels
+    ATTR_CALLBACK_DATA, // void* as qulonglong
+    // panel attributes (SetPanelAttribute)
+    ATTR_TITLE,
+    ATTR_ITEM_NAME,     // menu items (SetMenuBarAttribute)
+};
+
+// Panels ---------------------------------------------------------------------------------
+// Loads panel `resource` (the file argument names the panel file and is kept for the
+// callers' sake); parent 0 = a top-level window. Returns a handle > 0, or negative.
+int LoadPanel(int parent, const char *file, int resource);
+int NewPanel(int parent, const QString &title, int top, int left, int height, int width);
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+int DiscardPanel(int panel);     // frees the panel, its controls and its timers
+int InstallPopup(int panel);     // shows it application-modal until RemovePopup
+int RemovePopup(int panel);
+int SetPanelAttribute(int panel, UiAttr attr, const QVariant &value);
+QVariant GetPanelAttribute(int panel, UiAttr attr);
+int GetPanelHandleFromTabPage(int panel, CtrlId tab, int index, int *pagePanel);
+bool PanelExists(int panel);
+QWidget *PanelWidget(int panel);
+void CenterPanel(int panel);
+
+// Controls -------------------------------------------------------------------------------
+// Values are what the control shows: numbers for numerics, rings (the item's value),
+// switches and LEDs; text for strings and text messages.
+int SetCtrlVal(int panel, CtrlId ctrl, const QVariant &value);
+QVariant GetCtrlVal(int panel, CtrlId ctrl);
+int SetCtrlAttribute(int panel, CtrlId ctrl, UiAttr attr, const QVariant &value);
+QVariant GetCtrlAttribute(int panel, CtrlId ctrl, UiAttr attr);
+int ResetTimer(int panel, CtrlId timer);
+int InsertListItem(int panel, CtrlId ctrl, int index, const QString &text, int value);
+int ClearListCtrl(int panel, CtrlId ctrl);
+// Graphs: plots the points as a red line with markers (colour 0xRRGGBB); DeleteGraphPlot
+// with plot -1 clears every curve.
+int PlotXY(int panel, CtrlId graph, const float *x, const float *y, int count, int color);
+int DeleteGraphPlot(int panel, CtrlId graph, int plot);
+QWidget *CtrlWidget(int panel, CtrlId ctrl); // null when the panel has no such control
+// Builds a control at run time on a NewPanel panel.
+enum CtrlKind { CTRL_COMMAND_BUTTON, CTRL_TEXT_MSG, CTRL_RING, CTRL_LIST, CTRL_NUMERIC, CTRL_STRING };
+int NewCtrl(int panel, CtrlKind kind, CtrlId id, const QString &label, int top, int left);
+int InstallCtrlCallback(int panel, CtrlId ctrl, CtrlCallback cb, void *data);
+
+// Menus ----------------------------------------------------------------------------------
+int GetPanelMenuBar(int panel); // the menu bar's handle (0 when the panel has none)
+int SetMenuBarAttribute(int menuBar, CtrlId item, UiAttr attr, const QVariant &value);
+QVariant GetMenuBarAttribute(int menuBar, CtrlId item, UiAttr attr);
+
+// Event loop -----------------------------------------------------------------------------
+int RunUserInterface();            // runs until QuitUserInterface; nested runs allowed
+void QuitUserInterface(int code);  // ends the innermost RunUserInterface with code
+void ProcessSystemEvents();
+void Delay(double seconds);        // waits without processing events
+void SetMouseCursor(int cursor);   // -1 or 0: the normal arrow
+QString GetProjectDir();           // the program's folder (files shipped beside it)
+
+// Modal popups ---------------------------------------------------------------------------
+// All of them pass through ui::popupHandler, so that tests answer them.
+void MessagePopup(const QString &title, const QString &text);
+int ConfirmPopup(const QString &title, const QString &text);            // 1 = yes
+// Returns 0 when confirmed (answer in *out, at most maxLength characters), -1 cancelled.
+int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
+                bool masked = false);
+// Returns 0 when nothing was chosen, 1 for an existing file, 2 for a new file.
+int FileSelectPopupEx(const QString &directory, const QString &spec, const QString &filters,
+                      const QString &title, bool save, QString *path);
+
+namespace ui {
+
+enum class PopupKind { Message, Confirm, Prompt, FileSelect, Panel };
+
+struct PopupRequest {
+    PopupKind kind = PopupKind::Message;
+    QString title;
+    QString text;      // message, confirm question or prompt
+    QString spec;      // file popups: default spec ("*.bin")
+    bool save = false; // file popups: save button
+    bool masked = false;
+    int maxLength = 0;
+    int panel = 0;     // PopupKind::Panel: the panel just installed modally
+};
+
+struct PopupAnswer {
+    int result = 0;    // ConfirmPopup: 1 yes; PromptPopup: 0 ok, -1 cancel; file: 0 none
+    QString text;      // prompt answer or chosen path
+};
+
+// With a handler set, popups never show a window: the handler answers them. Panel popups
+// (InstallPopup, the link error popup) are real panels; the handler is only told of them.
+using PopupHandler = std::function<PopupAnswer(const PopupRequest &)>;
+void setPopupHandler(PopupHandler handler);
+bool hasPopupHandler();
+PopupAnswer notifyPanelPopup(int panel, const QString &title, const QString &text);
+
+// Callbacks named in layouts.
+void registerCallback(const char *name, CtrlCallback cb);
+void registerMenuCallback(const char *name, MenuCallback cb);
+
+// Panels by resource number: the layouts table registers its setup functions here.
+using PanelFactory = QWidget *(*)();
+void registerPanel(int resource, const char *name, PanelFactory factory);
+
+// Ids a screen asked for that its panel does not hold (kept for the layout tests).
+QStringList missingControls();
+void clearMissingControls();
+
+// Discards every panel and resets the loop state (test fixtures).
+void resetForTests();
+
+} // namespace ui

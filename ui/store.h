@@ -1,0 +1,30 @@
+#pragma once
+// The program's settings store, standing in for the registry keys the device tool has
+// always used. One INI file holds every value:
+//   [Language] Language            chosen language number ("2")
+//   [Backup]   Unit, Perm_Contr     analog-input unit text, password-protection marker
+//   [Runtime]  DialogFontName, MessageBoxFontName, AppFontName, MenuFontName, EditorFontName
+//   [Link]     time constants of the device link (seconds), see link/timing.h
+//   [SerialPorts] 1..98 = device path of that port number
+// The file is $TVK_CONFIG_DIR/tvk.ini, or tvk.ini in the user's configuration folder
+// (~/.config/tvk/tvk.ini on Linux) when the variable is not set.
+#include <QString>
+#include <QVariant>
+
+namespace store {
+
+QString filePath();
+
+// Reads a string value; returns false when the key or value does not exist (the caller
+// then treats it as "not set").
+bool readString(const QString &group, const QString &name, QString *out);
+void writeString(const QString &group, const QString &name, const QString &text);
+void remove(const QString &group, const QString &name);
+
+// A number in the store, or def when missing or not a number.
+double readNumber(const QString &group, const QString &name, double def);
+
+// Tests point the store at a new folder between cases.
+void reload();
+
+} // namespace store
