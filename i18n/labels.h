@@ -6,4 +6,9 @@
 extern char **etiqueta;        // current table, null before loading
 extern int etiqueta_slots;     // number of slots in the table
 
-const char *Label(int n);      // label n, or "" when missing
+// Texts of a complete section of the same file, used where the chosen section stops early,
+// so that no window is left half labelled.
+extern char **etiqueta_reserva;
+extern int etiqueta_reserva_slots;
+
+const char *Label(int n);      // label n, else the fallback's label n, else ""

@@ -69,6 +69,8 @@ int GetPanelHandleFromTabPage(int panel, CtrlId tab, int index, int *pagePanel);
 bool PanelExists(int panel);
 QWidget *PanelWidget(int panel);
 void CenterPanel(int panel);
+// The control whose commit runs when the panel's window is closed by its title bar.
+int SetPanelCloseControl(int panel, CtrlId ctrl);
 
 // Controls -------------------------------------------------------------------------------
 // Values are what the control shows: numbers for numerics, rings (the item's value),

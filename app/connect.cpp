@@ -1,0 +1,108 @@
+#include "app/connect.h"
+
+#include "link/link.h"
+#include "link/ports.h"
+#include "ui/runtime.h"
+
+#include <cstring>
+
+namespace {
+const char *const kLinkControls[] = {"PRINCIPAL_MODO",     "PRINCIPAL_VELOCIDAD",
+                                     "PRINCIPAL_PUERTO",   "PRINCIPAL_IP",
+                                     "PRINCIPAL_TCP_PUERTO", "PRINCIPAL_IDENTIDAD"};
+
+void dimLinkSettings(int panel, bool dim)
+{
+    for (const char *c : kLinkControls)
+        SetCtrlAttribute(panel, c, ATTR_DIMMED, dim);
+}
+
+bool g_connected = false; // whether the last flip opened the link
+} // namespace
+
+void principal_fill_link_choices(int panel)
+{
+    ClearListCtrl(panel, "PRINCIPAL_PUERTO");
+    for (const auto &[number, name] : Brix_Lista_Puertos_Serie())
+        InsertListItem(panel, "PRINCIPAL_PUERTO", -1, QString("%1 - %2").arg(number).arg(name),
+                       number);
+    InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "99 - TCP (RTU)", 99);
+    InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "100 - Modbus TCP", 100);
+    SetCtrlVal(panel, "PRINCIPAL_PUERTO", 100);
+
+    ClearListCtrl(panel, "PRINCIPAL_VELOCIDAD");
+    for (int baud : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+        InsertListItem(panel, "PRINCIPAL_VELOCIDAD", -1, QString::number(baud), baud);
+    SetCtrlVal(panel, "PRINCIPAL_VELOCIDAD", 9600);
+
+    ClearListCtrl(panel, "PRINCIPAL_MODO");
+    const char *formats[] = {"8N1", "8O1", "8E1", "8N2"};
+    for (int m = 0; m < 4; ++m)
+        InsertListItem(panel, "PRINCIPAL_MODO", -1, formats[m], m);
+    SetCtrlVal(panel, "PRINCIPAL_MODO", 0);
+}
+
+void principal_restore_link_state(int panel)
+{
+    if (Puerto > 0)
+        SetCtrlVal(panel, "PRINCIPAL_PUERTO", Puerto);
+    if (Velocidad > 0)
+        SetCtrlVal(panel, "PRINCIPAL_VELOCIDAD", Velocidad);
+    SetCtrlVal(panel, "PRINCIPAL_MODO", Modo);
+    if (IP[0])
+        SetCtrlVal(panel, "PRINCIPAL_IP", QString::fromLatin1(IP));
+    if (TCP_Puerto > 0)
+        SetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO", TCP_Puerto);
+    if (Identidad > 0)
+        SetCtrlVal(panel, "PRINCIPAL_IDENTIDAD", int(Identidad));
+    SetCtrlVal(panel, "PRINCIPAL_CONECTAR", g_connected ? 1 : 0);
+    dimLinkSettings(panel, g_connected);
+}
+
+int TVK_new_Abrir_Puerto(int panel, const char *, int event, void *, int, int)
+{
+    if (event == EVENT_COMMIT)
+        TVK_new_Comunicaciones_On_Off(panel);
+    return 0;
+}
+
+void TVK_new_Comunicaciones_On_Off(int panel)
+{
+    Identidad = static_cast<unsigned char>(GetCtrlVal(panel, "PRINCIPAL_IDENTIDAD").toInt());
+    if (GetCtrlVal(panel, "PRINCIPAL_CONECTAR").toInt() == 1) {
+        Puerto = GetCtrlVal(panel, "PRINCIPAL_PUERTO").toInt();
+        Velocidad = GetCtrlVal(panel, "PRINCIPAL_VELOCIDAD").toInt();
+        Modo = GetCtrlVal(panel, "PRINCIPAL_MODO").toInt();
+        int result;
+        // Every number from 99 up is a TCP link (100: Modbus TCP framing on any port).
+        if (Puerto >= 99) {
+            const QByteArray ip =
+                GetCtrlVal(panel, "PRINCIPAL_IP").toString().trimmed().toLatin1().left(15);
+            std::memset(IP, 0, sizeof IP);
+            std::memcpy(IP, ip.constData(), size_t(ip.size()));
+            TCP_Puerto = GetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO").toInt();
+            result = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, TCP_Puerto, IP);
+            if (result < 0) {
+                MessagePopup("TCP Client", "Connection to server failed !");
+                SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
+            }
+        } else {
+            Brix_Aplicar_Modo(Modo);
+            TCP_Puerto = 0;
+            IP[0] = '\0';
+            result = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, IP);
+            if (result < 0) {
+                MessagePopup("Apertura del Puerto", QString::fromUtf8(Brix_Texto_Error_Puerto(result)));
+                SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
+            }
+        }
+        if (result >= 0) {
+            g_connected = true;
+            dimLinkSettings(panel, true);
+        }
+    } else {
+        dimLinkSettings(panel, false);
+        Brix_Cerrar_Puerto(Puerto);
+        g_connected = false;
+    }
+}

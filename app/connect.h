@@ -1,0 +1,8 @@
+#pragma once
+// The main window's connect switch and the link settings it copies into the link.
+int TVK_new_Abrir_Puerto(int panel, const char *control, int event, void *data, int e1, int e2);
+void TVK_new_Comunicaciones_On_Off(int panel);
+// Fills the port, baud rate and character format choosers of a main window.
+void principal_fill_link_choices(int panel);
+// Copies the link settings in use and the connect state into a freshly loaded main window.
+void principal_restore_link_state(int panel);

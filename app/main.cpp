@@ -1,0 +1,17 @@
+#include "app/shell.h"
+
+#include <QApplication>
+#include <cstring>
+
+extern bool tvk_demo;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("tvk");
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--demo") == 0)
+            tvk_demo = true;
+    return tvk_main(argc, argv);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The traffic-light icon of the device link: in the system tray where the desktop has one,
+// and always in the main window's status bar.
+#include <QString>
+
+int Brix_GEN_Presenta_iconos_comunicaciones_solo_semaforo();
+int Hace_nada_con_el_icono_de_tareas(int icon, int event, int eventData);
+int WT_SetTrayIconAttr_Image(int icon, const char *file);
+int WT_RemoveSysTrayIcon(int icon);
+
+// The picture now shown and the sequence of pictures since the last clear (tests follow
+// the stages of an exchange with these).
+QString traffic_light_picture();
+QStringList traffic_light_history();
+void traffic_light_clear_history();
+// Puts the light into the status bar of a main window panel.
+void traffic_light_attach(int panel);

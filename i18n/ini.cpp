@@ -1,0 +1,129 @@
+#include "i18n/ini.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+// A language file is a few tens of kilobytes; anything far larger is not one.
+constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
+int hexDigit(QChar c)
+{
+    if (c >= '0' && c <= '9')
+        return c.unicode() - '0';
+    if (c >= 'a' && c <= 'f')
+        return c.unicode() - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+QString iniDecodeEscapes(const QString &raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    QByteArray pendingBytes; // \xHH sequences may spell one UTF-8 character together
+    auto flushBytes = [&] {
+        if (!pendingBytes.isEmpty()) {
+            QStringDecoder dec(QStringDecoder::Utf8);
+            QString s = dec(pendingBytes);
+            out += dec.hasError() ? QString::fromLatin1(pendingBytes) : s;
+            pendingBytes.clear();
+        }
+    };
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != '\\' || i + 1 >= raw.size()) {
+            flushBytes();
+            out += c;
+            continue;
+        }
+        const QChar n = raw[++i];
+        if (n == 'x' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 &&
+            hexDigit(raw[i + 2]) >= 0) {
+            pendingBytes.append(char(hexDigit(raw[i + 1]) * 16 + hexDigit(raw[i + 2])));
+            i += 2;
+            continue;
+        }
+        flushBytes();
+        switch (n.unicode()) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: out += n; break;
+        }
+    }
+    flushBytes();
+    return out;
+}
+
+bool IniFile::read(const QString &path, QString *error)
+{
+    sections.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (f.size() > kMaxFileBytes) {
+        if (error)
+            *error = QStringLiteral("file too large");
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    QStringDecoder dec(QStringDecoder::Utf8);
+    QString text = dec(bytes);
+    // Older language files were written in a Windows code page: read them as Latin-1
+    // rather than showing replacement characters.
+    if (dec.hasError())
+        text = QString::fromLatin1(bytes);
+    parse(text);
+    return true;
+}
+
+void IniFile::parse(const QString &text)
+{
+    sections.clear();
+    const QStringList lines = text.split('\n');
+    for (QString line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (sections.isEmpty() && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(';') || t.startsWith('#'))
+            continue;
+        if (t.startsWith('[')) {
+            const qsizetype end = t.indexOf(']');
+            if (end > 0)
+                sections.append({t.mid(1, end - 1).trimmed(), {}});
+            continue;
+        }
+        const qsizetype eq = t.indexOf('=');
+        if (eq <= 0 || sections.isEmpty())
+            continue;
+        QString value = t.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        sections.last().items.append({t.left(eq).trimmed(), iniDecodeEscapes(value)});
+    }
+}
+
+const IniSection *IniFile::section(int number) const
+{
+    if (number < 1 || number > sections.size())
+        return nullptr;
+    return &sections[number - 1];
+}
+
+bool IniFile::lookup(const IniSection &s, const QString &key, QString *value)
+{
+    for (const auto &[k, v] : s.items)
+        if (k.compare(key, Qt::CaseInsensitive) == 0) {
+            *value = v;
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A small INI reader that keeps sections in the order they stand in the file (the
+// language numbers are the section positions, so they must never be sorted).
+#include <QList>
+#include <QPair>
+#include <QString>
+
+struct IniSection {
+    QString name;
+    QList<QPair<QString, QString>> items; // key, decoded value, in file order
+};
+
+struct IniFile {
+    QList<IniSection> sections;
+    bool read(const QString &path, QString *error = nullptr);
+    void parse(const QString &text);
+    int sectionCount() const { return int(sections.size()); }
+    // 1-based, as the language numbers are; null when out of range.
+    const IniSection *section(int number) const;
+    static bool lookup(const IniSection &s, const QString &key, QString *value);
+};
+
+// Decodes the escapes of an item value: \n, \r, \t, \xHH (a byte of that value) and a
+// backslash before any other character, which stands for that character.
+QString iniDecodeEscapes(const QString &raw);

@@ -1,0 +1,288 @@
+#include "i18n/language.h"
+
+#include "i18n/ini.h"
+#include "i18n/labels.h"
+#include "ui/runtime.h"
+#include "ui/store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char *const kFontValues[] = {"MessageBoxFontName", "AppFontName", "DialogFontName",
+                                   "MenuFontName", "EditorFontName"};
+const QString kRuntimeGroup = QStringLiteral("Runtime");
+const QString kLanguageGroup = QStringLiteral("Language");
+
+int g_chooserList = 0; // the chooser's list control is read by its OK callback
+const char *const kChooserList = "IDIOMA_LIST";
+
+// The runtime's font overrides: set by other programs, they break our panels' layout.
+// Returns true when the guard tripped (values cleared, restart popup shown).
+bool fontGuardTripped()
+{
+    QString font;
+    if (!store::readString(kRuntimeGroup, "DialogFontName", &font) || font.isEmpty())
+        return false;
+    for (const char *v : kFontValues)
+        store::writeString(kRuntimeGroup, v, QString());
+    MessagePopup("Restart", "You must restart your software\nto apply language configuration");
+    return true;
+}
+
+void errorPopup(const QString &text)
+{
+    SetMouseCursor(-1);
+    MessagePopup("Error", text);
+}
+
+char *heapCopy(const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    char *p = new (std::nothrow) char[b.size() + 1];
+    if (p)
+        std::memcpy(p, b.constData(), size_t(b.size()) + 1);
+    return p;
+}
+
+// Steps shared by start-up and the language commands: section n of the file into a new
+// table. Slots are filled from 0 up to the first missing item; later nslots stay null.
+char **buildTable(const IniFile &ini, int n, int *nslots)
+{
+    const IniSection *sec = ini.section(n);
+    if (!sec) {
+        errorPopup(QString("Language section not found at : %1").arg(
+            QDir::toNativeSeparators(GetProjectDir() + "/language.ini")));
+        return nullptr;
+    }
+    const int count = int(sec->items.size());
+    char **table = new (std::nothrow) char *[size_t(count) + 1]();
+    if (!table) {
+        errorPopup("Not enough memory");
+        return nullptr;
+    }
+    QString value;
+    for (int i = 0; i < count; ++i) {
+        if (!IniFile::lookup(*sec, QString("%1").arg(i, 4, 10, QChar('0')), &value))
+            break;
+        table[i] = heapCopy(value);
+    }
+    *nslots = count;
+    return table;
+}
+
+// Languages past the end of a broken section borrow the texts of a complete one, so no
+// window is ever left half labelled; the table itself keeps the gap.
+void loadFallback(const IniFile &ini, int chosen)
+{
+    Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
+    etiqueta_reserva = nullptr;
+    etiqueta_reserva_slots = 0;
+    const int order[] = {2, 1, 3, 4, 5};
+    for (int n : order) {
+        if (n == chosen || !ini.section(n))
+            continue;
+        QString v;
+        if (!IniFile::lookup(*ini.section(n), "0470", &v))
+            continue;
+        int nslots = 0;
+        const IniSection &s = *ini.section(n);
+        char **t = new (std::nothrow) char *[s.items.size() + 1]();
+        if (!t)
+            return;
+        for (int i = 0; i < s.items.size(); ++i) {
+            if (!IniFile::lookup(s, QString("%1").arg(i, 4, 10, QChar('0')), &v))
+                break;
+            t[i] = heapCopy(v);
+            nslots = i + 1;
+        }
+        etiqueta_reserva = t;
+        etiqueta_reserva_slots = nslots;
+        return;
+    }
+}
+
+bool readIni(IniFile *ini)
+{
+    QString err;
+    if (!ini->read(Brix_RutaIdiomas(), &err)) {
+        errorPopup(QString("File not valid : %1 (%2)")
+                       .arg(QDir::toNativeSeparators(Brix_RutaIdiomas()), err));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString Brix_RutaIdiomas() { return QDir(GetProjectDir()).filePath("language.ini"); }
+
+void Brix_LiberarEtiquetas(char **table, int nslots)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < nslots; ++i)
+        delete[] table[i];
+    delete[] table;
+}
+
+int Brix_IdiomaGuardado(bool *found)
+{
+    QString v;
+    const bool ok = store::readString(kLanguageGroup, "Language", &v);
+    if (found)
+        *found = ok;
+    // The leading decimal number, as a C library would scan it; anything that is not a
+    // small positive number ends up out of range and brings up the chooser.
+    const QByteArray b = v.trimmed().toLatin1();
+    long long n = 0;
+    qsizetype i = 0;
+    bool neg = false;
+    if (i < b.size() && (b[i] == '-' || b[i] == '+'))
+        neg = b[i++] == '-';
+    for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i) {
+        n = n * 10 + (b[i] - '0');
+        if (n > 1000000)
+            n = 1000000;
+    }
+    return int(neg ? -n : n);
+}
+
+int Brix_NumeroDeIdiomas(int *count)
+{
+    IniFile ini;
+    ini.read(Brix_RutaIdiomas());
+    *count = ini.sectionCount();
+    return 0;
+}
+
+int Brix_ObtenerIdiomas(char names[][kLanguageNameSize])
+{
+    IniFile ini;
+    ini.read(Brix_RutaIdiomas());
+    const int n = std::min(ini.sectionCount(), kMaxLanguages);
+    for (int i = 0; i < n; ++i) {
+        // Cut on a character boundary so the name stays valid text.
+        QString name = ini.sections[i].name;
+        QByteArray b = name.toUtf8();
+        while (b.size() > kLanguageNameSize - 1) {
+            name.chop(1);
+            b = name.toUtf8();
+        }
+        std::memcpy(names[i], b.constData(), size_t(b.size()) + 1);
+    }
+    return 0;
+}
+
+int AceptarIdioma(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const QVariant v = GetCtrlVal(panel, kChooserList);
+    if (!v.isValid()) // an empty list: nothing to accept
+        return 0;
+    DiscardPanel(panel);
+    QuitUserInterface(v.toInt());
+    return 0;
+}
+
+int Salir_de_Instalacion(int, const char *, int event, void *, int, int)
+{
+    if (event == EVENT_COMMIT)
+        QuitUserInterface(-1);
+    return 0;
+}
+
+int Brix_SeleccionarIdioma(int *language)
+{
+    static char names[kMaxLanguages][kLanguageNameSize];
+    int count = 0;
+    std::memset(names, 0, sizeof names);
+    Brix_ObtenerIdiomas(names);
+    Brix_NumeroDeIdiomas(&count);
+    count = std::min(count, kMaxLanguages);
+
+    const int panel = NewPanel(0, "Idioma / Language", 0, 0, 120, 220);
+    CenterPanel(panel);
+    NewCtrl(panel, CTRL_RING, kChooserList, QString(), 25, 35);
+    SetCtrlAttribute(panel, kChooserList, ATTR_WIDTH, 150);
+    NewCtrl(panel, CTRL_COMMAND_BUTTON, "IDIOMA_OK", "OK", 80, 25);
+    NewCtrl(panel, CTRL_COMMAND_BUTTON, "IDIOMA_QUIT", "Quit", 80, 120);
+    SetCtrlAttribute(panel, "IDIOMA_OK", ATTR_WIDTH, 75);
+    SetCtrlAttribute(panel, "IDIOMA_QUIT", ATTR_WIDTH, 75);
+    InstallCtrlCallback(panel, "IDIOMA_OK", AceptarIdioma, nullptr);
+    InstallCtrlCallback(panel, "IDIOMA_QUIT", Salir_de_Instalacion, nullptr);
+    // The panel's close button means Quit.
+    SetPanelCloseControl(panel, "IDIOMA_QUIT");
+    for (int i = 0; i < count; ++i)
+        InsertListItem(panel, kChooserList, -1, QString::fromUtf8(names[i]), i + 1);
+    g_chooserList = panel;
+
+    SetMouseCursor(-1);
+    DisplayPanel(panel);
+    ui::notifyPanelPopup(panel, "Idioma / Language", {});
+    const int chosen = RunUserInterface();
+    if (chosen < 0 && PanelExists(panel))
+        DiscardPanel(panel);
+    *language = chosen;
+    return chosen;
+}
+
+char **Brix_AsignarIdioma()
+{
+    if (fontGuardTripped())
+        return nullptr;
+    const QString path = Brix_RutaIdiomas();
+    if (!QFileInfo(path).isFile()) {
+        errorPopup(QString("File not found : %1").arg(QDir::toNativeSeparators(path)));
+        return nullptr;
+    }
+    IniFile ini;
+    if (!readIni(&ini))
+        return nullptr;
+    const int n = ini.sectionCount();
+    bool found = false;
+    int lang = Brix_IdiomaGuardado(&found);
+    if (!found || lang < 1 || lang > n) {
+        if (Brix_SeleccionarIdioma(&lang) == -1)
+            return nullptr;
+        store::writeString(kLanguageGroup, "Language", QString::number(lang));
+    }
+    int nslots = 0;
+    char **table = buildTable(ini, lang, &nslots);
+    if (table) {
+        etiqueta_slots = nslots;
+        loadFallback(ini, lang);
+    }
+    return table;
+}
+
+bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restartText)
+{
+    if (fontGuardTripped())
+        return false;
+    const QString path = Brix_RutaIdiomas();
+    if (!QFileInfo(path).isFile()) {
+        errorPopup(QString("File not found : %1").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    store::writeString(kLanguageGroup, "Language", QString::number(n));
+    IniFile ini;
+    if (!readIni(&ini))
+        return false;
+    int nslots = 0;
+    char **table = buildTable(ini, n, &nslots);
+    if (!table)
+        return false; // the previous table stays in use
+    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    etiqueta = table;
+    etiqueta_slots = nslots;
+    loadFallback(ini, n);
+    if (!restartTitle.isEmpty())
+        MessagePopup(restartTitle, restartText);
+    return true;
+}

@@ -1,0 +1,355 @@
+#include "ui/widgets.h"
+
+#include "ui/runtime.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+// ---- TvkTimer -------------------------------------------------------------------------
+
+TvkTimer::TvkTimer(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(0, 0);
+    setVisible(false);
+    setInterval(m_interval);
+    connect(&m_timer, &QTimer::timeout, this, &TvkTimer::tick);
+}
+
+void TvkTimer::setInterval(double seconds)
+{
+    m_interval = seconds;
+    m_timer.setInterval(std::max(1, int(std::lround(seconds * 1000.0))));
+}
+
+void TvkTimer::setActive(bool on)
+{
+    if (on && !m_timer.isActive())
+        m_timer.start();
+    else if (!on)
+        m_timer.stop();
+}
+
+void TvkTimer::reset()
+{
+    if (m_timer.isActive())
+        m_timer.start();
+}
+
+// ---- TvkLed ---------------------------------------------------------------------------
+
+TvkLed::TvkLed(QWidget *parent) : QWidget(parent) {}
+
+void TvkLed::setOn(bool on)
+{
+    if (on != m_on) {
+        m_on = on;
+        update();
+    }
+}
+
+void TvkLed::setOnColor(const QColor &c)
+{
+    m_onColor = c;
+    update();
+}
+
+void TvkLed::setCaption(const QString &c)
+{
+    m_caption = c;
+    updateGeometry();
+    update();
+}
+
+QSize TvkLed::sizeHint() const
+{
+    const int textW = m_caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(m_caption) + 8;
+    return {22 + textW, 22};
+}
+
+void TvkLed::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int d = std::min(height(), 20) - 4;
+    const QRectF r(2, (height() - d) / 2.0, d, d);
+    const QColor base = isEnabled() ? (m_on ? m_onColor : QColor(0x4a, 0x4f, 0x55))
+                                    : QColor(0x9a, 0x9a, 0x9a);
+    QRadialGradient g(r.center() - QPointF(d * 0.15, d * 0.2), d * 0.7);
+    g.setColorAt(0, base.lighter(m_on ? 170 : 130));
+    g.setColorAt(1, base);
+    p.setPen(QPen(base.darker(160), 1));
+    p.setBrush(g);
+    p.drawEllipse(r);
+    if (!m_caption.isEmpty()) {
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRectF(d + 8, 0, width() - d - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   m_caption);
+    }
+}
+
+// ---- TvkGauge -------------------------------------------------------------------------
+
+TvkGauge::TvkGauge(QWidget *parent) : QWidget(parent)
+{
+    setMinimumSize(110, 100);
+}
+
+void TvkGauge::setValue(double v)
+{
+    m_value = v;
+    update();
+}
+void TvkGauge::setMinimum(double v)
+{
+    m_min = v;
+    update();
+}
+void TvkGauge::setMaximum(double v)
+{
+    m_max = v;
+    update();
+}
+void TvkGauge::setCaption(const QString &c)
+{
+    m_caption = c;
+    update();
+}
+void TvkGauge::setDecimals(int d)
+{
+    m_decimals = d;
+    update();
+}
+
+QSize TvkGauge::sizeHint() const { return {140, 120}; }
+
+void TvkGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor accent = isEnabled() ? QColor(0x1f, 0x8f, 0xd6) : QColor(0xa0, 0xa0, 0xa0);
+    const int captionH = m_caption.isEmpty() ? 0 : fontMetrics().height() + 2;
+    const double side = std::min<double>(width() - 8, (height() - captionH - 4) * 1.25);
+    const QRectF arc((width() - side) / 2.0, captionH + 6, side, side);
+    const double pen = std::max(6.0, side / 14.0);
+    const QRectF ring = arc.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+
+    // Scale: 220 degrees from lower left to lower right.
+    const double start = 200.0, span = -220.0;
+    p.setPen(QPen(QColor(0xdd, 0xe1, 0xe6), pen, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(ring, int(start * 16), int(span * 16));
+    double frac = 0.0;
+    if (m_max > m_min)
+        frac = std::clamp((m_value - m_min) / (m_max - m_min), 0.0, 1.0);
+    p.setPen(QPen(accent, pen, Qt::SolidLine, Qt::FlatCap));
+    if (frac > 0)
+        p.drawArc(ring, int(start * 16), int(span * frac * 16));
+
+    // Needle.
+    const double ang = qDegreesToRadians(start + span * frac);
+    const QPointF c = ring.center();
+    const double len = ring.width() / 2 - pen;
+    p.setPen(QPen(text, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, c + QPointF(std::cos(ang) * len, -std::sin(ang) * len));
+    p.setBrush(text);
+    p.drawEllipse(c, 3, 3);
+
+    QFont f = font();
+    if (!m_caption.isEmpty()) {
+        p.setPen(text);
+        p.drawText(QRectF(0, 0, width(), captionH), Qt::AlignCenter, m_caption);
+    }
+    // Readout and scale ends.
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    p.setFont(f);
+    const QRectF readout(0, c.y() + len * 0.25, width(), fontMetrics().height() * 1.4);
+    p.drawText(readout, Qt::AlignCenter, QString::number(m_value, 'f', m_decimals));
+    p.setFont(font());
+    p.setPen(text.lighter(160));
+    const double ey = c.y() + len * 0.55;
+    p.drawText(QRectF(ring.left() - 10, ey, len, 16), Qt::AlignLeft,
+               QString::number(m_min, 'g', 6));
+    p.drawText(QRectF(c.x(), ey, len + 10, 16), Qt::AlignRight, QString::number(m_max, 'g', 6));
+}
+
+// ---- TvkSwitch ------------------------------------------------------------------------
+
+TvkSwitch::TvkSwitch(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TvkSwitch::setOnText(const QString &t)
+{
+    m_onText = t;
+    updateGeometry();
+    update();
+}
+void TvkSwitch::setOffText(const QString &t)
+{
+    m_offText = t;
+    updateGeometry();
+    update();
+}
+
+QSize TvkSwitch::sizeHint() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int t = std::max(fm.horizontalAdvance(m_onText), fm.horizontalAdvance(m_offText));
+    const int cap = text().isEmpty() ? 0 : fm.horizontalAdvance(text()) + 10;
+    return {cap + 46 + (t ? t + 10 : 0), 26};
+}
+
+void TvkSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm = fontMetrics();
+    int x = 0;
+    const QColor text = palette().color(QPalette::WindowText);
+    if (!this->text().isEmpty()) {
+        p.setPen(text);
+        p.drawText(QRect(0, 0, fm.horizontalAdvance(this->text()), height()), Qt::AlignVCenter,
+                   this->text());
+        x = fm.horizontalAdvance(this->text()) + 10;
+    }
+    const QRectF track(x, (height() - 20) / 2.0, 40, 20);
+    const QColor on = isEnabled() ? QColor(0x2e, 0xa0, 0x43) : QColor(0x9a, 0xb8, 0xa0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? on : QColor(0xb8, 0xbe, 0xc6));
+    p.drawRoundedRect(track, 10, 10);
+    p.setBrush(Qt::white);
+    const double kx = isChecked() ? track.right() - 18 : track.left() + 2;
+    p.drawEllipse(QRectF(kx, track.top() + 2, 16, 16));
+    const QString state = isChecked() ? m_onText : m_offText;
+    if (!state.isEmpty()) {
+        p.setPen(text);
+        p.drawText(QRectF(track.right() + 8, 0, width() - track.right() - 8, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, state);
+    }
+}
+
+// ---- TvkPicture -----------------------------------------------------------------------
+
+TvkPicture::TvkPicture(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+}
+
+void TvkPicture::setImageFile(const QString &file)
+{
+    m_file = file;
+    QString path = file;
+    if (QFileInfo(file).isRelative())
+        path = GetProjectDir() + '/' + file;
+    QPixmap pm(path);
+    if (pm.isNull()) {
+        setPixmap({});
+        return;
+    }
+    const int side = std::max(16, std::min(width(), height()) - 4);
+    setPixmap(pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// ---- TvkGraph -------------------------------------------------------------------------
+
+TvkGraph::TvkGraph(QWidget *parent) : QWidget(parent)
+{
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_chart->setBackgroundRoundness(4);
+    auto *ax = new QValueAxis, *ay = new QValueAxis;
+    ax->setLabelFormat("%g");
+    ay->setLabelFormat("%g");
+    m_chart->addAxis(ax, Qt::AlignBottom);
+    m_chart->addAxis(ay, Qt::AlignLeft);
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_view);
+}
+
+int TvkGraph::plot(const float *x, const float *y, int count, const QColor &color)
+{
+    auto *line = new QLineSeries;
+    auto *dots = new QScatterSeries;
+    line->setPen(QPen(color, 2));
+    dots->setColor(color);
+    dots->setBorderColor(color);
+    dots->setMarkerSize(8);
+    for (int i = 0; i < count; ++i) {
+        line->append(x[i], y[i]);
+        dots->append(x[i], y[i]);
+    }
+    for (QAbstractSeries *s : {static_cast<QAbstractSeries *>(line),
+                               static_cast<QAbstractSeries *>(dots)}) {
+        m_chart->addSeries(s);
+        for (QAbstractAxis *a : m_chart->axes())
+            s->attachAxis(a);
+    }
+    rescale();
+    return m_chart->series().size() / 2;
+}
+
+void TvkGraph::clear()
+{
+    m_chart->removeAllSeries();
+    rescale();
+}
+
+QList<QList<QPointF>> TvkGraph::curves() const
+{
+    QList<QList<QPointF>> out;
+    for (QAbstractSeries *s : m_chart->series())
+        if (auto *l = qobject_cast<QLineSeries *>(s); l && !qobject_cast<QScatterSeries *>(s))
+            out.append(l->points());
+    return out;
+}
+
+QString TvkGraph::caption() const { return m_chart->title(); }
+void TvkGraph::setCaption(const QString &c) { m_chart->setTitle(c); }
+
+void TvkGraph::rescale()
+{
+    double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+    bool first = true;
+    for (const auto &c : curves())
+        for (const QPointF &pt : c) {
+            if (first) {
+                x0 = x1 = pt.x();
+                y0 = y1 = pt.y();
+                first = false;
+            }
+            x0 = std::min(x0, pt.x());
+            x1 = std::max(x1, pt.x());
+            y0 = std::min(y0, pt.y());
+            y1 = std::max(y1, pt.y());
+        }
+    auto pad = [](double &lo, double &hi) {
+        const double span = hi - lo;
+        const double m = span > 0 ? span * 0.08 : std::max(1.0, std::fabs(hi) * 0.1);
+        lo -= m;
+        hi += m;
+    };
+    pad(x0, x1);
+    pad(y0, y1);
+    const auto h = m_chart->axes(Qt::Horizontal), v = m_chart->axes(Qt::Vertical);
+    if (!h.isEmpty())
+        h.first()->setRange(x0, x1);
+    if (!v.isEmpty())
+        v.first()->setRange(y0, y1);
+}
