@@ -1,0 +1,149 @@
+// tvk-sim: the simulated TVK field device as a program of its own.
+#include "sim/sim.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "usage: tvk-sim [--id N] [--equipment-password P] [--relay-password Q] [--image FILE] [--still] "
+    "(--tcp HOST:PORT [--framing mbap|rtu] | --pty | --serial DEVICE [--baud N] [--format F])";
+
+int usage(const QString &why)
+{
+    std::fprintf(stderr, "tvk-sim: %s; %s\n", qPrintable(why), kUsage);
+    return 2;
+}
+
+int g_signalFd[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalFd[1], &c, 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+
+    sim::Options o;
+    int id = -1, equipmentPw = -1, relayPw = -1, baud = 9600, format = 0;
+    QString tcp, serial, framing = QStringLiteral("mbap");
+    bool pty = false;
+    int links = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString *out) {
+            if (i + 1 >= args.size())
+                return false;
+            *out = args[++i];
+            return true;
+        };
+        auto number = [&](int lo, int hi, int *out) {
+            QString v;
+            bool ok = false;
+            if (value(&v))
+                *out = v.toInt(&ok);
+            return ok && *out >= lo && *out <= hi;
+        };
+        if (a == "--id") {
+            if (!number(1, 247, &id))
+                return usage("--id needs an address 1..247");
+        } else if (a == "--equipment-password") {
+            if (!number(0, 9998, &equipmentPw))
+                return usage("--equipment-password needs 0..9998");
+        } else if (a == "--relay-password") {
+            if (!number(0, 9998, &relayPw))
+                return usage("--relay-password needs 0..9998");
+        } else if (a == "--image") {
+            if (!value(&o.imagePath))
+                return usage("--image needs a file");
+        } else if (a == "--still") {
+            o.moving = false;
+        } else if (a == "--tcp") {
+            if (!value(&tcp) || !tcp.contains(':'))
+                return usage("--tcp needs HOST:PORT");
+            ++links;
+        } else if (a == "--framing") {
+            if (!value(&framing) || (framing != "mbap" && framing != "rtu"))
+                return usage("--framing is mbap or rtu");
+        } else if (a == "--pty") {
+            pty = true;
+            ++links;
+        } else if (a == "--serial") {
+            if (!value(&serial))
+                return usage("--serial needs a device");
+            ++links;
+        } else if (a == "--baud") {
+            if (!number(50, 4000000, &baud))
+                return usage("--baud needs a rate");
+        } else if (a == "--format") {
+            if (!number(0, 3, &format))
+                return usage("--format is 0 (8N1), 1 (8O1), 2 (8E1) or 3 (8N2)");
+        } else {
+            return usage("unknown argument " + a);
+        }
+    }
+    if (links != 1)
+        return usage("give exactly one of --tcp, --pty, --serial");
+
+    // Quit cleanly (and save the image) on SIGINT and SIGTERM.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
+        return 1;
+    QSocketNotifier quitter(g_signalFd[0], QSocketNotifier::Read);
+    QObject::connect(&quitter, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    if (id > 0)
+        o.id = quint8(id);
+    if (equipmentPw >= 0)
+        o.equipmentPassword = quint16(equipmentPw);
+    if (relayPw >= 0)
+        o.relayPassword = quint16(relayPw);
+    sim::Simulator simulator(o);
+    // Options given on the command line win over a loaded image.
+    if (id > 0)
+        simulator.setReg(804, quint16(id));
+    if (equipmentPw >= 0)
+        simulator.setReg(802, quint16(equipmentPw));
+    if (relayPw >= 0)
+        simulator.setReg(803, quint16(relayPw));
+
+    if (!tcp.isEmpty()) {
+        const int colon = int(tcp.lastIndexOf(':'));
+        bool ok = false;
+        const int port = tcp.mid(colon + 1).toInt(&ok);
+        if (!ok || port < 0 || port > 65535)
+            return usage("--tcp needs HOST:PORT");
+        const quint16 bound = simulator.listenTcp(
+            framing == "rtu" ? sim::Framing::Rtu : sim::Framing::Mbap, tcp.left(colon), quint16(port));
+        if (!bound) {
+            std::fprintf(stderr, "tvk-sim: cannot listen on %s\n", qPrintable(tcp));
+            return 1;
+        }
+        std::printf("%u\n", bound);
+    } else if (pty) {
+        const QString path = simulator.openPty(baud, format);
+        if (path.isEmpty()) {
+            std::fprintf(stderr, "tvk-sim: cannot create a pseudo-terminal\n");
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    } else if (!simulator.openSerial(serial, baud, format)) {
+        std::fprintf(stderr, "tvk-sim: cannot open %s\n", qPrintable(serial));
+        return 1;
+    }
+    std::fflush(stdout);
+    return app.exec();
+}

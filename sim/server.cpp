@@ -1,0 +1,388 @@
+#include "sim/server.h"
+
+#include "sim/crc16.h"
+#include "sim/framing.h"
+#include "sim/regmap.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+Q_LOGGING_CATEGORY(lcSimFrames, "tvk.sim.frames", QtWarningMsg)
+
+namespace {
+constexpr int kGapMs = 20;      // silence that ends an RTU frame of unknown length
+constexpr int kStaleMs = 1000;  // an incomplete RTU frame older than this is dropped
+constexpr int kSplitPauseMs = 30;
+
+quint16 be16(const QByteArray &b, int i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
+
+// True when a request PDU touches the password registers (its data or its reply is masked).
+bool touchesPasswords(const QByteArray &pdu)
+{
+    if (pdu.size() < 5)
+        return false;
+    const int start = be16(pdu, 1), count = be16(pdu, 3);
+    return start <= reg::RelayPassword && start + count > reg::EquipmentPassword;
+}
+
+QByteArray masked(const QByteArray &pdu, int keep)
+{
+    QByteArray h = hex(pdu.left(keep));
+    if (pdu.size() > keep)
+        h += " <" + QByteArray::number(pdu.size() - keep) + " bytes masked>";
+    return h;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------- Core
+
+Core::Core(const Options &o)
+    : device(o.id, o.equipmentPassword, o.relayPassword), imagePath(o.imagePath)
+{
+    if (!imagePath.isEmpty() && QFileInfo::exists(imagePath) && !device.loadImage(imagePath))
+        qWarning("tvk-sim: image %s is damaged; factory values used", qPrintable(imagePath));
+    device.setMoving(o.moving);
+}
+
+Core::Taken Core::take(const QByteArray &pdu)
+{
+    QMutexLocker lock(&mutex);
+    log.append(pdu);
+    ++count;
+    Taken t{fault, faultParam};
+    if (!faultPersistent)
+        fault = Fault::None;
+    return t;
+}
+
+void Core::saveIfWanted()
+{
+    if (!imagePath.isEmpty() && !device.saveImage(imagePath))
+        qWarning("tvk-sim: cannot save the image to %s", qPrintable(imagePath));
+}
+
+// ------------------------------------------------------------------------------- Session
+
+Session::Session(std::shared_ptr<Core> core, Framing framing, QObject *parent)
+    : QObject(parent), m_core(std::move(core)), m_framing(framing)
+{
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, &Session::onSilence);
+}
+
+void Session::feed(const QByteArray &bytes)
+{
+    m_buf += bytes;
+    pump();
+}
+
+void Session::pump()
+{
+    while (!m_busy && !m_buf.isEmpty()) {
+        if (m_framing == Framing::Rtu) {
+            const int n = rtuRequestLength(m_buf);
+            if (n > 0 && m_buf.size() >= n) {
+                const QByteArray f = m_buf.left(n);
+                m_buf.remove(0, n);
+                rtuFrame(f);
+                continue;
+            }
+            // Incomplete, or a function whose length the bytes do not tell: wait for more
+            // bytes or for a silence (restarted by every arrival).
+            m_silence.start(n < 0 ? kGapMs : kStaleMs);
+            return;
+        }
+        // Modbus TCP: 6 header bytes tell the length of the rest.
+        if (m_buf.size() < 6)
+            return;
+        const int len = be16(m_buf, 4);
+        if (len < 2 || len > 254) {
+            qCDebug(lcSimFrames) << "MBAP length" << len << "- closing the connection";
+            m_buf.clear();
+            if (closeLink)
+                closeLink();
+            return;
+        }
+        if (m_buf.size() < 6 + len)
+            return;
+        const QByteArray f = m_buf.left(6 + len);
+        m_buf.remove(0, 6 + len);
+        if (be16(f, 2) != 0) { // not Modbus: ignored, as the standard says
+            qCDebug(lcSimFrames) << "MBAP protocol id" << be16(f, 2) << "ignored";
+            continue;
+        }
+        request(quint8(f[6]), f.mid(7), be16(f, 0));
+    }
+    if (m_buf.isEmpty())
+        m_silence.stop();
+}
+
+void Session::onSilence()
+{
+    if (m_busy || m_buf.isEmpty())
+        return;
+    if (rtuRequestLength(m_buf) < 0) {
+        const QByteArray f = m_buf;
+        m_buf.clear();
+        rtuFrame(f);
+    } else {
+        qCDebug(lcSimFrames) << "incomplete RTU frame dropped:" << hex(m_buf);
+        m_buf.clear();
+    }
+    pump();
+}
+
+void Session::rtuFrame(const QByteArray &f)
+{
+    if (!crcOk(f)) {
+        qCDebug(lcSimFrames) << "RTU frame with a bad CRC ignored:" << hex(f);
+        return;
+    }
+    request(quint8(f[0]), f.mid(1, f.size() - 3), 0);
+}
+
+void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
+{
+    const bool rtu = m_framing == Framing::Rtu;
+    const quint8 address = m_core->device.address();
+    bool broadcast = false;
+    if (rtu) {
+        if (unit == 0)
+            broadcast = true;
+        else if (unit != address)
+            return; // another slave's frame: a bus device keeps quiet
+    } else if (unit != address && unit != 0 && unit != 0xFF) {
+        // A Modbus TCP server that is no gateway: "gateway target failed to respond".
+        QByteArray e;
+        e.append(char((pdu.isEmpty() ? 0 : quint8(pdu[0])) | 0x80));
+        e.append(char(ex::GatewayTarget));
+        write(mbapAdu(transaction, unit, e));
+        return;
+    }
+    if (pdu.isEmpty())
+        return;
+
+    const bool secret = touchesPasswords(pdu);
+    qCDebug(lcSimFrames).noquote() << "request" << (secret && pdu[0] == 16 ? masked(pdu, 6) : hex(pdu));
+    const Core::Taken t = m_core->take(pdu);
+    if (t.fault == Fault::Silence)
+        return;
+    if (t.fault == Fault::Close) {
+        if (closeLink)
+            closeLink();
+        return;
+    }
+    QByteArray reply;
+    if (t.fault == Fault::Exception) {
+        reply.append(char(quint8(pdu[0]) | 0x80));
+        reply.append(char(t.param ? t.param : ex::Locked));
+    } else {
+        bool wrote = false;
+        reply = m_core->device.process(pdu, &wrote);
+        if (wrote)
+            m_core->saveIfWanted();
+    }
+    if (broadcast || reply.isEmpty())
+        return;
+    qCDebug(lcSimFrames).noquote() << "reply" << (secret && reply[0] == 3 ? masked(reply, 2) : hex(reply));
+
+    QByteArray adu = rtu ? rtuAdu(unit, reply) : mbapAdu(transaction, unit, reply);
+    adu = damageReply(adu, m_framing, t.fault);
+    if (t.fault == Fault::Delay) {
+        m_busy = true;
+        QTimer::singleShot(t.param > 0 ? t.param : 1000, this, [this, adu] {
+            write(adu);
+            m_busy = false;
+            pump();
+        });
+    } else if (t.fault == Fault::Split) {
+        m_busy = true;
+        sendPieces(splitReply(adu, t.param > 0 ? t.param : 3));
+    } else {
+        write(adu);
+    }
+}
+
+void Session::sendPieces(QList<QByteArray> pieces)
+{
+    write(pieces.takeFirst());
+    if (pieces.isEmpty()) {
+        m_busy = false;
+        pump();
+        return;
+    }
+    QTimer::singleShot(kSplitPauseMs, this, [this, pieces] { sendPieces(pieces); });
+}
+
+// -------------------------------------------------------------------------------- Server
+
+Server::Server(std::shared_ptr<Core> core) : m_core(std::move(core)) {}
+
+Server::~Server() { closeAll(); }
+
+quint16 Server::listenTcp(Framing framing, const QString &host, quint16 port)
+{
+    auto *server = new QTcpServer(this);
+    QHostAddress address;
+    if (host.isEmpty() || host == QLatin1String("*"))
+        address = QHostAddress::Any;
+    else if (host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(host)) {
+        delete server;
+        return 0;
+    }
+    if (!server->listen(address, port)) {
+        qWarning("tvk-sim: cannot listen on %s:%u: %s", qPrintable(host), port,
+                 qPrintable(server->errorString()));
+        delete server;
+        return 0;
+    }
+    connect(server, &QTcpServer::newConnection, server, [this, server, framing] {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            auto *session = new Session(m_core, framing, socket);
+            QPointer<QTcpSocket> guard(socket);
+            session->write = [guard](const QByteArray &b) {
+                if (guard && guard->state() == QAbstractSocket::ConnectedState) {
+                    guard->write(b);
+                    guard->flush();
+                }
+            };
+            session->closeLink = [guard] {
+                if (guard)
+                    guard->disconnectFromHost();
+            };
+            connect(socket, &QTcpSocket::readyRead, session,
+                    [socket, session] { session->feed(socket->readAll()); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    m_owned.append(server);
+    return server->serverPort();
+}
+
+namespace {
+speed_t speedOf(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B9600;
+    }
+}
+} // namespace
+
+QString Server::openPty(int baud, int format)
+{
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    const QString path = QString::fromLocal8Bit(::ttyname(slave));
+    // Raw mode on the slave side: no echo of our replies back to us, no line editing.
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, speedOf(baud)); // not enforced by a pty, kept for the looks
+    tio.c_cflag &= ~(PARENB | PARODD | CSTOPB);
+    if (format == 1)
+        tio.c_cflag |= PARENB | PARODD;
+    else if (format == 2)
+        tio.c_cflag |= PARENB;
+    else if (format == 3)
+        tio.c_cflag |= CSTOPB;
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The slave descriptor stays open here: with no slave open at all, reads on the master
+    // fail with EIO until someone opens it, which would spin the notifier.
+    m_fds << master << slave;
+
+    auto *notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    auto *session = new Session(m_core, Framing::Rtu, notifier);
+    session->write = [master](const QByteArray &b) {
+        qsizetype done = 0;
+        int waits = 0;
+        while (done < b.size()) {
+            const ssize_t n = ::write(master, b.constData() + done, size_t(b.size() - done));
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && errno == EAGAIN && waits++ < 50) {
+                pollfd p{master, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            } else {
+                break;
+            }
+        }
+    };
+    connect(notifier, &QSocketNotifier::activated, session, [master, session] {
+        char chunk[512];
+        QByteArray got;
+        for (;;) {
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            got.append(chunk, n);
+        }
+        if (!got.isEmpty())
+            session->feed(got);
+    });
+    m_owned.append(notifier);
+    return path;
+}
+
+bool Server::openSerial(const QString &device, int baud, int format)
+{
+    auto *port = new QSerialPort(device, this);
+    port->setBaudRate(baud);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(format == 1 ? QSerialPort::OddParity
+                    : format == 2 ? QSerialPort::EvenParity
+                                  : QSerialPort::NoParity);
+    port->setStopBits(format == 3 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite)) {
+        qWarning("tvk-sim: cannot open %s: %s", qPrintable(device), qPrintable(port->errorString()));
+        delete port;
+        return false;
+    }
+    auto *session = new Session(m_core, Framing::Rtu, port);
+    session->write = [port](const QByteArray &b) {
+        port->write(b);
+        port->flush();
+    };
+    connect(port, &QSerialPort::readyRead, session, [port, session] { session->feed(port->readAll()); });
+    m_owned.append(port);
+    return true;
+}
+
+void Server::closeAll()
+{
+    // Accepted sockets and their sessions are children of their QTcpServer; pty and serial
+    // sessions are children of their notifier or port.
+    qDeleteAll(m_owned);
+    m_owned.clear();
+    for (int fd : std::as_const(m_fds))
+        ::close(fd);
+    m_fds.clear();
+}
+
+} // namespace sim

@@ -1,0 +1,84 @@
+#pragma once
+// The simulator's worker side: the shared core (device, faults, request log) and the
+// servers and connections that live on the simulator's own thread.
+#include "sim/device.h"
+#include "sim/sim.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+
+namespace sim {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSimFrames) // "tvk.sim.frames": frames in hex, passwords masked
+
+// State shared by the caller's thread and the worker thread.
+struct Core {
+    explicit Core(const Options &o);
+
+    struct Taken {
+        Fault fault;
+        int param;
+    };
+    // Records one request addressed to the device and takes the fault that applies to it.
+    Taken take(const QByteArray &pdu);
+    void saveIfWanted(); // after an accepted write, when an image path was given
+
+    Device device;
+    QString imagePath;
+    mutable QMutex mutex; // guards the members below
+    Fault fault = Fault::None;
+    int faultParam = 0;
+    bool faultPersistent = false;
+    QList<QByteArray> log;
+    int count = 0;
+};
+
+// One connection, serial line or pty: assembles requests from the byte stream, answers them
+// through the device and applies the faults. Requests are served one at a time: bytes that
+// arrive while a delayed or split reply is under way wait for it.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(std::shared_ptr<Core> core, Framing framing, QObject *parent);
+    std::function<void(const QByteArray &)> write; // sends bytes now
+    std::function<void()> closeLink;               // empty where closing is not possible
+    void feed(const QByteArray &bytes);
+
+private:
+    void pump();
+    void onSilence();
+    void rtuFrame(const QByteArray &frame);
+    void request(quint8 unit, const QByteArray &pdu, quint16 transaction);
+    void sendPieces(QList<QByteArray> pieces);
+
+    std::shared_ptr<Core> m_core;
+    Framing m_framing;
+    QByteArray m_buf;
+    bool m_busy = false;
+    QTimer m_silence; // RTU: ends a frame of unknown length, or drops a stale partial frame
+};
+
+class Server : public QObject {
+    Q_OBJECT
+public:
+    explicit Server(std::shared_ptr<Core> core);
+    ~Server() override;
+    quint16 listenTcp(Framing f, const QString &host, quint16 port);
+    QString openPty(int baud, int format);
+    bool openSerial(const QString &device, int baud, int format);
+    void closeAll();
+
+private:
+    std::shared_ptr<Core> m_core;
+    QList<QObject *> m_owned;   // servers, serial ports, pty notifiers (deleted by closeAll)
+    QList<int> m_fds;           // pty file descriptors to close
+};
+
+} // namespace sim
