@@ -75,35 +75,46 @@ char **buildTable(const IniFile &ini, int n, int *nslots)
     return table;
 }
 
-// Languages past the end of a broken section borrow the texts of a complete one, so no
-// window is ever left half labelled; the table itself keeps the gap.
+// Number of labels a section gives from 0000 on without a gap.
+int consecutiveItems(const IniSection &s)
+{
+    QString v;
+    int n = 0;
+    while (IniFile::lookup(s, QString("%1").arg(n, 4, 10, QChar('0')), &v))
+        ++n;
+    return n;
+}
+
+// Labels past the end of a broken section borrow the texts of the most complete other
+// section (English first), so no window is left half labelled; the table keeps the gap.
 void loadFallback(const IniFile &ini, int chosen)
 {
     Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
     etiqueta_reserva = nullptr;
     etiqueta_reserva_slots = 0;
-    const int order[] = {2, 1, 3, 4, 5};
+    const int have = consecutiveItems(*ini.section(chosen));
+    int best = 0, bestCount = have;
+    QList<int> order = {2, 1};
+    for (int n = 1; n <= ini.sectionCount(); ++n)
+        if (!order.contains(n))
+            order.append(n);
     for (int n : order) {
         if (n == chosen || !ini.section(n))
             continue;
-        QString v;
-        if (!IniFile::lookup(*ini.section(n), "0470", &v))
-            continue;
-        int nslots = 0;
-        const IniSection &s = *ini.section(n);
-        char **t = new (std::nothrow) char *[s.items.size() + 1]();
-        if (!t)
-            return;
-        for (int i = 0; i < s.items.size(); ++i) {
-            if (!IniFile::lookup(s, QString("%1").arg(i, 4, 10, QChar('0')), &v))
-                break;
-            t[i] = heapCopy(v);
-            nslots = i + 1;
+        const int c = consecutiveItems(*ini.section(n));
+        if (c > bestCount) {
+            best = n;
+            bestCount = c;
         }
-        etiqueta_reserva = t;
-        etiqueta_reserva_slots = nslots;
-        return;
     }
+    if (!best)
+        return;
+    int nslots = 0;
+    char **t = buildTable(ini, best, &nslots);
+    if (!t)
+        return;
+    etiqueta_reserva = t;
+    etiqueta_reserva_slots = nslots;
 }
 
 bool readIni(IniFile *ini)

@@ -809,7 +809,14 @@ void SetMouseCursor(int)
         QApplication::restoreOverrideCursor();
 }
 
-QString GetProjectDir() { return QCoreApplication::applicationDirPath(); }
+namespace {
+QString g_projectDir;
+}
+
+QString GetProjectDir()
+{
+    return g_projectDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_projectDir;
+}
 
 // ---- Popups -----------------------------------------------------------------------------
 
@@ -882,6 +889,8 @@ int FileSelectPopupEx(const QString &directory, const QString &spec, const QStri
 
 namespace ui {
 
+void setProjectDir(const QString &dir) { g_projectDir = dir; }
+
 void setPopupHandler(PopupHandler handler) { g_popupHandler = std::move(handler); }
 bool hasPopupHandler() { return bool(g_popupHandler); }
 
@@ -914,6 +923,7 @@ void resetForTests()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_popupHandler = nullptr;
     g_missing.clear();
+    g_projectDir.clear();
 }
 
 } // namespace ui

@@ -155,6 +155,10 @@ void registerPanel(int resource, const char *name, PanelFactory factory);
 QStringList missingControls();
 void clearMissingControls();
 
+// Moves the program's folder (tests give each case its own language file); empty = the
+// folder of the executable.
+void setProjectDir(const QString &dir);
+
 // Discards every panel and resets the loop state (test fixtures).
 void resetForTests();
 

@@ -37,3 +37,70 @@ QString binDir()
 }
 
 } // namespace testsupport
+
+#include <QDir>
+#include <QFile>
+
+namespace testsupport {
+
+PopupRecorder::PopupRecorder()
+{
+    ui::setPopupHandler([this](const ui::PopupRequest &r) {
+        seen.append(r);
+        if (answer)
+            return answer(r);
+        ui::PopupAnswer a;
+        if (r.kind == ui::PopupKind::Confirm)
+            a.result = 1;
+        if (r.kind == ui::PopupKind::Prompt)
+            a.result = -1;
+        return a;
+    });
+}
+
+PopupRecorder::~PopupRecorder() { ui::setPopupHandler(nullptr); }
+
+QStringList PopupRecorder::titles() const
+{
+    QStringList out;
+    for (const auto &r : seen)
+        out << r.title;
+    return out;
+}
+
+QStringList PopupRecorder::texts() const
+{
+    QStringList out;
+    for (const auto &r : seen)
+        out << r.text;
+    return out;
+}
+
+ProgramDir::ProgramDir(const QString &languageIni) : dir(std::make_unique<QTemporaryDir>())
+{
+    if (!languageIni.isNull()) {
+        QFile f(dir->filePath("language.ini"));
+        f.open(QIODevice::WriteOnly);
+        f.write(languageIni.toUtf8());
+    }
+    for (const QString &pic : QDir(binDir()).entryList({"*.ico"}))
+        QFile::copy(QDir(binDir()).filePath(pic), dir->filePath(pic));
+    ui::setProjectDir(dir->path());
+}
+
+ProgramDir::~ProgramDir() { ui::setProjectDir({}); }
+
+QString ProgramDir::path() const { return dir->path(); }
+
+QString languageFile(const QStringList &sections, int count)
+{
+    QString text;
+    for (const QString &s : sections) {
+        text += '[' + s + "]\n";
+        for (int i = 0; i < count; ++i)
+            text += QString("%1=%2:%3\n").arg(i, 4, 10, QChar('0')).arg(s).arg(i);
+    }
+    return text;
+}
+
+} // namespace testsupport
