@@ -1,0 +1,359 @@
+#include "link/engine.h"
+
+#include "i18n/labels.h"
+#include "link/framelog.h"
+#include "link/frames.h"
+#include "link/link.h"
+#include "link/report.h"
+#include "link/timing.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+int Brix_Ultimo_Resultado = 0;
+int Brix_Longitud_Respuesta = 0;
+
+namespace {
+
+constexpr int kReplyRoom = 302; // 304-byte reply buffers keep two bytes for the CRC check
+
+// What one attempt's receiving step found.
+enum class Rx {
+    Reply,    // a complete reply (by its own length) is in ex.reply
+    NotSent,  // the request was not written whole
+    NoHead,   // serial: fewer than 3 bytes within the reply time-out
+    Short,    // TCP: bytes came, but the window ended before the reply was complete
+    Foreign,  // MBAP: malformed header or another transaction id
+    Silence,  // TCP: nothing within the polling window
+    Closed,   // TCP: the server closed the connection
+    Error,    // TCP: socket error, code in ex.status
+};
+
+struct Exchange {
+    int port;
+    const unsigned char *request;
+    int requestLength;
+    unsigned char *reply;
+    int replyLength = 0;
+    int tcpPort;
+    const char *address;
+    unsigned char frame[6 + 304 + 2];
+    int frameLength = 0;
+    double portTimeout = 0; // serial: the time-out that governs the next write
+    int status = 0;
+};
+
+// What differs between the three paths.
+struct LinkPath {
+    const char *name;
+    int header;              // bytes before the request (MBAP)
+    int trailer;             // bytes after it (CRC)
+    int attempts;            // serial 3, TCP 1
+    bool tcp;                // needs a server address; messages name address:port
+    bool reportsNoReply;     // serial: -1 is reported (label 24) and blinks once more
+    bool pauseAfterSend;     // Modbus TCP: 0.15 s after writing, whatever the outcome
+    const char *exceptionFormat;
+    void (*prepare)(Exchange &);
+    int (*send)(Exchange &); // bytes written
+    Rx (*receive)(Exchange &);
+    // Whole length of the reply in what has arrived: > 0 known, 0 need more, -1 malformed.
+    int (*complete)(const unsigned char *buf, int have);
+};
+
+// --- serial ---------------------------------------------------------------------------
+
+// Reads n bytes within ms milliseconds (total); returns how many came.
+int serialRead(QSerialPort *sp, unsigned char *to, int n, int ms)
+{
+    int have = 0;
+    QDeadlineTimer deadline(ms);
+    while (have < n) {
+        if (sp->bytesAvailable() > 0) {
+            const qint64 got = sp->read(reinterpret_cast<char *>(to) + have, n - have);
+            if (got < 0)
+                break;
+            have += int(got);
+            continue;
+        }
+        if (deadline.hasExpired() || !sp->waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    return have;
+}
+
+void serialPrepare(Exchange &ex)
+{
+    if (QSerialPort *sp = Brix_Puerto_Serie(ex.port)) {
+        sp->clear(QSerialPort::Output);
+        sp->clear(QSerialPort::Input);
+    }
+    ex.portTimeout = linktiming::portTimeout();
+}
+
+int serialSend(Exchange &ex)
+{
+    QSerialPort *sp = Brix_Puerto_Serie(ex.port);
+    if (!sp || sp->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
+        return 0;
+    QDeadlineTimer deadline(linktiming::ms(ex.portTimeout));
+    while (sp->bytesToWrite() > 0 && !deadline.hasExpired())
+        sp->waitForBytesWritten(int(deadline.remainingTime()));
+    const int written = ex.frameLength - int(sp->bytesToWrite());
+    if (written < ex.frameLength)
+        sp->clear(QSerialPort::Output); // never let a stale request go out later
+    return written;
+}
+
+Rx serialReceive(Exchange &ex)
+{
+    QSerialPort *sp = Brix_Puerto_Serie(ex.port);
+    ex.portTimeout = linktiming::replyTimeout();
+    const int ms = linktiming::ms(ex.portTimeout);
+    if (serialRead(sp, ex.reply, 3, ms) < 3) {
+        sp->clear(QSerialPort::Output);
+        sp->clear(QSerialPort::Input);
+        ex.portTimeout = linktiming::retryTimeout();
+        return Rx::NoHead;
+    }
+    const int rest = Brix_Rtu_Resto(ex.reply);
+    Brix_Semaforo(ICON_RECEIVING);
+    // A short rest is no new attempt: it fails the CRC check.
+    ex.replyLength = 3 + serialRead(sp, ex.reply + 3, rest, ms);
+    return Rx::Reply;
+}
+
+// --- TCP ------------------------------------------------------------------------------
+
+int tcpSend(Exchange &ex)
+{
+    QTcpSocket *s = Brix_Socket_TCP();
+    if (!s)
+        return 0;
+    s->waitForReadyRead(0); // a late reply to an earlier request lands now, and is dropped
+    TCP_Rx_Status = 0;
+    TCP_Bytes_Rx = 0;
+    if (s->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
+        return 0;
+    QDeadlineTimer deadline(linktiming::ms(linktiming::tcpWriteTimeout()));
+    while (s->bytesToWrite() > 0 && !deadline.hasExpired()
+           && s->state() == QAbstractSocket::ConnectedState)
+        s->waitForBytesWritten(int(deadline.remainingTime()));
+    return ex.frameLength - int(s->bytesToWrite());
+}
+
+int rtuComplete(const unsigned char *buf, int have)
+{
+    const int need = Brix_Rtu_Longitud(buf, have);
+    return need == 0 ? 0 : std::min(need, 255); // the reply buffer holds 255 at most
+}
+
+int mbapComplete(const unsigned char *buf, int have) { return Brix_Mbap_Longitud(buf, have); }
+
+// Polls the connection's own events until the reply is complete (mended: never judged on
+// its first piece), the server closes, a socket error, or the polling window ends.
+Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
+{
+    Brix_Semaforo(ICON_RECEIVING);
+    QTcpSocket *s = Brix_Socket_TCP();
+    const double step = linktiming::tcpPollStep();
+    QDeadlineTimer window(linktiming::ms(polls * step));
+    int need = 0;
+    for (;;) {
+        need = path.complete(TCP_Buffer_Rx, TCP_Bytes_Rx);
+        if (need < 0 || (need > 0 && TCP_Bytes_Rx >= need))
+            break;
+        if (TCP_Rx_Status == 2 || TCP_Rx_Status < 0)
+            break;
+        if (!s || s->state() != QAbstractSocket::ConnectedState) {
+            TCP_Rx_Status = 2;
+            break;
+        }
+        if (window.hasExpired())
+            break;
+        const int wait = std::max(1, std::min(linktiming::ms(step), int(window.remainingTime())));
+        s->waitForReadyRead(wait); // processes this socket's events only
+    }
+    Brix_Registrar_Trama("rx", path.name, ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx, path.header, true);
+    if (need < 0)
+        return Rx::Foreign;
+    if (need > 0 && TCP_Bytes_Rx >= need) {
+        // Mended: an MBAP reply must carry the request's transaction id.
+        if (path.header && std::memcmp(TCP_Buffer_Rx, ex.frame, 2) != 0)
+            return Rx::Foreign;
+        ex.replyLength = std::min(need - path.header, kReplyRoom);
+        std::memcpy(ex.reply, TCP_Buffer_Rx + path.header, size_t(ex.replyLength));
+        return Rx::Reply;
+    }
+    if (TCP_Rx_Status == 2)
+        return Rx::Closed;
+    if (TCP_Rx_Status < 0) {
+        ex.status = TCP_Rx_Status;
+        return Rx::Error;
+    }
+    return TCP_Bytes_Rx > 0 ? Rx::Short : Rx::Silence;
+}
+
+Rx mbapReceive(Exchange &ex);
+Rx rtuTcpReceive(Exchange &ex);
+void nothing(Exchange &) {}
+
+const LinkPath kSerial = {"rtu-serial", 0, 2, 3, false, true, false, "%s\n(%s:%i)",
+                          serialPrepare, serialSend, serialReceive, nullptr};
+const LinkPath kMbap = {"mbap", 6, 0, 1, true, false, true, "%s(%s:%i)",
+                        nothing, tcpSend, mbapReceive, mbapComplete};
+const LinkPath kRtuTcp = {"rtu-tcp", 0, 2, 1, true, false, false, "%s\n(%s:%i)",
+                          nothing, tcpSend, rtuTcpReceive, rtuComplete};
+
+Rx mbapReceive(Exchange &ex) { return tcpReceive(ex, kMbap, linktiming::mbapPolls()); }
+Rx rtuTcpReceive(Exchange &ex) { return tcpReceive(ex, kRtuTcp, linktiming::rtuTcpPolls()); }
+
+const LinkPath &pathFor(int port, int tcpPort)
+{
+    if (port < 99)
+        return kSerial;
+    return (tcpPort == 502 || port == 100) ? kMbap : kRtuTcp;
+}
+
+// --- the sequence ---------------------------------------------------------------------
+
+void failureBlink()
+{
+    Brix_Semaforo(ICON_FAILURE);
+    linktiming::delay(linktiming::pause());
+    Brix_Semaforo(ICON_IDLE);
+}
+
+void report(bool on, const LinkPath &path, const Exchange &ex, int label, const char *format)
+{
+    if (!on)
+        return;
+    char title[512], message[1024];
+    std::snprintf(title, sizeof title, "%s - %s", Label(21), "TVK");
+    if (path.tcp)
+        std::snprintf(message, sizeof message, format, Label(label), ex.address, ex.tcpPort);
+    else
+        std::snprintf(message, sizeof message, format, Label(label), "", ex.port);
+    Brix_Visualiza_mensaje_de_error(title, message);
+}
+
+int finish(int code, const Exchange &ex)
+{
+    Brix_Ultimo_Resultado = code;
+    Brix_Longitud_Respuesta = ex.replyLength;
+    return code;
+}
+
+} // namespace
+
+int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
+                           unsigned char *reply, int /*expectedLength*/, int reportErrors,
+                           const char * /*telephone*/, int tcpPort, const char *address)
+{
+    Brix_Semaforo(ICON_IDLE);
+    const LinkPath &path = pathFor(port, tcpPort);
+    Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
+    const bool reporting = reportErrors == 1;
+    if (requestLength < 2 || requestLength > 300)
+        return finish(-1, ex);
+    if (path.tcp && !*ex.address)
+        return finish(-3, ex); // nothing is sent
+
+    // Frame: [MBAP header] request [CRC].
+    unsigned char *pdu = ex.frame + path.header;
+    std::memcpy(pdu, request, size_t(requestLength));
+    if (path.header) {
+        const int id = Contador_TCP++;
+        ex.frame[0] = (unsigned char)((id >> 8) & 0xFF);
+        ex.frame[1] = (unsigned char)(id & 0xFF);
+        ex.frame[2] = ex.frame[3] = 0;
+        ex.frame[4] = (unsigned char)((requestLength >> 8) & 0xFF);
+        ex.frame[5] = (unsigned char)(requestLength & 0xFF);
+    }
+    if (path.trailer) {
+        Brix_CalculoCRC_2(pdu, requestLength);
+        std::memcpy(request + requestLength, pdu + requestLength, 2); // as the CVI engine did
+    }
+    ex.frameLength = path.header + requestLength + path.trailer;
+
+    path.prepare(ex);
+    Rx rx = Rx::NoHead;
+    for (int attempt = 0; attempt < path.attempts; ++attempt) {
+        Brix_Semaforo(ICON_SENDING);
+        const int written = path.send(ex);
+        Brix_Registrar_Trama("tx", path.name, request, ex.frame, written, path.header, false);
+        if (path.pauseAfterSend)
+            linktiming::delay(linktiming::pause());
+        if (written < ex.frameLength) {
+            rx = Rx::NotSent;
+            failureBlink();
+            continue;
+        }
+        rx = path.receive(ex);
+        if (rx != Rx::NoHead)
+            break;
+        failureBlink();
+    }
+    if (!path.tcp && rx == Rx::Reply)
+        Brix_Registrar_Trama("rx", path.name, request, reply, ex.replyLength, 0, true);
+
+    switch (rx) {
+    case Rx::NotSent:
+    case Rx::NoHead:
+        if (path.reportsNoReply) {
+            report(reporting, path, ex, 24, "%s\n(%s:%i)");
+            failureBlink();
+        }
+        return finish(-1, ex);
+    case Rx::Silence:
+        failureBlink();
+        return finish(-4, ex);
+    case Rx::Closed:
+        failureBlink();
+        return finish(-5, ex);
+    case Rx::Error:
+        failureBlink();
+        return finish(ex.status, ex);
+    case Rx::Short:
+    case Rx::Foreign:
+        report(reporting, path, ex, 25, "%s\n(%s:%i)");
+        failureBlink();
+        return finish(-2, ex);
+    case Rx::Reply:
+        break;
+    }
+
+    // Exception replies are taken as they are (no CRC check), as on the serial path.
+    if (ex.replyLength >= 2 && reply[1] >= 0x80) {
+        report(reporting, path, ex, 21, path.exceptionFormat);
+        failureBlink();
+        return finish(-3, ex);
+    }
+    // Mended for RTU over TCP: the CRC is checked as on the serial path. Mended on every
+    // path: a reply that does not answer this request never passes as values.
+    if ((path.trailer && !Brix_CRC_Correcto(reply, ex.replyLength))
+        || !Brix_Respuesta_Coincide(request, reply, ex.replyLength - path.trailer)) {
+        report(reporting, path, ex, 25, "%s\n(%s:%i)");
+        failureBlink();
+        return finish(-2, ex);
+    }
+    linktiming::delay(linktiming::pause());
+    Brix_Semaforo(ICON_IDLE);
+    return finish(1, ex);
+}
+
+const char *Brix_Texto_Resultado(int code)
+{
+    switch (code) {
+    case 1: return "success";
+    case -1: return "no reply (request not sent or no answer after every attempt)";
+    case -2: return "damaged reply (CRC, length or not matching the request)";
+    case -3: return "exception reply from the device, or no server address";
+    case -4: return "no reply within the polling window";
+    case -5: return "the server closed the connection";
+    default: return code <= -100 ? "socket error" : "link failure";
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The Modbus transaction engine (Part 2.3): one complete exchange with the device.
+//
+//   caller           engine                                  device
+//   request  ----->  + CRC or MBAP header, icon "sending" --> indication
+//                    wait for the reply, icon "receiving" <-- response
+//   1 / < 0  <-----  checks (CRC, exception, match), pause, icon idle
+//
+// The sequence lives in one function; the three paths (RTU on a serial port, Modbus TCP,
+// RTU frames over TCP) differ only in a small table in engine.cpp: header, trailer, how to
+// send, how to receive and know a reply is complete.
+
+// Performs one exchange. request: the request in RTU form without CRC (Part 2.2) with two
+// spare bytes after it; reply: receives the reply from its address byte on (no MBAP
+// header), with two spare bytes (304 bytes in every caller). expectedLength is the
+// caller's bookkeeping only (the length comes from the reply). reportErrors 1 passes named
+// failures to Brix_Visualiza_mensaje_de_error. telephone is not used. port < 99: serial;
+// >= 99: TCP, Modbus TCP framing when tcpPort is 502 or port is 100, RTU frames otherwise.
+//
+// Results:
+//   1   a valid reply (CRC correct on RTU paths, not an exception, matching the request)
+//  -1   serial: three attempts without a reply head, or the request not written;
+//       TCP: the request not sent whole
+//  -2   the reply is damaged: CRC wrong (serial and RTU over TCP), short (stopped before its
+//       length), or not an answer to this request (other function, byte count, echo, MBAP
+//       transaction id or a malformed MBAP header)
+//  -3   exception reply; also TCP with an empty server address (nothing sent)
+//  -4   TCP: no reply byte within the polling window
+//  -5   TCP: the server closed the connection while the reply was awaited
+//  -100 - QAbstractSocket::SocketError: TCP socket error while the reply was awaited
+int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
+                           unsigned char *reply, int expectedLength, int reportErrors,
+                           const char *telephone, int tcpPort, const char *address);
+
+// Result and reply length (RTU form, CRC included on RTU paths) of the last exchange.
+extern int Brix_Ultimo_Resultado;
+extern int Brix_Longitud_Respuesta;
+
+// A short English description of an engine result, for logs and tvk-cli.
+const char *Brix_Texto_Resultado(int code);

@@ -1,0 +1,235 @@
+#include "link/link.h"
+
+#include "link/ports.h"
+#include "link/report.h"
+#include "link/timing.h"
+
+#include <QByteArray>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <cstring>
+#include <memory>
+
+int Puerto = 0;
+int Velocidad = 9600;
+int Modo = 0;
+int Bits = 8;
+int Paridad = 0;
+int Stops = 1;
+unsigned char Identidad = 1;
+char IP[16] = "";
+int TCP_Puerto = 0;
+char Telefono[24] = "";
+
+unsigned int TCP_handle = 0;
+int Contador_TCP = 1;
+int TCP_Rx_Status = 0;
+int TCP_Bytes_Rx = 0;
+unsigned char TCP_Buffer_Rx[256];
+
+namespace {
+std::unique_ptr<QSerialPort> g_serial;
+int g_serialNumber = 0;
+std::unique_ptr<QTcpSocket> g_socket;
+unsigned int g_lastHandle = 0;
+
+int g_lastOpenError = 0;
+QByteArray g_lastOpenText;
+
+int tcpError(QAbstractSocket::SocketError e) { return -(100 + int(e)); }
+
+void closeSerial()
+{
+    if (g_serial) {
+        g_serial->close();
+        g_serial.reset();
+    }
+    g_serialNumber = 0;
+}
+
+void closeTcp()
+{
+    if (g_socket) {
+        // Our own close is not the server closing: no callback, no notice.
+        QObject::disconnect(g_socket.get(), nullptr, nullptr, nullptr);
+        g_socket->abort();
+        g_socket.reset();
+    }
+    TCP_handle = 0;
+}
+
+int openSerial(int port, int baud, int bits, int parity, int stops)
+{
+    const QString path = Brix_Ruta_Puerto(port);
+    if (path.isEmpty()) {
+        g_lastOpenError = -int(QSerialPort::DeviceNotFoundError);
+        g_lastOpenText = QStringLiteral("Port %1: no serial device has this number").arg(port).toUtf8();
+        return g_lastOpenError;
+    }
+    auto serial = std::make_unique<QSerialPort>();
+    serial->setPortName(path);
+    serial->setReadBufferSize(4096);
+    bool ok = serial->open(QIODevice::ReadWrite);
+    ok = ok && serial->setBaudRate(baud);
+    ok = ok && serial->setDataBits(QSerialPort::DataBits(bits));
+    ok = ok && serial->setParity(parity == 1 ? QSerialPort::OddParity
+                                 : parity == 2 ? QSerialPort::EvenParity
+                                               : QSerialPort::NoParity);
+    ok = ok && serial->setStopBits(stops == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    ok = ok && serial->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const int err = serial->error() == QSerialPort::NoError ? int(QSerialPort::OpenError)
+                                                                : int(serial->error());
+        g_lastOpenError = -err;
+        g_lastOpenText = QStringLiteral("Port %1 (%2): %3")
+                             .arg(port).arg(path, serial->errorString()).toUtf8();
+        return g_lastOpenError;
+    }
+    g_serial = std::move(serial);
+    g_serialNumber = port;
+    return 0;
+}
+
+int openTcp(int tcpPort, const char *address)
+{
+    Contador_TCP = 1;
+    TCP_Rx_Status = 0;
+    TCP_Bytes_Rx = 0;
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QString::fromLatin1(address ? address : ""), quint16(tcpPort));
+    if (!socket->waitForConnected(linktiming::ms(linktiming::connectTimeout()))) {
+        const QAbstractSocket::SocketError e = socket->error();
+        socket->abort();
+        return tcpError(e == QAbstractSocket::UnknownSocketError
+                            ? QAbstractSocket::SocketTimeoutError : e);
+    }
+    const unsigned int handle = ++g_lastHandle;
+    QTcpSocket *s = socket.get();
+    QObject::connect(s, &QTcpSocket::readyRead, [handle] {
+        Brix_TCP_Cliente(handle, TCP_DATAREADY, 0, nullptr);
+    });
+    QObject::connect(s, &QTcpSocket::disconnected, [handle] {
+        Brix_TCP_Cliente(handle, TCP_DISCONNECT, 0, nullptr);
+    });
+    QObject::connect(s, &QTcpSocket::errorOccurred, [](QAbstractSocket::SocketError e) {
+        // The close itself is reported by the disconnect event, and a wait that times out
+        // (each polling step) is no error; other errors end the exchange that waits
+        // (unless the close was already seen).
+        if (e != QAbstractSocket::RemoteHostClosedError
+            && e != QAbstractSocket::SocketTimeoutError && TCP_Rx_Status != 2)
+            TCP_Rx_Status = tcpError(e);
+    });
+    g_socket = std::move(socket);
+    TCP_handle = handle;
+    return 0;
+}
+} // namespace
+
+bool Brix_Aplicar_Modo(int modo)
+{
+    static const int table[4][3] = {{8, 0, 1}, {8, 1, 1}, {8, 2, 1}, {8, 0, 2}};
+    if (modo < 0 || modo > 3)
+        return false;
+    Bits = table[modo][0];
+    Paridad = table[modo][1];
+    Stops = table[modo][2];
+    return true;
+}
+
+int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int tcpPort,
+                      const char *address)
+{
+    closeSerial();
+    closeTcp();
+    if (port < 99)
+        return openSerial(port, baud, bits, parity, stops);
+    return openTcp(tcpPort, address);
+}
+
+int Brix_Cerrar_Puerto(int port)
+{
+    if (port < 99)
+        closeSerial();
+    else
+        closeTcp();
+    return 0;
+}
+
+int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*callbackData*/)
+{
+    if (handle != TCP_handle || !g_socket)
+        return 0;
+    switch (event) {
+    case TCP_DISCONNECT: {
+        TCP_Rx_Status = 2;
+        const LinkHost &host = Brix_LinkHost();
+        if (host.message)
+            host.message("TCP Client", "Server has closed connection!");
+        break;
+    }
+    case TCP_DATAREADY: {
+        // Mended: the bytes of every data event are appended, so a reply that comes in
+        // pieces is assembled (the engine empties the buffer before each request).
+        const int room = 255 - TCP_Bytes_Rx;
+        if (room > 0) {
+            const qint64 got = g_socket->read(reinterpret_cast<char *>(TCP_Buffer_Rx) + TCP_Bytes_Rx, room);
+            if (got < 0) {
+                TCP_Rx_Status = tcpError(g_socket->error());
+                break;
+            }
+            TCP_Bytes_Rx += int(got);
+        }
+        g_socket->readAll(); // beyond 255 bytes: cut, as the reply buffer always was
+        TCP_Buffer_Rx[TCP_Bytes_Rx] = 0;
+        if (TCP_Rx_Status == 0)
+            TCP_Rx_Status = 1;
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+const char *Brix_Texto_Error_Puerto(int code)
+{
+    static QByteArray text;
+    if (code == g_lastOpenError && !g_lastOpenText.isEmpty())
+        return g_lastOpenText.constData();
+    switch (-code) {
+    case QSerialPort::DeviceNotFoundError: text = "Serial port not found"; break;
+    case QSerialPort::PermissionError: text = "Serial port in use or access denied"; break;
+    case QSerialPort::OpenError: text = "Serial port could not be opened"; break;
+    case QSerialPort::NotOpenError: text = "Serial port not open"; break;
+    case QSerialPort::UnsupportedOperationError: text = "Serial port setting not supported"; break;
+    case QSerialPort::TimeoutError: text = "Serial port time-out"; break;
+    case QSerialPort::WriteError: text = "Serial port write error"; break;
+    case QSerialPort::ReadError: text = "Serial port read error"; break;
+    case QSerialPort::ResourceError: text = "Serial port removed or unavailable"; break;
+    default: text = "Serial port error " + QByteArray::number(code); break;
+    }
+    return text.constData();
+}
+
+QSerialPort *Brix_Puerto_Serie(int port)
+{
+    return g_serial && g_serialNumber == port ? g_serial.get() : nullptr;
+}
+
+QTcpSocket *Brix_Socket_TCP()
+{
+    return g_socket && g_socket->state() == QAbstractSocket::ConnectedState ? g_socket.get()
+                                                                           : nullptr;
+}
+
+void Brix_Reiniciar_Enlace()
+{
+    closeSerial();
+    closeTcp();
+    Puerto = 0; Velocidad = 9600; Modo = 0; Bits = 8; Paridad = 0; Stops = 1;
+    Identidad = 1; IP[0] = 0; TCP_Puerto = 0; Telefono[0] = 0;
+    Contador_TCP = 1; TCP_Rx_Status = 0; TCP_Bytes_Rx = 0;
+    std::memset(TCP_Buffer_Rx, 0, sizeof TCP_Buffer_Rx);
+    g_lastOpenError = 0;
+    g_lastOpenText.clear();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Link settings and port management (Part 2.1): the link globals, opening and closing the
+// serial port or the TCP client connection, and the TCP connection's event callback.
+//
+// Port numbers: below 99 a serial port (see link/ports.h for how a number becomes a
+// device), 99 or more TCP; 100 additionally forces Modbus TCP framing (Part 2.3).
+//
+// All of it runs on the calling (user-interface) thread. The serial port is used blocking;
+// the TCP socket's events run from the caller's event loop and, while the engine awaits a
+// reply, from the socket's own waitForReadyRead (which processes that socket only).
+
+// Link settings (written by the connect switch, read by every device access) -------------
+extern int Puerto;             // port number (below 99 serial, 99 or more TCP)
+extern int Velocidad;          // baud rate
+extern int Modo;               // character format 0..3 (Brix_Aplicar_Modo)
+extern int Bits;               // data bits (always 8)
+extern int Paridad;            // 0 none, 1 odd, 2 even
+extern int Stops;              // 1 or 2
+extern unsigned char Identidad;// slave address
+extern char IP[16];            // TCP server address; empty while a serial port is in use
+extern int TCP_Puerto;         // TCP server port; 0 while a serial port is in use
+extern char Telefono[24];      // modem number: always empty, passed along, never used
+
+// TCP connection state -------------------------------------------------------------------
+extern unsigned int TCP_handle;   // handle of the open connection (0: none)
+extern int Contador_TCP;          // next Modbus TCP transaction id; 1 after connecting
+// 0 waiting; 1 reply bytes arrived; 2 the server closed the connection; negative: socket
+// error -(100 + QAbstractSocket::SocketError).
+extern int TCP_Rx_Status;
+extern int TCP_Bytes_Rx;          // bytes of the reply assembled so far (at most 255)
+extern unsigned char TCP_Buffer_Rx[256]; // the reply, assembled over data events
+
+// TCP callback events (as the TCP library numbers them).
+enum { TCP_DISCONNECT = 2, TCP_DATAREADY = 3 };
+
+// Sets Bits, Paridad and Stops from a character format code (table of Part 2.1):
+// 0 8N1, 1 8O1, 2 8E1, 3 8N2. A code outside 0..3 leaves them as they were; returns
+// whether the code was known.
+bool Brix_Aplicar_Modo(int modo);
+
+// Opens the link. Serial (port < 99): the device of that number (link/ports.h) with the
+// baud rate, data bits, parity (0/1/2) and stop bits, 4096-byte queues; returns 0 or a
+// negative serial error (Brix_Texto_Error_Puerto gives its text). TCP (port >= 99):
+// Contador_TCP = 1, connects to address:tcpPort within the ConnectTimeout setting; returns
+// 0 or -(100 + QAbstractSocket::SocketError). Any link already open is closed first.
+int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int tcpPort,
+                      const char *address);
+
+// Closes the serial port (port < 99) or the TCP connection (silently: no "server has
+// closed" notice for a close we asked for). Returns 0.
+int Brix_Cerrar_Puerto(int port);
+
+// The TCP connection's callback, bound to the socket's signals. TCP_DATAREADY appends the
+// bytes that arrived to TCP_Buffer_Rx (up to 255; the engine empties it before each
+// request), sets TCP_Bytes_Rx and TCP_Rx_Status = 1. TCP_DISCONNECT sets TCP_Rx_Status = 2
+// and calls the host's message("TCP Client", "Server has closed connection!"). Returns 0.
+int Brix_TCP_Cliente(unsigned int handle, int event, int error, void *callbackData);
+
+// Text for a failed Brix_Abrir_Puerto on a serial port, for the "Apertura del Puerto"
+// popup (the RS-232 library's GetRS232ErrorString). For the code of the last failed open
+// it names the port, its device and the system's reason.
+const char *Brix_Texto_Error_Puerto(int code);
+
+// For the engine: the open serial port if it has this number, and the TCP socket if a
+// connection is open; null otherwise.
+class QSerialPort;
+class QTcpSocket;
+QSerialPort *Brix_Puerto_Serie(int port);
+QTcpSocket *Brix_Socket_TCP();
+
+// Back to the start state (link closed, settings at their defaults). For tests.
+void Brix_Reiniciar_Enlace();

@@ -1,0 +1,365 @@
+// The transaction engine against the simulated device on all three paths: RTU on a real
+// pseudo-terminal, Modbus TCP and RTU frames over real loopback TCP.
+#include "tests/link/linkfixture.h"
+
+#include "link/engine.h"
+#include "link/framelog.h"
+#include "link/link.h"
+#include "link/report.h"
+#include "tests/support/fixtures.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QThread>
+
+using namespace linktest;
+using sim::Fault;
+
+namespace {
+
+const std::vector<std::string> kOk = {ICON_IDLE, ICON_SENDING, ICON_RECEIVING, ICON_IDLE};
+
+class EngineTest : public LinkFixture, public ::testing::WithParamInterface<Path> {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        open(GetParam());
+    }
+    bool serial() const { return GetParam() == Path::Serial; }
+    // The place a message names: "(:1)" on a serial port, "(127.0.0.1:port)" on TCP.
+    std::string where() const
+    {
+        return serial() ? "(:1)" : "(127.0.0.1:" + std::to_string(TCP_Puerto) + ")";
+    }
+};
+
+TEST_P(EngineTest, ReadSucceedsWithIconStages)
+{
+    sim->setF32(6, 230.5f);
+    sim->setReg(8, 0x4120);
+    sim->setReg(9, 0x0000);
+    rec.clear();
+    ASSERT_EQ(rawRead(6, 4), 1);
+    EXPECT_EQ(reply[0], 1);
+    EXPECT_EQ(reply[1], 3);
+    EXPECT_EQ(reply[2], 8);
+    EXPECT_EQ(QByteArray((char *)reply + 7, 4).toHex(), "41200000");
+    EXPECT_EQ(Brix_Longitud_Respuesta, serial() || GetParam() == Path::RtuTcp ? 13 : 11);
+    EXPECT_EQ(rec.icons, kOk);
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(sim->requestCount(), 1);
+}
+
+TEST_P(EngineTest, WriteSucceeds)
+{
+    ASSERT_EQ(rawWrite(815, QByteArray::fromHex("0102")), 1);
+    EXPECT_EQ(sim->reg(815), 0x0102);
+    EXPECT_EQ(QByteArray((char *)reply, 6).toHex(), "0110032f0001");
+}
+
+TEST_P(EngineTest, ExceptionIsMinus3AndReported)
+{
+    sim->setFault(Fault::Exception, 2);
+    rec.clear();
+    ASSERT_EQ(rawRead(6, 2, 1), -3);
+    EXPECT_EQ(reply[1], 0x83);
+    EXPECT_EQ(reply[2], 2);
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].first, "Communication error - TVK");
+    // Modbus TCP keeps the original's message without a line break.
+    const std::string sep = GetParam() == Path::Mbap ? "" : "\n";
+    EXPECT_EQ(rec.errors[0].second, "Communication error" + sep + where());
+    const std::vector<std::string> icons = {ICON_IDLE, ICON_SENDING, ICON_RECEIVING,
+                                            ICON_FAILURE, ICON_IDLE};
+    EXPECT_EQ(rec.icons, icons);
+    // Silent when not reporting.
+    sim->setFault(Fault::Exception, 4);
+    rec.clear();
+    EXPECT_EQ(rawRead(6, 2, 0), -3);
+    EXPECT_TRUE(rec.errors.empty());
+}
+
+TEST_P(EngineTest, RealExceptionFromTheDevice)
+{
+    // 0x0500 is outside the map: exception 2 from the device itself.
+    EXPECT_EQ(rawRead(0x0500, 1), -3);
+    EXPECT_EQ(reply[2], 2);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_P(EngineTest, SplitReplySucceeds)
+{
+    sim->setF32(10, 1.5f);
+    for (int pieces : {2, 3, 5}) {
+        sim->setFault(Fault::Split, pieces);
+        ASSERT_EQ(rawRead(6, 60), 1) << pieces << " pieces";
+        EXPECT_EQ(reply[2], 120);
+        EXPECT_EQ(QByteArray((char *)reply + 3 + 8, 4).toHex(), "3fc00000");
+    }
+    sim->setFault(Fault::Split, 3);
+    EXPECT_EQ(rawWrite(815, QByteArray::fromHex("0001")), 1);
+}
+
+TEST_P(EngineTest, DelayedReplyWithinTheWindowSucceeds)
+{
+    sim->setFault(Fault::Delay, 150);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_P(EngineTest, ForeignRepliesNeverPassAsValues)
+{
+    for (Fault f : {Fault::WrongFunction, Fault::WrongByteCount, Fault::WrongId}) {
+        sim->setFault(f);
+        rec.clear();
+        EXPECT_EQ(rawRead(6, 4, 1), -2) << int(f);
+        EXPECT_TRUE(rec.errors.empty()) << "filtered like a CRC failure";
+        EXPECT_EQ(rec.icons.back(), ICON_IDLE);
+    }
+    // And the link is usable right after.
+    EXPECT_EQ(rawRead(6, 4), 1);
+    sim->setFault(Fault::WrongByteCount);
+    EXPECT_EQ(rawWrite(815, QByteArray::fromHex("0001")), -2);
+}
+
+TEST_P(EngineTest, TruncatedReplyIsMinus2)
+{
+    // Serial: a reply that stops early fails the CRC check after the read time-out (not
+    // -1); TCP: the window ends with a short reply.
+    sim->setFault(Fault::Truncated);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(rawRead(6, 60, 1), -2);
+    EXPECT_GE(t.elapsed(), 250); // waited for the rest
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(sim->requestCount(), 1);
+}
+
+TEST_P(EngineTest, DamagedReplyMessageWhenNotFiltered)
+{
+    installLabels(false); // labels 22..25 empty: the filter must let everything through
+    sim->setFault(Fault::WrongFunction);
+    EXPECT_EQ(rawRead(6, 2, 1), -2);
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].second, "\n" + where());
+}
+
+TEST_P(EngineTest, LateReplyIsNotTakenForTheNextOne)
+{
+    if (serial())
+        GTEST_SKIP() << "serial silence is the attempts' business (SerialSilence)";
+    sim->setFault(Fault::Delay, 600); // beyond the 0.4 s window
+    EXPECT_EQ(rawRead(6, 2), -4);
+    QThread::msleep(400); // the late reply is now waiting in the socket
+    sim->setF32(6, 42.0f);
+    ASSERT_EQ(rawRead(6, 2), 1);
+    EXPECT_EQ(QByteArray((char *)reply + 3, 4).toHex(), "42280000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EngineTest,
+                         ::testing::Values(Path::Serial, Path::Mbap, Path::RtuTcp),
+                         [](const auto &info) { return pathName(info.param); });
+
+// --- serial only ------------------------------------------------------------------------
+
+class SerialEngine : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        open(Path::Serial);
+    }
+};
+
+TEST_F(SerialEngine, SilenceGivesMinus1AfterThreeAttempts)
+{
+    sim->setFault(Fault::Silence, 0, true);
+    rec.clear();
+    EXPECT_EQ(rawRead(6, 2, 1), -1);
+    EXPECT_EQ(sim->requestCount(), 3);
+    const std::vector<std::string> icons = {
+        ICON_IDLE,
+        ICON_SENDING, ICON_FAILURE, ICON_IDLE,
+        ICON_SENDING, ICON_FAILURE, ICON_IDLE,
+        ICON_SENDING, ICON_FAILURE, ICON_IDLE,
+        ICON_FAILURE, ICON_IDLE};
+    EXPECT_EQ(rec.icons, icons);
+    EXPECT_TRUE(rec.errors.empty()); // label 24's message is filtered
+    installLabels(false);
+    EXPECT_EQ(rawRead(6, 2, 1), -1);
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].second, "\n(:1)");
+    sim->setFault(Fault::None);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_F(SerialEngine, OneLostRequestIsRetried)
+{
+    sim->setFault(Fault::Silence); // one-shot: the second attempt is answered
+    rec.clear();
+    EXPECT_EQ(rawRead(6, 2), 1);
+    EXPECT_EQ(sim->requestCount(), 2);
+    const std::vector<std::string> icons = {ICON_IDLE, ICON_SENDING, ICON_FAILURE, ICON_IDLE,
+                                            ICON_SENDING, ICON_RECEIVING, ICON_IDLE};
+    EXPECT_EQ(rec.icons, icons);
+}
+
+TEST_F(SerialEngine, BadCrcIsMinus2)
+{
+    sim->setFault(Fault::BadCrc);
+    EXPECT_EQ(rawRead(6, 2, 1), -2);
+    EXPECT_TRUE(rec.errors.empty()); // label 25: filtered
+    installLabels(false);
+    sim->setFault(Fault::BadCrc);
+    EXPECT_EQ(rawRead(6, 2, 1), -2);
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].second, "\n(:1)");
+}
+
+TEST_F(SerialEngine, ClosedPortFails)
+{
+    close();
+    EXPECT_EQ(rawRead(6, 2), -1);
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+// --- TCP only ---------------------------------------------------------------------------
+
+class TcpEngine : public LinkFixture, public ::testing::WithParamInterface<Path> {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        open(GetParam());
+    }
+};
+
+TEST_P(TcpEngine, SilenceIsMinus4)
+{
+    sim->setFault(Fault::Silence);
+    rec.clear();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(rawRead(6, 2, 1), -4);
+    EXPECT_GE(t.elapsed(), 350);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(sim->requestCount(), 1); // no repeated attempts on TCP
+    EXPECT_TRUE(rec.errors.empty());   // silent
+    const std::vector<std::string> icons = {ICON_IDLE, ICON_SENDING, ICON_RECEIVING,
+                                            ICON_FAILURE, ICON_IDLE};
+    EXPECT_EQ(rec.icons, icons);
+}
+
+TEST_P(TcpEngine, ServerCloseIsMinus5WithNotice)
+{
+    sim->setFault(Fault::Close);
+    EXPECT_EQ(rawRead(6, 2, 1), -5);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].first, "TCP Client");
+    EXPECT_EQ(rec.messages[0].second, "Server has closed connection!");
+    EXPECT_TRUE(rec.errors.empty());
+    // The connection is gone: the request cannot be sent.
+    EXPECT_EQ(rawRead(6, 2), -1);
+    // Reconnecting restarts the transaction ids.
+    Contador_TCP = 77;
+    ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
+    EXPECT_EQ(Contador_TCP, 1);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_P(TcpEngine, EmptyAddressIsMinus3AndSendsNothing)
+{
+    EXPECT_EQ(Brix_Transmitir_Modbus(Puerto, (unsigned char *)"\x01\x03\x00\x06\x00\x02\0\0", 6,
+                                     reply, 4, 1, "", TCP_Puerto, ""),
+              -3);
+    QThread::msleep(50);
+    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_TRUE(rec.errors.empty());
+}
+
+TEST_P(TcpEngine, UserCloseGivesNoNotice)
+{
+    close();
+    EXPECT_EQ(rawRead(6, 2), -1);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TcpEngine, ::testing::Values(Path::Mbap, Path::RtuTcp),
+                         [](const auto &info) { return pathName(info.param); });
+
+class MbapEngine : public LinkFixture {};
+
+TEST_F(MbapEngine, TransactionIdsCountFromConnecting)
+{
+    open(Path::Mbap);
+    EXPECT_EQ(Contador_TCP, 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(rawRead(6, 2), 1);
+    EXPECT_EQ(Contador_TCP, 4);
+    // A reply with another transaction id is not this request's answer.
+    sim->setFault(Fault::WrongId);
+    EXPECT_EQ(rawRead(6, 2), -2);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_F(MbapEngine, Port99WithAnMbapServerSpeaksRtu)
+{
+    // Port number 99 on a port other than 502: RTU frames, which a Modbus TCP server does
+    // not understand; port number 100 on the same server works.
+    open(Path::Mbap, 99);
+    EXPECT_LT(rawRead(6, 2), 0);
+    Brix_Cerrar_Puerto(99);
+    Puerto = 100;
+    ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_F(MbapEngine, BadChecksumFaultChangesTheLastByteOnly)
+{
+    // Modbus TCP has no CRC: the damaged value goes through as a value (documented).
+    open(Path::Mbap);
+    sim->setReg(6, 0x1234);
+    sim->setReg(7, 0x5678);
+    sim->setFault(Fault::BadCrc);
+    EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_F(MbapEngine, RtuOverTcpBadCrcIsMinus2)
+{
+    open(Path::RtuTcp);
+    sim->setFault(Fault::BadCrc);
+    EXPECT_EQ(rawRead(6, 2, 1), -2);
+    EXPECT_TRUE(rec.errors.empty());
+    installLabels(false);
+    sim->setFault(Fault::BadCrc);
+    EXPECT_EQ(rawRead(6, 2, 1), -2);
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].second, "\n(127.0.0.1:" + std::to_string(TCP_Puerto) + ")");
+}
+
+// --- frame log --------------------------------------------------------------------------
+
+QStringList g_log;
+void capture(QtMsgType, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (QByteArray(ctx.category) == "tvk.link.frames")
+        g_log << msg;
+}
+
+TEST_F(MbapEngine, FrameLogMasksPasswords)
+{
+    open(Path::Mbap);
+    g_log.clear();
+    QLoggingCategory::setFilterRules("tvk.link.frames.debug=true");
+    auto previous = qInstallMessageHandler(capture);
+    EXPECT_EQ(rawWrite(802, QByteArray::fromHex("04d2")), 1); // the equipment password
+    EXPECT_EQ(rawRead(802, 2), 1);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("tvk.link.frames.debug=false");
+    ASSERT_EQ(g_log.size(), 4);
+    EXPECT_TRUE(g_log[0].startsWith("mbap tx 00 01 00 00 00 09 01 10 03 22 00 01 02 ** **")) << g_log[0].toStdString();
+    EXPECT_TRUE(g_log[3].endsWith("01 03 04 ** ** ** **")) << g_log[3].toStdString();
+    EXPECT_FALSE(g_log.join(' ').contains("04 d2"));
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// Frames, CRC and reply completeness against rows of hex (Part 2.2).
+#include "link/frames.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray bytes(const unsigned char *p, int n) { return QByteArray(reinterpret_cast<const char *>(p), n); }
+unsigned char *u(QByteArray &b) { return reinterpret_cast<unsigned char *>(b.data()); }
+
+struct CrcRow {
+    const char *data;  // frame without CRC
+    const char *crc;   // the two bytes Brix_CalculoCRC_2 stores (low, high)
+};
+
+const CrcRow kCrcRows[] = {
+    {"", "ffff"},                                    // empty buffer leaves FF FF
+    {"010300 06003c", "a5da"},                       // worked example: read 60 from 6
+    {"0110032f0001020001", "530f"},                  // worked example: write 815
+    {"110300 6b0003", "7687"},                       // the standard's example (slave 17)
+    {"010300000001", "840a"},
+    {"01830 2", "c0f1"},                             // exception 2 to function 3
+};
+
+TEST(Crc, Rows)
+{
+    for (const CrcRow &row : kCrcRows) {
+        QByteArray b = hex(row.data);
+        const int n = b.size();
+        b.append(2, '\0');
+        Brix_CalculoCRC_2(u(b), n);
+        EXPECT_EQ(b.mid(n).toHex(), QByteArray(row.crc)) << row.data;
+        // Any intact frame, CRC included, checks to 00 00.
+        QByteArray whole = b;
+        whole.append(2, '\x55');
+        Brix_CalculoCRC_2(u(whole), n + 2);
+        EXPECT_EQ(whole.mid(n + 2).toHex(), QByteArray("0000")) << row.data;
+        EXPECT_TRUE(Brix_CRC_Correcto(u(b), n + 2));
+        b[n] = char(b[n] ^ 1);
+        EXPECT_FALSE(Brix_CRC_Correcto(u(b), n + 2));
+    }
+}
+
+TEST(Requests, ReadWorkedExample)
+{
+    unsigned char buf[304] = {};
+    Brix_Comando_Lectura(1, 3, 6, 60, buf);
+    Brix_CalculoCRC_2(buf, 6);
+    EXPECT_EQ(bytes(buf, 8).toHex(), QByteArray("010300060 03ca5da").replace(" ", ""));
+}
+
+TEST(Requests, WriteWorkedExample)
+{
+    unsigned char buf[304] = {};
+    const unsigned char data[] = {0x00, 0x01};
+    int length = 2;
+    Brix_Comando_16(1, 815, 1, data, buf, &length);
+    EXPECT_EQ(length, 9);
+    Brix_CalculoCRC_2(buf, length);
+    EXPECT_EQ(bytes(buf, 11).toHex(), QByteArray("0110032f0001020001530f"));
+}
+
+TEST(Requests, Rows)
+{
+    struct Row {
+        int slave, start, count;
+        const char *expect;
+    } rows[] = {
+        {1, 0x20E4, 8, "010320e40008"},
+        {247, 1000, 1, "f70303e80001"},
+        {0, 0, 0, "000300000000"},
+        {1, 0x1234, 255, "0103123400ff"},
+    };
+    for (const Row &r : rows) {
+        unsigned char buf[8];
+        Brix_Comando_Lectura((unsigned char)r.slave, 3, r.start, (unsigned char)r.count, buf);
+        EXPECT_EQ(bytes(buf, 6).toHex(), QByteArray(r.expect));
+    }
+    unsigned char buf[304];
+    const unsigned char data[] = {0x41, 0x20, 0x00, 0x00};
+    int length = 4;
+    Brix_Comando_16(2, 0x20E4, 2, data, buf, &length);
+    EXPECT_EQ(length, 11);
+    EXPECT_EQ(bytes(buf, length).toHex(), QByteArray("021020e400020441200000"));
+}
+
+TEST(Completeness, RtuRest)
+{
+    struct Row {
+        const char *head;
+        int rest;
+    } rows[] = {
+        {"010378", 122},  // function 3, 120 data bytes + CRC
+        {"010300", 2},
+        {"0103ff", 257},
+        {"011003", 5},    // function 16 echo: start lo, count hi/lo, CRC
+        {"010500", 5},
+        {"010600", 5},
+        {"018302", 2},    // exception: code already in, CRC follows
+        {"019004", 2},
+        {"0104 04", 6},   // any other function: byte count + 2
+    };
+    for (const Row &r : rows) {
+        QByteArray b = hex(r.head);
+        EXPECT_EQ(Brix_Rtu_Resto(u(b)), r.rest) << r.head;
+        EXPECT_EQ(Brix_Rtu_Longitud(u(b), 3), 3 + r.rest) << r.head;
+        EXPECT_EQ(Brix_Rtu_Longitud(u(b), 2), 0) << r.head;
+    }
+}
+
+TEST(Completeness, MbapLength)
+{
+    struct Row {
+        const char *bytes;
+        int total;
+    } rows[] = {
+        {"", 0},
+        {"0001000000", 0},                  // 5 bytes: header not complete
+        {"000100000007", 13},               // length 7: address, function, count, 4 data
+        {"000100000003", 9},                // exception reply: 6 + 3
+        {"000100000006011003 2f0001", 12},  // write echo
+        {"000100010003", -1},               // protocol id not 0
+        {"000100000001", -1},               // length 1: no room for address and function
+        {"000100000000", -1},
+        {"0001000000fa", -1},               // 6 + 250 > 255
+        {"0001000000f9", 255},
+    };
+    for (const Row &r : rows) {
+        QByteArray b = hex(r.bytes);
+        b.append(8, '\0');
+        EXPECT_EQ(Brix_Mbap_Longitud(u(b), hex(r.bytes).size()), r.total) << r.bytes;
+    }
+}
+
+TEST(Completeness, ReplyMatchesRequest)
+{
+    struct Row {
+        const char *request;
+        const char *reply;
+        bool match;
+    } rows[] = {
+        {"010300060002", "01030400000000", true},
+        {"010300060002", "010302 0000", false},          // byte count 2, asked 4
+        {"010300060002", "01030400 00", false},          // too short for its byte count
+        {"010300060002", "01100006000 2", false},        // other function
+        {"0110032f0001020001", "0110032f0001", true},
+        {"0110032f0001020001", "0110032e0001", false},   // start not echoed
+        {"0110032f0001020001", "0110032f0002", false},   // count not echoed
+        {"0110032f0001020001", "0110032f", false},       // short
+        {"010300060002", "01", false},
+        {"010300060002", "02030400000000", false},       // another slave answered
+    };
+    for (const Row &r : rows) {
+        QByteArray q = hex(r.request), a = hex(r.reply);
+        EXPECT_EQ(Brix_Respuesta_Coincide(u(q), u(a), a.size()), r.match) << r.request << " / " << r.reply;
+    }
+}
+
+} // namespace
