@@ -1,2 +1,265 @@
+// Start-up, the main window, the connect switch, quitting, the language menu and the link
+// error popup, with the real widgets offscreen.
+#include "app/connect.h"
+#include "app/error_popup.h"
+#include "app/language_menu.h"
+#include "app/shell.h"
+#include "app/traffic_light.h"
+#include "i18n/labels.h"
+#include "i18n/language.h"
+#include "link/link.h"
+#include "link/report.h"
+#include "sim/sim.h"
+#include "tests/support/fixtures.h"
+#include "ui/runtime.h"
+#include "ui/store.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+using namespace testsupport;
+
+namespace {
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        freshStore();
+        ui::resetForTests();
+        tvk_register_all();
+    }
+    void TearDown() override
+    {
+        Brix_Cerrar_Puerto(Puerto);
+        Brix_Reiniciar_Enlace();
+        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        etiqueta = nullptr;
+        etiqueta_slots = 0;
+        ui::resetForTests();
+    }
+
+    // Runs the whole program; `inside` runs once the event loop is up, with the main
+    // window's handle, and must end the loop (by clicking quit) or the run times out.
+    int runProgram(const std::function<void(int)> &inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            inside(panelPrincipal);
+        });
+        const int code = tvk_main(0, nullptr);
+        if (!ran) // the program ended before its loop: nothing to do inside
+            return code;
+        return code;
+    }
+
+    static void click(int panel, const char *id)
+    {
+        auto *b = qobject_cast<QAbstractButton *>(CtrlWidget(panel, id));
+        ASSERT_NE(b, nullptr) << id;
+        b->click();
+    }
+};
+
+} // namespace
+
+TEST_F(Shell, StartsLabelledAndDisconnectedAndQuits)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    store::writeString("Language", "Language", "2");
+    PopupRecorder rec;
+    QString title, portCaption, menuCaption, protection, light;
+    int connect = -1;
+    bool visible = false;
+    const int code = runProgram([&](int panel) {
+        title = GetPanelAttribute(panel, ATTR_TITLE).toString();
+        portCaption = GetCtrlAttribute(panel, "PRINCIPAL_PUERTO", ATTR_LABEL_TEXT).toString();
+        menuCaption = GetMenuBarAttribute(GetPanelMenuBar(panel), "MENU_FICHEROS", ATTR_ITEM_NAME).toString();
+        protection = GetMenuBarAttribute(GetPanelMenuBar(panel), "MENU_QUITAR_CONTRASENA", ATTR_ITEM_NAME).toString();
+        connect = GetCtrlVal(panel, "PRINCIPAL_CONECTAR").toInt();
+        visible = GetPanelAttribute(panel, ATTR_VISIBLE).toBool();
+        light = traffic_light_picture();
+        click(panel, "PRINCIPAL_SALIR");
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(title, "TVK");
+    EXPECT_EQ(portCaption, "Alpha:17");
+    EXPECT_EQ(menuCaption, "Alpha:289");
+    EXPECT_EQ(protection, "Alpha:467");
+    EXPECT_EQ(connect, 0);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(light, "trffc_a.ico");
+    EXPECT_TRUE(rec.seen.isEmpty());
+    EXPECT_TRUE(ui::missingControls().isEmpty()) << ui::missingControls().join(", ").toStdString();
+}
+
+TEST_F(Shell, ProtectionMarkerDecidesTheMenuItem)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    const struct {
+        const char *marker; // null: no value at all
+        int off;
+    } rows[] = {{nullptr, 0}, {"647", 1}, {"6470abc", 1}, {"64", 0}, {"", 0}, {"746", 0}};
+    for (const auto &r : rows) {
+        freshStore();
+        store::writeString("Language", "Language", "1");
+        if (r.marker)
+            store::writeString("Backup", "Perm_Contr", r.marker);
+        QString item;
+        runProgram([&](int panel) {
+            item = GetMenuBarAttribute(GetPanelMenuBar(panel), "MENU_QUITAR_CONTRASENA",
+                                       ATTR_ITEM_NAME).toString();
+            click(panel, "PRINCIPAL_SALIR");
+        });
+        EXPECT_EQ(Sin_Contrasena, r.off) << (r.marker ? r.marker : "<none>");
+        EXPECT_EQ(item, r.off ? "Zulu:468" : "Zulu:467") << (r.marker ? r.marker : "<none>");
+    }
+}
+
+TEST_F(Shell, WithoutALabelTableTheProgramEndsWithMinusOne)
+{
+    {
+        ProgramDir dir{QString()};
+        PopupRecorder rec;
+        EXPECT_EQ(tvk_main(0, nullptr), -1);
+        EXPECT_EQ(rec.titles(), QStringList{"Error"});
+    }
+    {
+        ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+        store::writeString("Runtime", "DialogFontName", "Arial");
+        PopupRecorder rec;
+        EXPECT_EQ(tvk_main(0, nullptr), -1);
+        EXPECT_EQ(rec.titles(), QStringList{"Restart"});
+    }
+}
+
+TEST_F(Shell, ClosingTheMainWindowQuitsLikeTheQuitButton)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    store::writeString("Language", "Language", "1");
+    EXPECT_EQ(runProgram([](int panel) { PanelWidget(panel)->close(); }), 0);
+}
+
+TEST_F(Shell, ConnectSwitchOpensAndClosesTheLink)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    store::writeString("Language", "Language", "2");
+    PopupRecorder rec;
+    sim::Options o;
+    o.moving = false;
+    sim::Simulator device(o);
+    const quint16 port = device.listenTcp(sim::Framing::Mbap);
+    ASSERT_NE(port, 0);
+    // A port with nobody listening.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+
+    runProgram([&](int panel) {
+        auto flip = [&](int on) {
+            SetCtrlVal(panel, "PRINCIPAL_CONECTAR", on);
+            TVK_new_Abrir_Puerto(panel, "PRINCIPAL_CONECTAR", EVENT_COMMIT, nullptr, 0, 0);
+        };
+        SetCtrlVal(panel, "PRINCIPAL_PUERTO", 99);
+        SetCtrlVal(panel, "PRINCIPAL_IP", "127.0.0.1");
+        SetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO", int(deadPort));
+        flip(1);
+        EXPECT_EQ(rec.titles(), QStringList{"TCP Client"});
+        EXPECT_EQ(rec.texts(), QStringList{"Connection to server failed !"});
+        EXPECT_EQ(GetCtrlVal(panel, "PRINCIPAL_CONECTAR").toInt(), 0);
+        EXPECT_FALSE(GetCtrlAttribute(panel, "PRINCIPAL_IP", ATTR_DIMMED).toBool());
+
+        // Port number 100: Modbus TCP framing on any port.
+        SetCtrlVal(panel, "PRINCIPAL_PUERTO", 100);
+        SetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO", int(port));
+        SetCtrlVal(panel, "PRINCIPAL_IDENTIDAD", 1);
+        flip(1);
+        EXPECT_EQ(rec.seen.size(), 1);
+        EXPECT_EQ(Puerto, 100);
+        EXPECT_STREQ(IP, "127.0.0.1");
+        EXPECT_EQ(TCP_Puerto, int(port));
+        EXPECT_EQ(Contador_TCP, 1);
+        for (const char *c : {"PRINCIPAL_MODO", "PRINCIPAL_VELOCIDAD", "PRINCIPAL_PUERTO",
+                              "PRINCIPAL_IP", "PRINCIPAL_TCP_PUERTO", "PRINCIPAL_IDENTIDAD"})
+            EXPECT_TRUE(GetCtrlAttribute(panel, c, ATTR_DIMMED).toBool()) << c;
+
+        // The language menu rebuilds the window without losing the link's state.
+        TVK_new_Cambia_Idioma_ESP(GetPanelMenuBar(panel), "MENU_IDIOMA_ESP", nullptr, panel);
+        const int fresh = panelPrincipal;
+        EXPECT_NE(fresh, panel);
+        EXPECT_FALSE(PanelExists(panel));
+        EXPECT_EQ(GetCtrlAttribute(fresh, "PRINCIPAL_PUERTO", ATTR_LABEL_TEXT).toString(), "Zulu:17");
+        EXPECT_EQ(GetCtrlVal(fresh, "PRINCIPAL_CONECTAR").toInt(), 1);
+        EXPECT_TRUE(GetCtrlAttribute(fresh, "PRINCIPAL_IP", ATTR_DIMMED).toBool());
+        EXPECT_EQ(GetMenuBarAttribute(GetPanelMenuBar(fresh), "MENU_QUITAR_CONTRASENA",
+                                      ATTR_ITEM_NAME).toString(), "Zulu:467");
+
+        SetCtrlVal(fresh, "PRINCIPAL_CONECTAR", 0);
+        TVK_new_Abrir_Puerto(fresh, "PRINCIPAL_CONECTAR", EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_FALSE(GetCtrlAttribute(fresh, "PRINCIPAL_IP", ATTR_DIMMED).toBool());
+        EXPECT_EQ(Brix_Socket_TCP(), nullptr);
+
+        // A serial port that cannot be opened.
+        SetCtrlVal(fresh, "PRINCIPAL_PUERTO", 98);
+        store::writeString("SerialPorts", "98", "/dev/tvk-no-such-port");
+        SetCtrlVal(fresh, "PRINCIPAL_CONECTAR", 1);
+        TVK_new_Abrir_Puerto(fresh, "PRINCIPAL_CONECTAR", EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(rec.titles().last(), "Apertura del Puerto");
+        EXPECT_FALSE(rec.texts().last().isEmpty());
+        EXPECT_EQ(GetCtrlVal(fresh, "PRINCIPAL_CONECTAR").toInt(), 0);
+        EXPECT_STREQ(IP, "");
+        EXPECT_EQ(TCP_Puerto, 0);
+        click(fresh, "PRINCIPAL_SALIR");
+    });
+}
+
+TEST_F(Shell, ErrorPopupGeometryAndSelfClose)
+{
+    store::writeString("Link", "ErrorPopupSeconds", "0.3");
+    struct Seen {
+        int width = 0, buttonLeft = 0, buttonWidth = 0;
+        QString title;
+    } seen;
+    PopupRecorder rec;
+    rec.answer = [&](const ui::PopupRequest &r) {
+        if (r.kind == ui::PopupKind::Panel) {
+            seen.width = GetPanelAttribute(r.panel, ATTR_WIDTH).toInt();
+            seen.buttonLeft = GetCtrlAttribute(r.panel, "ERROR_OK", ATTR_LEFT).toInt();
+            seen.buttonWidth = GetCtrlAttribute(r.panel, "ERROR_OK", ATTR_WIDTH).toInt();
+            seen.title = r.title;
+        }
+        return ui::PopupAnswer{};
+    };
+    QElapsedTimer t;
+    t.start();
+    Brix_Mostrar_Error_Enlace("Link - TVK", "x");
+    const qint64 closedAfter = t.elapsed();
+    EXPECT_EQ(seen.title, "Link - TVK");
+    EXPECT_EQ(seen.width, 130);
+    EXPECT_EQ(seen.buttonLeft, 27);
+    EXPECT_EQ(seen.buttonWidth, 75);
+    EXPECT_GE(closedAfter, 250);
+
+    // A long message widens the popup to the text; OK closes it at once.
+    store::writeString("Link", "ErrorPopupSeconds", "30");
+    rec.answer = [&](const ui::PopupRequest &r) {
+        if (r.kind == ui::PopupKind::Panel) {
+            seen.width = GetPanelAttribute(r.panel, ATTR_WIDTH).toInt();
+            const int panel = r.panel;
+            QTimer::singleShot(0, [panel] {
+                qobject_cast<QAbstractButton *>(CtrlWidget(panel, "ERROR_OK"))->click();
+            });
+        }
+        return ui::PopupAnswer{};
+    };
+    t.restart();
+    Brix_Mostrar_Error_Enlace("Link - TVK", QString(80, 'W').toUtf8().constData());
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_GT(seen.width, 300);
+}
