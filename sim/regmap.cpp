@@ -5,7 +5,7 @@
 namespace sim {
 
 namespace {
-// Part 3.1 of the specification, split where the write rule changes inside a block.
+// The device register map, split where the write rule changes inside a block.
 constexpr Block kMap[] = {
     {6, 60, Access::ReadOnly, "network parameters (30 f32)"},
     {66, 18, Access::ReadOnly, "energy counters (9 f32)"},

@@ -15,7 +15,7 @@ QByteArray hexBytes(const char *h) { return QByteArray::fromHex(h); }
 
 TEST(SimFrames, CrcWorkedExamples)
 {
-    // The specification's examples (Part 2.2).
+    // Worked examples: a read of 60 registers from 6 and a write of one register 815.
     EXPECT_EQ(sim::withCrc(hexBytes("01030006003C")), hexBytes("01030006003CA5DA"));
     EXPECT_EQ(sim::withCrc(hexBytes("0110032F0001020001")), hexBytes("0110032F0001020001530F"));
     EXPECT_EQ(sim::crc16(QByteArray()), 0xFFFF);
