@@ -9,6 +9,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tvk");
+    QApplication::setStyle("Fusion");
     QApplication::setQuitOnLastWindowClosed(false);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--demo") == 0)
