@@ -1,0 +1,350 @@
+#include "cli/commands.h"
+
+#include "cli/labels_file.h"
+#include "device/accessors.h"
+#include "link/engine.h"
+#include "link/link.h"
+#include "link/ports.h"
+#include "link/report.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+#include <tuple>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: tvk-cli LINK [--id N] [--equipment-password N] [--relay-password N] COMMAND [ARGS]\n"
+    "  LINK, exactly one of:\n"
+    "    --tcp HOST:PORT     TCP link; Modbus TCP framing when PORT is 502, RTU frames with CRC otherwise\n"
+    "    --mbap              with --tcp: Modbus TCP framing whatever the port (as port number 100 does)\n"
+    "    --serial DEVICE     serial link on DEVICE (/dev/ttyUSB0, /dev/pts/7, COM3), with\n"
+    "                        --baud N (default 9600) and --format 0..3 (character format code, default 0:\n"
+    "                        0 8N1, 1 8O1, 2 8E1, 3 8N2)\n"
+    "  --id N                slave address, default 1\n"
+    "  --equipment-password N, --relay-password N\n"
+    "                        write the password first (unlocks the protected registers)\n"
+    "  COMMAND:\n"
+    "    read BLOCK          read one register block; print its decoded values one per line in\n"
+    "                        index order (%.9g); model-version prints its 16 raw bytes as 32 hex digits\n"
+    "                        BLOCK: network energy digital analog-input analog-value analog-output-1\n"
+    "                        analog-output-2 potentiometers pot-ranges passwords equipment relays\n"
+    "                        relay-source model-version multi-relays\n"
+    "    write BLOCK HEX     write one block from its register bytes in wire order (hex)\n"
+    "                        BLOCK: digital-config analog-input analog-output-1 analog-output-2\n"
+    "                        pot-ranges equipment-password relay-password equipment relays\n"
+    "                        relay-source model-version multi-relays-r1 multi-relays-r2 energy-reset\n"
+    "    read-range START COUNT    read COUNT (1..125) registers; print their bytes as hex\n"
+    "    write-range START HEX     write registers from START with the bytes in HEX\n"
+    "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error\n"
+    "  Time constants of the link: [Link] group of the settings file (see link/timing.h).\n";
+
+using FloatReader = int (*)(int, unsigned char, float *, const char *, int, const char *);
+using IntReader = int (*)(int, unsigned char, int *, const char *, int, const char *);
+using ByteAccessor = int (*)(int, unsigned char, unsigned char *, const char *, int, const char *);
+
+struct ReadCmd {
+    const char *name;
+    int values;
+    FloatReader floats = nullptr;
+    IntReader ints = nullptr;
+    ByteAccessor bytes = nullptr;
+};
+
+const ReadCmd kReads[] = {
+    {"network", 30, TVK_new_Brix_Leer_Prametros_Red},
+    {"energy", 9, TVK_new_Brix_Leer_Energia},
+    {"digital", 8, TVK_new_Brix_Leer_In_Digital},
+    {"analog-input", 11, TVK_new_Brix_Leer_In_Anal},
+    {"analog-value", 1, TVK_new_Brix_Leer_Valor_Anal},
+    {"analog-output-1", 13, TVK_new_Brix_Leer_Out_Anal},
+    {"analog-output-2", 13, TVK_new_Brix_Leer_Out_Anal_2},
+    {"potentiometers", 5, TVK_new_Brix_Leer_Potenciometros},
+    {"pot-ranges", 10, nullptr, TVK_new_Brix_Leer_Pot_Extremos},
+    {"passwords", 2, TVK_new_Brix_Leer_Contrasenas},
+    {"equipment", 10, TVK_new_Brix_Leer_Conf_Equipo},
+    {"relays", 18, TVK_new_Brix_Leer_Conf_Reles},
+    {"relay-source", 1, TVK_new_Brix_Leer_Conf_Reles_1},
+    {"model-version", 16, nullptr, nullptr, TVK_new_Brix_Leer_Modelo_Version},
+    {"multi-relays", 26, TVK_new_Brix_Leer_Conf_Multi_Reles},
+};
+
+struct WriteCmd {
+    const char *name;
+    int bytes;  // register bytes the command takes
+    int offset; // where the accessor starts reading its buffer
+    ByteAccessor fn;
+};
+
+const WriteCmd kWrites[] = {
+    {"digital-config", 2, 0, TVK_new_Brix_Escribir_In_Digital},
+    {"analog-input", 28, 0, TVK_new_Brix_Escribir_In_Anal},
+    {"analog-output-1", 34, 0, TVK_new_Brix_Escribir_Out_Anal},
+    {"analog-output-2", 34, 0, TVK_new_Brix_Escribir_Out_Anal_2},
+    {"pot-ranges", 20, 0, TVK_new_Brix_Escribir_Conf_Pot},
+    {"equipment-password", 2, 0, TVK_new_Brix_Escribir_Contrasena_E},
+    {"relay-password", 2, 0, TVK_new_Brix_Escribir_Contrasena_R},
+    {"equipment", 22, 4, TVK_new_Brix_Escribir_Conf_Equipo},
+    {"relays", 44, 0, TVK_new_Brix_Escribir_Conf_Reles},
+    {"relay-source", 2, 2, TVK_new_Brix_Escribir_Conf_Reles_1},
+    {"model-version", 16, 0, TVK_new_Brix_Escribir_Modelo_Version},
+    {"multi-relays-r1", 30, 0, TVK_new_Brix_Escribir_Conf_Multi_Reles_R1},
+    {"multi-relays-r2", 30, 0, TVK_new_Brix_Escribir_Conf_Multi_Reles_R2},
+    {"energy-reset", 2, 0, TVK_new_Reset_Cont_Energias},
+};
+
+// Popups and notices of the link, kept for the one failure line.
+QStringList g_notes;
+
+QString flat(const char *title, const char *text)
+{
+    QString t = QString::fromUtf8(text).simplified();
+    const QString head = QString::fromUtf8(title).simplified();
+    return head.isEmpty() ? t : head + ": " + t;
+}
+
+void bindHost()
+{
+    LinkHost h;
+    h.showError = [](const char *, const char *m) { g_notes << QString::fromUtf8(m).simplified(); };
+    h.message = [](const char *t, const char *m) { g_notes << flat(t, m); };
+    h.setIcon = nullptr; // the traffic light does nothing
+    Brix_SetLinkHost(h);
+}
+
+int usage(const QString &why)
+{
+    std::fprintf(stderr, "tvk-cli: %s\n%s", why.toLocal8Bit().constData(), kUsage);
+    return 2;
+}
+
+int failure(const QString &what)
+{
+    QString line = "tvk-cli: " + what;
+    for (const QString &n : g_notes)
+        if (!n.isEmpty() && !line.contains(n))
+            line += "; " + n;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return 1;
+}
+
+QString engineFailure(const QString &what)
+{
+    QString s = QStringLiteral("%1 failed: %2 (result %3)")
+                    .arg(what, QString::fromUtf8(Brix_Texto_Resultado(Brix_Ultimo_Resultado)))
+                    .arg(Brix_Ultimo_Resultado);
+    if (Brix_Ultimo_Resultado == -3 && Brix_Longitud_Respuesta >= 3)
+        s += QStringLiteral(", exception code %1").arg(TVK_Buffer_Respuesta[2]);
+    return s;
+}
+
+bool parseInt(const QString &s, int lo, int hi, int *out)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok, 0);
+    if (!ok || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool parseHex(const QString &s, QByteArray *out)
+{
+    QString h = s;
+    h.remove(' ').remove(':');
+    if (h.size() % 2 || h.contains(QRegularExpression("[^0-9a-fA-F]")))
+        return false;
+    *out = QByteArray::fromHex(h.toLatin1());
+    return true;
+}
+
+void printValue(double v) { std::printf("%.9g\n", v); }
+
+} // namespace
+
+int tvkCliMain(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    QString tcp, serial;
+    bool mbap = false;
+    int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
+    QStringList positional;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString *v) {
+            if (i + 1 >= args.size())
+                return false;
+            *v = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--mbap") {
+            mbap = true;
+        } else if (a == "--tcp") {
+            if (!value(&tcp) || tcp.isEmpty())
+                return usage("--tcp needs HOST:PORT");
+        } else if (a == "--serial") {
+            if (!value(&serial) || serial.isEmpty())
+                return usage("--serial needs a device");
+        } else if (a == "--id") {
+            if (!value(&v) || !parseInt(v, 0, 255, &id))
+                return usage("--id needs a slave address 0..255");
+        } else if (a == "--baud") {
+            if (!value(&v) || !parseInt(v, 1, 10000000, &baud))
+                return usage("--baud needs a baud rate");
+        } else if (a == "--format") {
+            if (!value(&v) || !parseInt(v, 0, 3, &format))
+                return usage("--format needs 0..3");
+        } else if (a == "--equipment-password") {
+            if (!value(&v) || !parseInt(v, 0, 65535, &equipmentPw))
+                return usage("--equipment-password needs a number");
+        } else if (a == "--relay-password") {
+            if (!value(&v) || !parseInt(v, 0, 65535, &relayPw))
+                return usage("--relay-password needs a number");
+        } else if (a.startsWith("--")) {
+            return usage("unknown option " + a);
+        } else {
+            positional << a;
+        }
+    }
+    if (tcp.isEmpty() == serial.isEmpty())
+        return usage("give exactly one of --tcp and --serial");
+    if (mbap && tcp.isEmpty())
+        return usage("--mbap goes with --tcp");
+    if (positional.isEmpty())
+        return usage("no command");
+
+    // Check the command before touching the link.
+    const QString command = positional[0];
+    const ReadCmd *read = nullptr;
+    const WriteCmd *write = nullptr;
+    int rangeStart = 0, rangeCount = 0;
+    QByteArray data;
+    if (command == "read") {
+        if (positional.size() != 2)
+            return usage("read takes one BLOCK");
+        for (const ReadCmd &r : kReads)
+            if (positional[1] == r.name)
+                read = &r;
+        if (!read)
+            return usage("unknown block " + positional[1]);
+    } else if (command == "write") {
+        if (positional.size() != 3)
+            return usage("write takes BLOCK HEX");
+        for (const WriteCmd &w : kWrites)
+            if (positional[1] == w.name)
+                write = &w;
+        if (!write)
+            return usage("unknown block " + positional[1]);
+        if (!parseHex(positional[2], &data) || data.size() != write->bytes)
+            return usage(QStringLiteral("%1 takes %2 bytes in hex").arg(write->name).arg(write->bytes));
+    } else if (command == "read-range") {
+        if (positional.size() != 3 || !parseInt(positional[1], 0, 65535, &rangeStart)
+            || !parseInt(positional[2], 1, 125, &rangeCount))
+            return usage("read-range takes START COUNT (1..125)");
+    } else if (command == "write-range") {
+        if (positional.size() != 3 || !parseInt(positional[1], 0, 65535, &rangeStart)
+            || !parseHex(positional[2], &data) || data.isEmpty() || data.size() > 246
+            || data.size() % 2)
+            return usage("write-range takes START and 2..246 bytes in hex (whole registers)");
+        rangeCount = int(data.size() / 2);
+    } else {
+        return usage("unknown command " + command);
+    }
+
+    // Messages in English when the language file is there.
+    cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
+                  "English", 2);
+    bindHost();
+
+    // The link.
+    Identidad = (unsigned char)id;
+    if (!tcp.isEmpty()) {
+        const int colon = tcp.lastIndexOf(':');
+        int port = 0;
+        if (colon <= 0 || !parseInt(tcp.mid(colon + 1), 1, 65535, &port))
+            return usage("--tcp needs HOST:PORT");
+        const QByteArray host = tcp.left(colon).toLatin1();
+        if (host.size() > 15)
+            return usage("HOST has at most 15 characters (an IPv4 address or a short name)");
+        Puerto = mbap ? 100 : 99;
+        TCP_Puerto = port;
+        std::strcpy(IP, host.constData());
+        if (Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, TCP_Puerto, IP) < 0)
+            return failure(QStringLiteral("TCP Client: Connection to server failed ! (%1)").arg(tcp));
+    } else {
+        Puerto = 1;
+        Brix_Fijar_Ruta_Puerto(Puerto, serial);
+        Velocidad = baud;
+        Modo = format;
+        Brix_Aplicar_Modo(Modo);
+        TCP_Puerto = 0;
+        IP[0] = 0;
+        const int r = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, "");
+        if (r < 0)
+            return failure(QStringLiteral("Apertura del Puerto: %1").arg(QString::fromUtf8(Brix_Texto_Error_Puerto(r))));
+    }
+    struct Closer {
+        ~Closer() { Brix_Cerrar_Puerto(Puerto); }
+    } closer;
+
+    using Unlock = std::tuple<int, ByteAccessor, const char *>;
+    for (auto [pw, fn, name] : {Unlock{equipmentPw, TVK_new_Brix_Escribir_Contrasena_E, "equipment"},
+                                Unlock{relayPw, TVK_new_Brix_Escribir_Contrasena_R, "relay"}}) {
+        if (pw < 0)
+            continue;
+        unsigned char b[2] = {(unsigned char)(pw >> 8), (unsigned char)(pw & 0xFF)};
+        if (fn(Puerto, Identidad, b, Telefono, TCP_Puerto, IP) != 1)
+            return failure(engineFailure(QStringLiteral("%1 password").arg(name)));
+    }
+
+    const QString what = command + (positional.size() > 1 && (read || write) ? " " + positional[1] : QString());
+    if (read) {
+        std::vector<float> f(size_t(read->values));
+        std::vector<int> n(size_t(read->values));
+        std::vector<unsigned char> b(size_t(read->values));
+        const int r = read->floats ? read->floats(Puerto, Identidad, f.data(), Telefono, TCP_Puerto, IP)
+                      : read->ints ? read->ints(Puerto, Identidad, n.data(), Telefono, TCP_Puerto, IP)
+                                   : read->bytes(Puerto, Identidad, b.data(), Telefono, TCP_Puerto, IP);
+        if (r != 1)
+            return failure(engineFailure(what));
+        if (read->bytes) {
+            std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
+        } else {
+            for (int i = 0; i < read->values; ++i)
+                printValue(read->floats ? double(f[size_t(i)]) : double(n[size_t(i)]));
+        }
+    } else if (write) {
+        QByteArray buffer(write->offset, '\0');
+        buffer += data;
+        if (write->fn(Puerto, Identidad, reinterpret_cast<unsigned char *>(buffer.data()),
+                      Telefono, TCP_Puerto, IP) != 1)
+            return failure(engineFailure(what));
+    } else if (command == "read-range") {
+        std::vector<unsigned char> b(size_t(2 * rangeCount));
+        if (TVK_new_Brix_Leer_Rango(Puerto, Identidad, rangeStart, rangeCount, b.data(), Telefono,
+                                    TCP_Puerto, IP) != 1)
+            return failure(engineFailure(what));
+        std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
+    } else {
+        if (TVK_new_Brix_Escribir_Rango(Puerto, Identidad, rangeStart, rangeCount,
+                                        reinterpret_cast<const unsigned char *>(data.constData()),
+                                        Telefono, TCP_Puerto, IP) != 1)
+            return failure(engineFailure(what));
+    }
+    std::fflush(stdout);
+    for (const QString &n : g_notes)
+        std::fprintf(stderr, "tvk-cli: %s\n", n.toLocal8Bit().constData());
+    return 0;
+}

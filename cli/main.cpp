@@ -1,0 +1,11 @@
+// tvk-cli: reads and writes the TVK device's register blocks over the program's own link
+// (link/) and register map (device/), without any window.
+#include "cli/commands.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return tvkCliMain(argc, argv);
+}

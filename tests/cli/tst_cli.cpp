@@ -1,0 +1,300 @@
+// tvk-cli as a user runs it: the real binary, its output and exit codes, against the
+// simulated device on loopback TCP (both framings) and on a pseudo-terminal.
+#include "sim/sim.h"
+#include "tests/support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+    QStringList outLines() const { return out.split('\n', Qt::SkipEmptyParts); }
+    QStringList errLines() const { return err.split('\n', Qt::SkipEmptyParts); }
+};
+
+QString g9(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return QString::fromLatin1(b);
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        QFile ini(config.filePath("tvk.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Link]\nPause=0\nReplyTimeout=0.3\nRetryTimeout=0.3\nPortTimeout=1\n"
+                  "MbapPolls=40\nRtuTcpPolls=40\nDigitalInputPause=0.01\n");
+        ini.close();
+        sim::Options o;
+        o.moving = false;
+        sim = std::make_unique<sim::Simulator>(o);
+        mbapPort = sim->listenTcp(sim::Framing::Mbap);
+        rtuPort = sim->listenTcp(sim::Framing::Rtu);
+        ASSERT_NE(mbapPort, 0);
+        ASSERT_NE(rtuPort, 0);
+    }
+
+    CliRun run(const QStringList &args, const QString &program = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TVK_CONFIG_DIR", config.path());
+        p.setProcessEnvironment(env);
+        p.start(program.isEmpty() ? QDir(testsupport::binDir()).filePath("tvk-cli") : program, args);
+        CliRun r;
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "tvk-cli did not finish: " << args.join(' ').toStdString();
+            return r;
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    QStringList mbap() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(mbapPort), "--mbap"}; }
+    QStringList rtu() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(rtuPort)}; }
+
+    QTemporaryDir config;
+    std::unique_ptr<sim::Simulator> sim;
+    quint16 mbapPort = 0, rtuPort = 0;
+};
+
+TEST_F(Cli, ReadNetworkPrintsEveryValue)
+{
+    for (int i = 0; i < 30; ++i)
+        sim->setF32(6 + 2 * i, 230.1f + float(i) / 3.0f);
+    for (const QStringList &link : {mbap(), rtu()}) {
+        const CliRun r = run(link + QStringList{"read", "network"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList lines = r.outLines();
+        ASSERT_EQ(lines.size(), 30);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(lines[i], g9(double(230.1f + float(i) / 3.0f))) << i;
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
+TEST_F(Cli, EveryBlockReads)
+{
+    const std::pair<const char *, int> blocks[] = {
+        {"network", 30}, {"energy", 9}, {"digital", 8}, {"analog-input", 11},
+        {"analog-value", 1}, {"analog-output-1", 13}, {"analog-output-2", 13},
+        {"potentiometers", 5}, {"pot-ranges", 10}, {"passwords", 2}, {"equipment", 10},
+        {"relays", 18}, {"relay-source", 1}, {"model-version", 1}, {"multi-relays", 26}};
+    for (auto [name, lines] : blocks) {
+        const CliRun r = run(mbap() + QStringList{"read", name});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.outLines().size(), lines) << name;
+    }
+}
+
+TEST_F(Cli, ValuesInIndexOrderWithTheirLayouts)
+{
+    sim->setReg(106, 0x0701);
+    sim->setReg(107, 65535);
+    sim->setF32(108, 0.1f);
+    sim->setReg(153, 7);
+    sim->setReg(162, 1000);
+    CliRun r = run(rtu() + QStringList{"read", "analog-input"});
+    ASSERT_EQ(r.code, 0);
+    QStringList l = r.outLines();
+    EXPECT_EQ(l[0], "1");
+    EXPECT_EQ(l[1], "7");
+    EXPECT_EQ(l[2], "65535");
+    EXPECT_EQ(l[3], "0.100000001"); // %.9g of the float 0.1
+    r = run(rtu() + QStringList{"read", "pot-ranges"});
+    ASSERT_EQ(r.code, 0);
+    l = r.outLines();
+    EXPECT_EQ(l[0], "7");
+    EXPECT_EQ(l[9], "1000");
+    r = run(mbap() + QStringList{"read", "passwords"});
+    EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
+}
+
+TEST_F(Cli, ModelVersionAsHex)
+{
+    const QByteArray text = "TVK-01V2.0.1 abc";
+    for (int k = 0; k < 8; ++k)
+        sim->setReg(839 + k, quint16((quint8(text[2 * k]) << 8) | quint8(text[2 * k + 1])));
+    const CliRun r = run(mbap() + QStringList{"read", "model-version"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, QString::fromLatin1(text.toHex()) + "\n");
+}
+
+TEST_F(Cli, SerialOnAPseudoTerminal)
+{
+    sim->setF32(66, 12345.5f);
+    // Format 3 (8N2): this machine's pseudo-terminals keep no parity bit and refuse some
+    // tcsetattr calls that ask for one (EINVAL), so the parity formats 1 and 2 cannot be
+    // tried on a pty here.
+    const QString pty = sim->openPty(19200, 3);
+    ASSERT_FALSE(pty.isEmpty());
+    const CliRun r = run({"--serial", pty, "--baud", "19200", "--format", "3", "read", "energy"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.outLines().size(), 9);
+    EXPECT_EQ(r.outLines()[0], "12345.5");
+}
+
+TEST_F(Cli, SlaveAddress)
+{
+    // The simulator is slave 1: another address is refused (Modbus TCP: exception 11) or
+    // unanswered (RTU).
+    CliRun r = run(mbap() + QStringList{"--id", "2", "read", "passwords"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errLines().size(), 1);
+    r = run(rtu() + QStringList{"--id", "2", "read", "passwords"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errLines().size(), 1);
+    EXPECT_TRUE(r.errLines().value(0).contains("result -4")) << r.err.toStdString();
+    r = run(rtu() + QStringList{"--id", "1", "read", "passwords"});
+    EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(Cli, WritesAndPasswords)
+{
+    sim->setReg(838, 0);
+    CliRun r = run(mbap() + QStringList{"write", "digital-config", "0102"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->reg(815), 0x0102);
+    EXPECT_TRUE(r.out.isEmpty());
+    // Protected without the password: exception 4, one line.
+    r = run(mbap() + QStringList{"write", "relay-source", "0001"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("tvk-cli: write relay-source failed"));
+    EXPECT_TRUE(r.err.contains("exception code 4"));
+    EXPECT_EQ(sim->reg(838), 0);
+    r = run(rtu() + QStringList{"--relay-password", "5678", "write", "relay-source", "0001"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->reg(838), 1);
+    r = run(rtu() + QStringList{"--equipment-password", "1", "read", "energy"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("equipment password failed")) << r.err.toStdString();
+}
+
+TEST_F(Cli, Ranges)
+{
+    sim->setReg(153, 0x1234);
+    sim->setReg(154, 0xabcd);
+    CliRun r = run(mbap() + QStringList{"read-range", "153", "2"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "1234abcd\n");
+    r = run(rtu() + QStringList{"write-range", "153", "00010002"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->reg(153), 1);
+    EXPECT_EQ(sim->reg(154), 2);
+}
+
+TEST_F(Cli, LinkFailuresExitOneWithOneLine)
+{
+    sim->setFault(sim::Fault::Silence);
+    CliRun r = run(mbap() + QStringList{"read", "energy"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    ASSERT_EQ(r.errLines().size(), 1);
+    EXPECT_TRUE(r.err.contains("result -4")) << r.err.toStdString();
+
+    sim->setFault(sim::Fault::Exception, 2);
+    r = run(rtu() + QStringList{"read", "energy"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errLines().size(), 1);
+    EXPECT_TRUE(r.err.contains("exception code 2")) << r.err.toStdString();
+
+    sim->setFault(sim::Fault::Close);
+    r = run(rtu() + QStringList{"write", "digital-config", "0000"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Server has closed connection!")) << r.err.toStdString();
+
+    // Nobody listening.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    r = run({"--tcp", QStringLiteral("127.0.0.1:%1").arg(closed), "read", "energy"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1);
+    EXPECT_TRUE(r.err.contains("Connection to server failed")) << r.err.toStdString();
+
+    r = run({"--serial", "/nonexistent/tty", "read", "energy"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1);
+    EXPECT_TRUE(r.err.contains("/nonexistent/tty")) << r.err.toStdString();
+}
+
+TEST_F(Cli, UsageErrorsExitTwo)
+{
+    const QString tcp = QStringLiteral("127.0.0.1:%1").arg(mbapPort);
+    const QList<QStringList> bad = {
+        {},
+        {"read", "energy"},                                        // no link
+        {"--tcp", tcp, "--serial", "/dev/null", "read", "energy"}, // two links
+        {"--tcp", tcp},                                            // no command
+        {"--tcp", tcp, "read"},
+        {"--tcp", tcp, "read", "nonsense"},
+        {"--tcp", tcp, "frobnicate"},
+        {"--tcp", "localhost", "read", "energy"},                 // no port
+        {"--tcp", "127.0.0.1:0", "read", "energy"},
+        {"--tcp", "127.0.0.1:70000", "read", "energy"},
+        {"--serial", "/dev/null", "--mbap", "read", "energy"},
+        {"--tcp", tcp, "--id", "x", "read", "energy"},
+        {"--tcp", tcp, "--id", "256", "read", "energy"},
+        {"--serial", "/dev/null", "--format", "4", "read", "energy"},
+        {"--tcp", tcp, "--bogus", "read", "energy"},
+        {"--tcp", tcp, "write", "relays", "00"},                   // wrong length
+        {"--tcp", tcp, "write", "digital-config", "zz01"},
+        {"--tcp", tcp, "read-range", "6", "126"},
+        {"--tcp", tcp, "write-range", "6", "010"},
+    };
+    for (const QStringList &args : bad) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("tvk-cli: ")) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(sim->requestCount(), 0); // nothing was sent for any of them
+    const CliRun help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains("read BLOCK"));
+}
+
+TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
+{
+    const bool shipped = QFile::exists(QDir(testsupport::binDir()).filePath("language.ini"));
+    sim->setFault(sim::Fault::Exception, 4);
+    CliRun r = run(mbap() + QStringList{"write", "digital-config", "0000"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1);
+    if (shipped) // label 21 of the English section names a refused request
+        EXPECT_TRUE(r.err.contains(QStringLiteral("(127.0.0.1:%1)").arg(mbapPort))) << r.err.toStdString();
+
+    // A copy of the program in a folder without language.ini still works.
+    QTemporaryDir alone;
+    const QString copy = alone.filePath("tvk-cli");
+    ASSERT_TRUE(QFile::copy(QDir(testsupport::binDir()).filePath("tvk-cli"), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
+    r = run(mbap() + QStringList{"read", "passwords"}, copy);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
+    sim->setFault(sim::Fault::Exception, 4);
+    r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+}
+
+} // namespace
