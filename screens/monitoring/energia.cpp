@@ -1,0 +1,147 @@
+// Energy counters screen (polled, each counter in its unit) and the counter reset popup.
+#include "screens/monitoring/internal.h"
+#include "screens/monitoring/monitoring.h"
+
+#include "device/accessors.h"
+#include "ui/runtime.h"
+
+#include <QByteArray>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+struct Unidad {
+    const char *base, *grande;
+};
+
+constexpr Unidad kUnidades[9] = {
+    {"kWh", "MWh"},     {"kWh", "MWh"},     {"kVArh", "MVArh"}, {"kVArh", "MVArh"},
+    {"kVAh", "MVAh"},   {"kVArh", "MVArh"}, {"kVArh", "MVArh"}, {"kVArh", "MVArh"},
+    {"kVArh", "MVArh"},
+};
+
+QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
+
+// Takes the popup down for good: each opening loads a fresh one, so the old panel (and the
+// password typed into it) does not linger hidden.
+void cerrarReset(int popup)
+{
+    RemovePopup(popup);
+    DiscardPanel(popup);
+    if (popup == panelResetEnergia)
+        panelResetEnergia = 0;
+}
+
+} // namespace
+
+void TVK_new_Unidades_Energia(int panel, float *values)
+{
+    for (int i = 0; i < 9; ++i) {
+        const bool grande = monitoring_unidad_grande(&values[i]);
+        SetCtrlVal(panel, id("ENERGIA_UNIDAD_", i).constData(),
+                   grande ? kUnidades[i].grande : kUnidades[i].base);
+    }
+}
+
+int TVK_new_Energia(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const int p = LoadPanel(0, mon::kPanelFile, PANEL_ENERGIA);
+    if (p < 0)
+        return 0;
+    panelOrigen = panel;
+    panelEnergia = p;
+    HidePanel(panel);
+    ResetTimer(panelEnergia, "ENERGIA_TIMER");
+    SetCtrlAttribute(panelEnergia, "ENERGIA_TIMER", ATTR_ENABLED, true);
+    DisplayPanel(panelEnergia);
+    return 0;
+}
+
+int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    ResetTimer(panel, "ENERGIA_TIMER");
+    SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, false);
+
+    float contadores[9] = {};
+    if (TVK_new_Brix_Leer_Energia(Puerto, Identidad, contadores, MON_LINK) != 1)
+        return 0; // frozen on the last good reading until the screen is opened again
+    TVK_new_Unidades_Energia(panel, contadores);
+    for (int i = 0; i < 9; ++i)
+        SetCtrlVal(panel, id("ENERGIA_VALOR_", i).constData(), double(contadores[i]));
+
+    ResetTimer(panel, "ENERGIA_TIMER");
+    SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, true);
+    return 0;
+}
+
+int TVK_new_Terminar_Energia(int, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    if (panelResetEnergia > 0)
+        cerrarReset(panelResetEnergia);
+    DiscardPanel(panelEnergia);
+    panelEnergia = 0;
+    DisplayPanel(panelOrigen);
+    return 0;
+}
+
+int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    if (panelResetEnergia > 0)
+        cerrarReset(panelResetEnergia);
+    panelResetEnergia = LoadPanel(panel, mon::kPanelFile, PANEL_RESET_ENERGIA);
+    if (panelResetEnergia < 0) {
+        panelResetEnergia = 0;
+        return 0;
+    }
+    // The password is an integer and never shown in the clear (the layout masks it).
+    if (auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panelResetEnergia,
+                                                           "RESET_ENERGIA_CONTRASENA"))) {
+        campo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), campo));
+        campo->setEchoMode(QLineEdit::Password);
+        campo->setFocus();
+    }
+    InstallPopup(panelResetEnergia);
+    return 0;
+}
+
+int TQ50_reset_ener_cont(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    QString texto = GetCtrlVal(panel, "RESET_ENERGIA_CONTRASENA").toString();
+    const unsigned clave = static_cast<unsigned>(texto.toLongLong()) & 0xFFFFu;
+    texto.fill(QChar('0'));
+    unsigned char datos[2] = {static_cast<unsigned char>(clave >> 8),
+                              static_cast<unsigned char>(clave & 0xFFu)};
+    const int unlocked = TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, datos, MON_LINK);
+    datos[0] = datos[1] = 0;
+    if (unlocked != 1) {
+        MessagePopup(mon::etiquetaTexto(325), mon::etiquetaTexto(326));
+        return -1;
+    }
+    unsigned char cero[2] = {0, 0};
+    if (TVK_new_Reset_Cont_Energias(Puerto, Identidad, cero, MON_LINK) != 1) {
+        MessagePopup("", "Borrado Fallido");
+        return -1;
+    }
+    MessagePopup("", "Energy reset");
+    cerrarReset(panel);
+    return 0;
+}
+
+int TQ50_Terminar_Contrasena_Ener(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    cerrarReset(panel);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Helpers shared by the monitoring screens' files.
+#include "i18n/labels.h"
+#include "link/link.h"
+
+#include <QString>
+#include <cmath>
+#include <limits>
+
+// The link settings every device access passes, after the values argument.
+#define MON_LINK Telefono, TCP_Puerto, IP
+
+namespace mon {
+
+inline constexpr const char *kPanelFile = "TVK_new.uir";
+
+// A device value for a control that takes an integer: truncated toward zero. Values arrive
+// as floats; a NaN gives 0 and anything beyond 64 bits is held at the limit, so no value a
+// device can send makes the conversion undefined.
+inline long long entero(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double t = std::trunc(double(v));
+    if (t >= 9.2e18)
+        return std::numeric_limits<long long>::max();
+    if (t <= -9.2e18)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(t);
+}
+
+// The low byte of a value converted to an unsigned integer.
+inline unsigned byteBajo(float v) { return static_cast<unsigned>(entero(v)) & 0xFFu; }
+
+inline QString etiquetaTexto(int n) { return QString::fromUtf8(Label(n)); }
+
+// The controls of a display-only panel keep their look but take no mouse or wheel input:
+// the rings and switches of the status screen only show what the device holds.
+void soloLectura(int panel);
+
+} // namespace mon

@@ -1,0 +1,91 @@
+// The monitoring panels and callbacks, registered with the panel runtime.
+#include "screens/monitoring/internal.h"
+#include "screens/monitoring/monitoring.h"
+
+#include "ui/runtime.h"
+#include "ui/widgets.h"
+
+#include "ui_energia.h"
+#include "ui_estado.h"
+#include "ui_parametros.h"
+#include "ui_reset_energia.h"
+#include "ui_salida.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+int panelOrigen = 0;
+int panelEstado = 0;
+int panelParametros = 0;
+int panelEnergia = 0;
+int panelResetEnergia = 0;
+
+namespace {
+
+template <class Form>
+QWidget *make()
+{
+    auto *w = new QWidget;
+    Form form;
+    form.setupUi(w);
+    return w;
+}
+
+} // namespace
+
+void mon::soloLectura(int panel)
+{
+    QWidget *top = PanelWidget(panel);
+    if (!top)
+        return;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        const bool ring = qobject_cast<QComboBox *>(w) != nullptr;
+        const bool toggle = qobject_cast<TvkSwitch *>(w) != nullptr;
+        if (ring || toggle) {
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+}
+
+bool monitoring_unidad_grande(float *value)
+{
+    if (*value > 1000.0f) {
+        *value /= 1000.0f;
+        return true;
+    }
+    return false;
+}
+
+void monitoring_register()
+{
+    ui::registerPanel(PANEL_ESTADO, "PANEL_ESTADO", make<Ui::PanelEstado>);
+    ui::registerPanel(PANEL_SALIDA, "PANEL_SALIDA", make<Ui::PanelSalida>);
+    ui::registerPanel(PANEL_PARAMETROS, "PANEL_PARAMETROS", make<Ui::PanelParametros>);
+    ui::registerPanel(PANEL_ENERGIA, "PANEL_ENERGIA", make<Ui::PanelEnergia>);
+    ui::registerPanel(PANEL_RESET_ENERGIA, "PANEL_RESET_ENERGIA", make<Ui::PanelResetEnergia>);
+
+    ui::registerCallback("TVK_new_Estado", TVK_new_Estado);
+    ui::registerCallback("TVK_new_Terminar_Estado", TVK_new_Terminar_Estado);
+    ui::registerCallback("TVK_new_Timeloop_Estado", TVK_new_Timeloop_Estado);
+    ui::registerCallback("TVK_new_Timeloop_Estado_2", TVK_new_Timeloop_Estado_2);
+    ui::registerCallback("timer_hora", timer_hora);
+    ui::registerCallback("TVK_parametros_red", TVK_parametros_red);
+    ui::registerCallback("TVK_new_Terminar_Tomadatos", TVK_new_Terminar_Tomadatos);
+    ui::registerCallback("TVK_new_datos_timeloop", TVK_new_datos_timeloop);
+    ui::registerCallback("TVK_new_Energia", TVK_new_Energia);
+    ui::registerCallback("TVK_new_energia_timeloop", TVK_new_energia_timeloop);
+    ui::registerCallback("TVK_new_Terminar_Energia", TVK_new_Terminar_Energia);
+    ui::registerCallback("TVK_new_Reset_Energia", TVK_new_Reset_Energia);
+    ui::registerCallback("TQ50_reset_ener_cont", TQ50_reset_ener_cont);
+    ui::registerCallback("TQ50_Terminar_Contrasena_Ener", TQ50_Terminar_Contrasena_Ener);
+}
+
+void monitoring_reset_for_tests()
+{
+    panelOrigen = 0;
+    panelEstado = 0;
+    panelParametros = 0;
+    panelEnergia = 0;
+    panelResetEnergia = 0;
+}

@@ -1,0 +1,127 @@
+// Network parameters screen: thirty measurements with their units, polled.
+#include "tests/monitoring/monfixture.h"
+
+#include "i18n/labels.h"
+#include "screens/monitoring/monitoring.h"
+#include "ui/runtime.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+using namespace montest;
+
+namespace {
+
+QString L(int n) { return QString::fromUtf8(Label(n)); }
+
+class Parametros : public MonFixture {
+protected:
+    int open()
+    {
+        commit(TVK_parametros_red, origin, "PRINCIPAL_PARAMETROS");
+        return panelParametros;
+    }
+    void poll(int p) { tick(TVK_new_datos_timeloop, p, "PARAMETROS_TIMER"); }
+    static QByteArray valor(int i) { return "PARAMETROS_VALOR_" + QByteArray::number(i); }
+    static QByteArray unidad(int i) { return "PARAMETROS_UNIDAD_" + QByteArray::number(i); }
+};
+
+TEST_F(Parametros, OpensLabelledAndClosesBackToItsOrigin)
+{
+    const int p = open();
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(panelOrigen, origin);
+    EXPECT_FALSE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+    EXPECT_EQ(GetPanelAttribute(p, ATTR_TITLE).toString(), L(0));
+    EXPECT_EQ(text(p, "PARAMETROS_ENCABEZADO_1"), L(12));
+    EXPECT_EQ(text(p, "PARAMETROS_ENCABEZADO_2"), L(13));
+    EXPECT_EQ(text(p, "PARAMETROS_ENCABEZADO_3"), L(11));
+    EXPECT_EQ(GetCtrlAttribute(p, valor(27), ATTR_LABEL_TEXT).toString(), L(27) + " =");
+    EXPECT_EQ(GetCtrlAttribute(p, valor(29), ATTR_LABEL_TEXT).toString(), L(28) + " =");
+    EXPECT_EQ(GetCtrlAttribute(p, valor(28), ATTR_LABEL_TEXT).toString(), L(29) + " =");
+    EXPECT_TRUE(GetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_ENABLED).toBool());
+
+    PanelWidget(p)->close(); // the window's own close button
+    EXPECT_FALSE(PanelExists(p));
+    EXPECT_TRUE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+}
+
+TEST_F(Parametros, UnitRule)
+{
+    struct Case {
+        int index;
+        float value;
+        const char *shown;
+        const char *unit; // null: the value has no unit element
+    };
+    const Case cases[] = {
+        {0, 1000.0f, "1000", "V"},        {1, 1000.5f, "1.0005", "kV"},
+        {5, 230.25f, "230.25", "V"},      {3, 400000.0f, "400", "kV"},
+        {6, 999.99f, "999.99", "A"},      {9, 1500.0f, "1.5", "kA"},
+        {10, -2500000.0f, "-2500000", "kW"}, {11, 2500.0f, "2.5", "MW"},
+        {13, 0.0f, "0", "kW"},            {14, 1.0e6f, "1000", "MVar"},
+        {17, -1001.0f, "-1001", "kVar"},  {18, 1000.001f, "1.000001", "MVA"},
+        {21, 12.5f, "12.5", "kVA"},       {22, 5000.0f, "5000", nullptr},
+        {25, -0.98f, "-0.98", nullptr},   {26, 50.02f, "50.02", nullptr},
+        {27, 10500.0f, "10.5", "kV"},     {28, 1000.0f, "1000", "V"},
+        {29, 2000.0f, "2", "kA"},         {2, 2.5e9f, "2500000", "kV"},
+    };
+    for (const Case &c : cases)
+        sim->setF32(6 + 2 * c.index, c.value);
+    const int p = open();
+    poll(p);
+    for (const Case &c : cases) {
+        SCOPED_TRACE("value " + std::to_string(c.index));
+        EXPECT_EQ(text(p, valor(c.index)), c.shown);
+        if (c.unit)
+            EXPECT_EQ(text(p, unidad(c.index)), c.unit);
+    }
+    // Values 22 to 26 have no unit element; the others all have one.
+    ui::clearMissingControls();
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(CtrlWidget(p, unidad(i)) != nullptr, i < 22 || i > 26) << i;
+    EXPECT_TRUE(GetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_ENABLED).toBool());
+}
+
+TEST_F(Parametros, AValueCrossing1000ChangesUnitOnTheNextTick)
+{
+    const int p = open();
+    for (float v : {999.0f, 1001.0f, 1000.0f, 3000.0f}) {
+        sim->setF32(6 + 2 * 7, v);
+        poll(p);
+        EXPECT_EQ(text(p, unidad(7)), v > 1000.0f ? "kA" : "A") << v;
+        EXPECT_EQ(text(p, valor(7)), QString::number(v > 1000.0f ? v / 1000.0f : v, 'g', 7));
+    }
+    EXPECT_EQ(readStarts(), (std::vector<int>{6, 6, 6, 6}));
+}
+
+TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
+{
+    sim->setF32(6, 231.0f);
+    const int p = open();
+    SetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_INTERVAL, 0.02);
+    ResetTimer(p, "PARAMETROS_TIMER");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim->requestCount() >= 5; }, 5000));
+    EXPECT_EQ(text(p, valor(0)), "231");
+
+    sim->setF32(6, 2400.0f);
+    sim->setFault(sim::Fault::Silence, 0, true);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !GetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_ENABLED).toBool(); }, 5000));
+    const int frozenAt = sim->requestCount();
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(sim->requestCount(), frozenAt);
+    EXPECT_EQ(text(p, valor(0)), "231");
+    EXPECT_EQ(text(p, unidad(0)), "V");
+    EXPECT_TRUE(popups->seen.isEmpty());
+
+    // Reopening polls again.
+    sim->setFault(sim::Fault::None);
+    commit(TVK_new_Terminar_Tomadatos, p, "PARAMETROS_SALIR");
+    const int q = open();
+    poll(q);
+    EXPECT_EQ(text(q, valor(0)), "2.4");
+    EXPECT_EQ(text(q, unidad(0)), "kV");
+}
+
+} // namespace
