@@ -1,6 +1,6 @@
 #pragma once
-// tvk-cli's own reader of language.ini (QtCore only; the program's loader in i18n/ comes
-// with the panel runtime). Loads one section into the label table `etiqueta`.
+// tvk-cli's labels: one section of language.ini into the label table `etiqueta`, without
+// the program's chooser and popups.
 #include <QString>
 
 // Loads the section named `name`, or else section number `fallback` (1-based, file order),

@@ -1,5 +1,5 @@
 #pragma once
-// Register-block accessors (Part 3.1): one reader and one writer per block. Every accessor
+// Register-block accessors: one reader and one writer per block. Every accessor
 // takes (port, slave, values, telephone, TCP port, server address) - the link globals of
 // link/link.h - and returns 1 when the engine's exchange succeeded, otherwise -1.
 // Readers are silent (report errors 0) and leave the caller's array untouched on failure;
@@ -32,7 +32,7 @@ int TVK_new_Brix_Leer_Conf_Reles_1(TVK_ACCESSOR_ARGS, float *values, TVK_LINK_AR
 int TVK_new_Brix_Leer_Modelo_Version(TVK_ACCESSOR_ARGS, unsigned char *values, TVK_LINK_ARGS); // 16 bytes
 int TVK_new_Brix_Leer_Conf_Multi_Reles(TVK_ACCESSOR_ARGS, float *values, TVK_LINK_ARGS); // 26
 
-// Writers: values holds the register bytes (see Part 3.1 for where each one starts).
+// Writers: values holds the register bytes (device/registers.h tells where each one starts).
 int TVK_new_Brix_Escribir_In_Digital(TVK_ACCESSOR_ARGS, unsigned char *values, TVK_LINK_ARGS);
 int TVK_new_Brix_Escribir_In_Anal(TVK_ACCESSOR_ARGS, unsigned char *values, TVK_LINK_ARGS);
 int TVK_new_Brix_Escribir_Out_Anal(TVK_ACCESSOR_ARGS, unsigned char *values, TVK_LINK_ARGS);
@@ -48,7 +48,7 @@ int TVK_new_Brix_Escribir_Conf_Multi_Reles_R1(TVK_ACCESSOR_ARGS, unsigned char *
 int TVK_new_Brix_Escribir_Conf_Multi_Reles_R2(TVK_ACCESSOR_ARGS, unsigned char *values, TVK_LINK_ARGS);
 int TVK_new_Reset_Cont_Energias(TVK_ACCESSOR_ARGS, unsigned char *values, TVK_LINK_ARGS);
 
-// Raw register ranges (configuration files, Part 3.2), with buffers of their own (not the
+// Raw register ranges (configuration files), with buffers of their own (not the
 // shared ones). Read: count registers (1..125) from start into 2*count bytes, high byte
 // first, silent on failure. Write: count registers (1..123) from 2*count bytes, failures
 // reported. Both return 1 or -1.

@@ -1,5 +1,5 @@
 #pragma once
-// The device register map as data (Part 3.1): one row per block read or written, with its
+// The device register map as data: one row per block read or written, with its
 // start register, register count and value layout. The accessors in device/accessors.h are
 // one-liners over these rows; the simulator and the tests use the same rows.
 #include <cstdint>
@@ -38,13 +38,13 @@ struct WriteBlock {
     int sourceOffset;  // first byte of the caller's buffer that is sent
 };
 
-// Readers, in the order of Part 3.1.
+// Readers, in register order.
 namespace rd {
 extern const ReadBlock Network, Energy, DigitalState, DigitalConfig, AnalogInput, AnalogValue,
     AnalogOutput1, AnalogOutput2, Potentiometers, PotRanges, Passwords, Equipment, Relays,
     RelaySource, ModelVersion, MultiRelays;
 }
-// Writers, in the order of Part 3.1.
+// Writers, in register order.
 namespace wr {
 extern const WriteBlock DigitalConfig, AnalogInput, AnalogOutput1, AnalogOutput2, PotRanges,
     EquipmentPassword, RelayPassword, Equipment, Relays, RelaySource, ModelVersion,
@@ -57,7 +57,7 @@ extern const int kReadBlockCount;
 extern const WriteBlock *const kWriteBlocks[];
 extern const int kWriteBlockCount;
 
-// The eight ranges of a configuration file (Part 3.2), in file order.
+// The eight ranges of a configuration file, in file order.
 struct Range {
     int start;
     int count;

@@ -1,6 +1,8 @@
 #include "i18n/ini.h"
 
 #include <QFile>
+#include <cstring>
+#include <new>
 #include <QStringDecoder>
 
 namespace {
@@ -126,4 +128,24 @@ bool IniFile::lookup(const IniSection &s, const QString &key, QString *value)
             return true;
         }
     return false;
+}
+
+char **iniLabelTable(const IniSection &section, int *count_out)
+{
+    const int count = int(section.items.size());
+    char **table = new (std::nothrow) char *[size_t(count) + 1]();
+    if (!table)
+        return nullptr;
+    QString value;
+    for (int i = 0; i < count; ++i) {
+        if (!IniFile::lookup(section, QString("%1").arg(i, 4, 10, QChar('0')), &value))
+            break;
+        const QByteArray b = value.toUtf8();
+        table[i] = new (std::nothrow) char[size_t(b.size()) + 1];
+        if (!table[i])
+            break;
+        std::memcpy(table[i], b.constData(), size_t(b.size()) + 1);
+    }
+    *count_out = count;
+    return table;
 }

@@ -40,15 +40,6 @@ void errorPopup(const QString &text)
     MessagePopup("Error", text);
 }
 
-char *heapCopy(const QString &s)
-{
-    const QByteArray b = s.toUtf8();
-    char *p = new (std::nothrow) char[b.size() + 1];
-    if (p)
-        std::memcpy(p, b.constData(), size_t(b.size()) + 1);
-    return p;
-}
-
 // Steps shared by start-up and the language commands: section n of the file into a new
 // table. Slots are filled from 0 up to the first missing item; later nslots stay null.
 char **buildTable(const IniFile &ini, int n, int *nslots)
@@ -59,19 +50,9 @@ char **buildTable(const IniFile &ini, int n, int *nslots)
             QDir::toNativeSeparators(GetProjectDir() + "/language.ini")));
         return nullptr;
     }
-    const int count = int(sec->items.size());
-    char **table = new (std::nothrow) char *[size_t(count) + 1]();
-    if (!table) {
+    char **table = iniLabelTable(*sec, nslots);
+    if (!table)
         errorPopup("Not enough memory");
-        return nullptr;
-    }
-    QString value;
-    for (int i = 0; i < count; ++i) {
-        if (!IniFile::lookup(*sec, QString("%1").arg(i, 4, 10, QChar('0')), &value))
-            break;
-        table[i] = heapCopy(value);
-    }
-    *nslots = count;
     return table;
 }
 

@@ -275,7 +275,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     }
     if (path.trailer) {
         Brix_CalculoCRC_2(pdu, requestLength);
-        std::memcpy(request + requestLength, pdu + requestLength, 2); // as the CVI engine did
+        std::memcpy(request + requestLength, pdu + requestLength, 2); // the caller's buffer carries its CRC too
     }
     ex.frameLength = path.header + requestLength + path.trailer;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The Modbus transaction engine (Part 2.3): one complete exchange with the device.
+// The Modbus transaction engine: one complete exchange with the device.
 //
 //   caller           engine                                  device
 //   request  ----->  + CRC or MBAP header, icon "sending" --> indication
@@ -10,7 +10,7 @@
 // RTU frames over TCP) differ only in a small table in engine.cpp: header, trailer, how to
 // send, how to receive and know a reply is complete.
 
-// Performs one exchange. request: the request in RTU form without CRC (Part 2.2) with two
+// Performs one exchange. request: the request in RTU form without CRC with two
 // spare bytes after it; reply: receives the reply from its address byte on (no MBAP
 // header), with two spare bytes (304 bytes in every caller). expectedLength is the
 // caller's bookkeeping only (the length comes from the reply). reportErrors 1 passes named

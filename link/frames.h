@@ -1,5 +1,5 @@
 #pragma once
-// Modbus request frames, CRC-16 and reply completeness (Part 2.2). Pure functions on byte
+// Modbus request frames, CRC-16 and reply completeness. Pure functions on byte
 // buffers: no I/O, no globals. Callers own every buffer.
 //
 // RTU frame:        address, function, ..., CRC low, CRC high

@@ -1,9 +1,9 @@
 #pragma once
-// Link settings and port management (Part 2.1): the link globals, opening and closing the
+// Link settings and port management: the link globals, opening and closing the
 // serial port or the TCP client connection, and the TCP connection's event callback.
 //
 // Port numbers: below 99 a serial port (see link/ports.h for how a number becomes a
-// device), 99 or more TCP; 100 additionally forces Modbus TCP framing (Part 2.3).
+// device), 99 or more TCP; 100 additionally forces Modbus TCP framing.
 //
 // All of it runs on the calling (user-interface) thread. The serial port is used blocking;
 // the TCP socket's events run from the caller's event loop and, while the engine awaits a
@@ -33,7 +33,7 @@ extern unsigned char TCP_Buffer_Rx[256]; // the reply, assembled over data event
 // TCP callback events (as the TCP library numbers them).
 enum { TCP_DISCONNECT = 2, TCP_DATAREADY = 3 };
 
-// Sets Bits, Paridad and Stops from a character format code (table of Part 2.1):
+// Sets Bits, Paridad and Stops from a character format code :
 // 0 8N1, 1 8O1, 2 8E1, 3 8N2. A code outside 0..3 leaves them as they were; returns
 // whether the code was known.
 bool Brix_Aplicar_Modo(int modo);

@@ -2,7 +2,7 @@
 // Time constants of the device link, in the settings store's [Link] group (ui/store.h).
 // Every value is read when it is used, so a test (or a technician) can shorten them by
 // writing the store; a missing or non-numeric value takes the default below, which is the
-// value of the specification (Parts 2.3 and 3.1).
+// device's documented value.
 //
 //   [Link] name          default  meaning
 //   PortTimeout           8.0 s   serial: port time-out set before the first attempt (write)

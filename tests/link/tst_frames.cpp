@@ -1,4 +1,4 @@
-// Frames, CRC and reply completeness against rows of hex (Part 2.2).
+// Frames, CRC and reply completeness against rows of hex.
 #include "link/frames.h"
 
 #include <QByteArray>
