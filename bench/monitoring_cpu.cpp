@@ -2,12 +2,13 @@
 //
 // Starts tvk-sim (from the folder of this program) as a separate process on a free loopback
 // port, opens the link to it, opens the network parameters screen and lets it poll on its
-// own timer for a while (60 s unless given: tvk-bench-monitoring-cpu [seconds]). Measures
-// the processor time of this program's user-interface thread (CLOCK_THREAD_CPUTIME_ID),
+// own timer for a while:  tvk-bench-monitoring-cpu [seconds (60)] [timer interval (layout's)]
+// Measures the processor time of this program's user-interface thread (CLOCK_THREAD_CPUTIME_ID),
 // split into the time inside the poll ticks and the time between them, and the whole
 // process (getrusage). The link's time constants are the program's defaults.
 #include "i18n/labels.h"
 #include "i18n/language.h"
+#include "link/engine.h"
 #include "link/link.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
@@ -59,6 +60,9 @@ int measuredTick(int panel, const char *control, int event, void *data, int e1, 
     g_tickWall += double(wall.nsecsElapsed()) * 1e-9;
     if (event == EVENT_TIMER_TICK)
         ++g_ticks;
+    if (Brix_Ultimo_Resultado != 1)
+        std::fprintf(stderr, "tick %d: the read failed (%d, %s); the screen is frozen\n", g_ticks,
+                     Brix_Ultimo_Resultado, Brix_Texto_Resultado(Brix_Ultimo_Resultado));
     return r;
 }
 
@@ -114,6 +118,8 @@ int main(int argc, char **argv)
 
     const int origin = NewPanel(0, "origin", 0, 0, 100, 100);
     TVK_parametros_red(origin, "PRINCIPAL_PARAMETROS", EVENT_COMMIT, nullptr, 0, 0);
+    if (argc > 2) // another poll interval, seconds
+        SetCtrlAttribute(panelParametros, "PARAMETROS_TIMER", ATTR_INTERVAL, std::atof(argv[2]));
     const double interval =
         GetCtrlAttribute(panelParametros, "PARAMETROS_TIMER", ATTR_INTERVAL).toDouble();
 

@@ -347,9 +347,14 @@ void TvkGraph::rescale()
     };
     pad(x0, x1);
     pad(y0, y1);
-    const auto h = m_chart->axes(Qt::Horizontal), v = m_chart->axes(Qt::Vertical);
-    if (!h.isEmpty())
-        h.first()->setRange(x0, x1);
-    if (!v.isEmpty())
-        v.first()->setRange(y0, y1);
+    // Round scale ends and steps (0, 25, 50 ... rather than -24, 63, 150 ...).
+    const auto setAxis = [](const QList<QAbstractAxis *> &axes, double lo, double hi) {
+        if (axes.isEmpty())
+            return;
+        axes.first()->setRange(lo, hi);
+        if (auto *va = qobject_cast<QValueAxis *>(axes.first()))
+            va->applyNiceNumbers();
+    };
+    setAxis(m_chart->axes(Qt::Horizontal), x0, x1);
+    setAxis(m_chart->axes(Qt::Vertical), y0, y1);
 }

@@ -32,6 +32,11 @@ inline long long entero(float v)
 // The low byte of a value converted to an unsigned integer.
 inline unsigned byteBajo(float v) { return static_cast<unsigned>(entero(v)) & 0xFFu; }
 
+// A measurement or counter as the measuring screens show it: four decimals, so the
+// fields line up and a value rescaled to the large unit keeps its resolution (1000.5 V is
+// 1.0005 kV).
+inline QString textoMedida(float v) { return QString::number(double(v), 'f', 4); }
+
 inline QString etiquetaTexto(int n) { return QString::fromUtf8(Label(n)); }
 
 // The controls of a display-only panel keep their look but take no mouse or wheel input:

@@ -65,11 +65,11 @@ TEST_F(Energia, CountersWithTheirUnits)
         const char *shown, *unit;
     };
     const Case cases[9] = {
-        {1000.0f, "1000", "kWh"},       {1000.5f, "1.0005", "MWh"},
-        {2500000.0f, "2500", "MVArh"},  {-50000.0f, "-50000", "kVArh"},
-        {12.5f, "12.5", "kVAh"},        {1001.0f, "1.001", "MVArh"},
-        {0.0f, "0", "kVArh"},           {2.5e9f, "2500000", "MVArh"},
-        {999.5f, "999.5", "kVArh"},
+        {1000.0f, "1000.0000", "kWh"},       {1000.5f, "1.0005", "MWh"},
+        {2500000.0f, "2500.0000", "MVArh"},  {-50000.0f, "-50000.0000", "kVArh"},
+        {12.5f, "12.5000", "kVAh"},        {1001.0f, "1.0010", "MVArh"},
+        {0.0f, "0.0000", "kVArh"},           {2.5e9f, "2500000.0000", "MVArh"},
+        {999.5f, "999.5000", "kVArh"},
     };
     for (int i = 0; i < 9; ++i)
         sim->setF32(66 + 2 * i, cases[i].value);
@@ -88,9 +88,9 @@ TEST_F(Energia, CountersWithTheirUnits)
     sim->setF32(66 + 2, 900.0f);
     poll(p);
     EXPECT_EQ(text(p, unidad(0)), "MWh");
-    EXPECT_EQ(text(p, valor(0)), "1.5");
+    EXPECT_EQ(text(p, valor(0)), "1.5000");
     EXPECT_EQ(text(p, unidad(1)), "kWh");
-    EXPECT_EQ(text(p, valor(1)), "900");
+    EXPECT_EQ(text(p, valor(1)), "900.0000");
 
     PanelWidget(p)->close(); // the window's own close button acts as "close"
     EXPECT_FALSE(PanelExists(p));
@@ -105,7 +105,7 @@ TEST_F(Energia, AnUnansweredReadFreezesTheCounters)
     sim->setF32(66, 5000.0f);
     sim->setFault(sim::Fault::Silence);
     poll(p);
-    EXPECT_EQ(text(p, valor(0)), "10");
+    EXPECT_EQ(text(p, valor(0)), "10.0000");
     EXPECT_EQ(text(p, unidad(0)), "kWh");
     EXPECT_FALSE(GetCtrlAttribute(p, "ENERGIA_TIMER", ATTR_ENABLED).toBool());
     EXPECT_TRUE(popups->seen.isEmpty());
@@ -143,7 +143,7 @@ TEST_F(Energia, ResetWithTheEquipmentPassword)
         EXPECT_EQ(panelResetEnergia, 0);
         EXPECT_FLOAT_EQ(sim->f32(66), 0.0f);
         poll(p);
-        EXPECT_EQ(text(p, valor(0)), "0");
+        EXPECT_EQ(text(p, valor(0)), "0.0000");
         commit(TVK_new_Terminar_Energia, p, "ENERGIA_SALIR");
     }
     EXPECT_TRUE(reportedErrors.empty());

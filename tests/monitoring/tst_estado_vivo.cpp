@@ -120,7 +120,7 @@ TEST_F(EstadoVivo, AnalogInputGauge)
     live(p);
     EXPECT_DOUBLE_EQ(number(p, "ESTADO_AI"), 12.75);
     EXPECT_DOUBLE_EQ(attr(p, "ESTADO_AI", ATTR_MAX_VALUE), 20.0);
-    EXPECT_EQ(text(p, "ESTADO_AI_VALOR_10"), "3.5");
+    EXPECT_EQ(text(p, "ESTADO_AI_VALOR_10"), "3.5000");
     EXPECT_EQ(text(p, "ESTADO_AI_VALOR_0"), "1");
 }
 

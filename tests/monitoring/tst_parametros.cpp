@@ -55,16 +55,16 @@ TEST_F(Parametros, UnitRule)
         const char *unit; // null: the value has no unit element
     };
     const Case cases[] = {
-        {0, 1000.0f, "1000", "V"},        {1, 1000.5f, "1.0005", "kV"},
-        {5, 230.25f, "230.25", "V"},      {3, 400000.0f, "400", "kV"},
-        {6, 999.99f, "999.99", "A"},      {9, 1500.0f, "1.5", "kA"},
-        {10, -2500000.0f, "-2500000", "kW"}, {11, 2500.0f, "2.5", "MW"},
-        {13, 0.0f, "0", "kW"},            {14, 1.0e6f, "1000", "MVar"},
-        {17, -1001.0f, "-1001", "kVar"},  {18, 1000.001f, "1.000001", "MVA"},
-        {21, 12.5f, "12.5", "kVA"},       {22, 5000.0f, "5000", nullptr},
-        {25, -0.98f, "-0.98", nullptr},   {26, 50.02f, "50.02", nullptr},
-        {27, 10500.0f, "10.5", "kV"},     {28, 1000.0f, "1000", "V"},
-        {29, 2000.0f, "2", "kA"},         {2, 2.5e9f, "2500000", "kV"},
+        {0, 1000.0f, "1000.0000", "V"},        {1, 1000.5f, "1.0005", "kV"},
+        {5, 230.25f, "230.2500", "V"},      {3, 400000.0f, "400.0000", "kV"},
+        {6, 999.99f, "999.9900", "A"},      {9, 1500.0f, "1.5000", "kA"},
+        {10, -2500000.0f, "-2500000.0000", "kW"}, {11, 2500.0f, "2.5000", "MW"},
+        {13, 0.0f, "0.0000", "kW"},            {14, 1.0e6f, "1000.0000", "MVar"},
+        {17, -1001.0f, "-1001.0000", "kVar"},  {18, 1000.001f, "1.0000", "MVA"},
+        {21, 12.5f, "12.5000", "kVA"},       {22, 5000.0f, "5000.0000", nullptr},
+        {25, -0.98f, "-0.9800", nullptr},   {26, 50.02f, "50.0200", nullptr},
+        {27, 10500.0f, "10.5000", "kV"},     {28, 1000.0f, "1000.0000", "V"},
+        {29, 2000.0f, "2.0000", "kA"},         {2, 2.5e9f, "2500000.0000", "kV"},
     };
     for (const Case &c : cases)
         sim->setF32(6 + 2 * c.index, c.value);
@@ -90,7 +90,7 @@ TEST_F(Parametros, AValueCrossing1000ChangesUnitOnTheNextTick)
         sim->setF32(6 + 2 * 7, v);
         poll(p);
         EXPECT_EQ(text(p, unidad(7)), v > 1000.0f ? "kA" : "A") << v;
-        EXPECT_EQ(text(p, valor(7)), QString::number(v > 1000.0f ? v / 1000.0f : v, 'g', 7));
+        EXPECT_EQ(text(p, valor(7)), QString::number(double(v > 1000.0f ? v / 1000.0f : v), 'f', 4));
     }
     EXPECT_EQ(readStarts(), (std::vector<int>{6, 6, 6, 6}));
 }
@@ -102,7 +102,7 @@ TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
     SetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_INTERVAL, 0.02);
     ResetTimer(p, "PARAMETROS_TIMER");
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim->requestCount() >= 5; }, 5000));
-    EXPECT_EQ(text(p, valor(0)), "231");
+    EXPECT_EQ(text(p, valor(0)), "231.0000");
 
     sim->setF32(6, 2400.0f);
     sim->setFault(sim::Fault::Silence, 0, true);
@@ -111,7 +111,7 @@ TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
     const int frozenAt = sim->requestCount();
     testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(sim->requestCount(), frozenAt);
-    EXPECT_EQ(text(p, valor(0)), "231");
+    EXPECT_EQ(text(p, valor(0)), "231.0000");
     EXPECT_EQ(text(p, unidad(0)), "V");
     EXPECT_TRUE(popups->seen.isEmpty());
 
@@ -120,7 +120,7 @@ TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
     commit(TVK_new_Terminar_Tomadatos, p, "PARAMETROS_SALIR");
     const int q = open();
     poll(q);
-    EXPECT_EQ(text(q, valor(0)), "2.4");
+    EXPECT_EQ(text(q, valor(0)), "2.4000");
     EXPECT_EQ(text(q, unidad(0)), "kV");
 }
 
