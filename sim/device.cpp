@@ -391,15 +391,20 @@ QByteArray Device::readLocked(const QByteArray &pdu)
     const int start = be16(pdu, 1), count = be16(pdu, 3);
     if (count < 1 || count > 125)
         return exception(3, ex::IllegalValue);
-    for (int a = start; a < start + count; ++a)
-        if (a > 0xFFFF || !findBlock(a))
+    // Row by row: every register of the range must lie in a row of the map.
+    for (int a = start; a < start + count;) {
+        const Block *b = a <= 0xFFFF ? findBlock(a) : nullptr;
+        if (!b)
             return exception(3, ex::IllegalAddress);
-    QByteArray r;
-    r.append(char(3));
-    r.append(char(2 * count));
+        a = b->start + b->count;
+    }
+    QByteArray r(2 + 2 * count, Qt::Uninitialized);
+    char *p = r.data();
+    *p++ = char(3);
+    *p++ = char(2 * count);
     for (int a = start; a < start + count; ++a) {
-        r.append(char(m_regs[a] >> 8));
-        r.append(char(m_regs[a] & 0xFF));
+        *p++ = char(m_regs[a] >> 8);
+        *p++ = char(m_regs[a] & 0xFF);
     }
     return r;
 }

@@ -2,6 +2,8 @@
 
 #include "sim/crc16.h"
 
+#include <cstring>
+
 namespace sim {
 
 int rtuRequestLength(const QByteArray &buf)
@@ -28,15 +30,14 @@ QByteArray rtuAdu(quint8 address, const QByteArray &pdu)
 QByteArray mbapAdu(quint16 transaction, quint8 unit, const QByteArray &pdu)
 {
     const int len = int(pdu.size()) + 1;
-    QByteArray a;
-    a.append(char(transaction >> 8));
-    a.append(char(transaction & 0xFF));
-    a.append(char(0));
-    a.append(char(0));
-    a.append(char(len >> 8));
-    a.append(char(len & 0xFF));
-    a.append(char(unit));
-    return a + pdu;
+    QByteArray a(7 + pdu.size(), Qt::Uninitialized);
+    char *p = a.data();
+    const char head[7] = {char(transaction >> 8), char(transaction & 0xFF), 0, 0,
+                          char(len >> 8), char(len & 0xFF), char(unit)};
+    std::memcpy(p, head, 7);
+    if (!pdu.isEmpty())
+        std::memcpy(p + 7, pdu.constData(), size_t(pdu.size()));
+    return a;
 }
 
 QByteArray damageReply(QByteArray adu, Framing framing, Fault fault)

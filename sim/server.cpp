@@ -6,18 +6,20 @@
 
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QPointer>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -28,7 +30,8 @@ constexpr int kGapMs = 20;      // silence that ends an RTU frame of unknown len
 constexpr int kStaleMs = 1000;  // an incomplete RTU frame older than this is dropped
 constexpr int kSplitPauseMs = 30;
 
-quint16 be16(const QByteArray &b, int i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
+quint16 be16(const char *b, qsizetype i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
+quint16 be16(const QByteArray &b, qsizetype i) { return be16(b.constData(), i); }
 
 // True when a request PDU touches the password registers (its data or its reply is masked).
 bool touchesPasswords(const QByteArray &pdu)
@@ -58,6 +61,31 @@ Core::Core(const Options &o)
     device.setMoving(o.moving);
 }
 
+void RequestLog::append(const QByteArray &pdu)
+{
+    if (m_ring.size() < std::size_t(Simulator::kRequestLogSize)) {
+        m_ring.push_back(pdu);
+        return;
+    }
+    m_ring[m_next] = pdu;
+    m_next = (m_next + 1) % m_ring.size();
+}
+
+QList<QByteArray> RequestLog::list() const
+{
+    QList<QByteArray> out;
+    out.reserve(qsizetype(m_ring.size()));
+    for (std::size_t i = 0; i < m_ring.size(); ++i)
+        out.append(m_ring[(m_next + i) % m_ring.size()]);
+    return out;
+}
+
+void RequestLog::clear()
+{
+    m_ring.clear();
+    m_next = 0;
+}
+
 Core::Taken Core::take(const QByteArray &pdu)
 {
     QMutexLocker lock(&mutex);
@@ -84,51 +112,86 @@ Session::Session(std::shared_ptr<Core> core, Framing framing, QObject *parent)
     connect(&m_silence, &QTimer::timeout, this, &Session::onSilence);
 }
 
-void Session::feed(const QByteArray &bytes)
+void Session::feed(const char *data, qsizetype size)
 {
-    m_buf += bytes;
-    pump();
+    if (m_closed || size <= 0)
+        return;
+    if (m_buf.isEmpty()) {
+        // The usual case: whole requests in one arrival, served straight from it.
+        const qsizetype used = serve(data, size);
+        if (used < size && !m_closed)
+            m_buf.append(data + used, size - used);
+    } else {
+        m_buf.append(data, size);
+        m_buf.remove(0, serve(m_buf.constData(), m_buf.size()));
+    }
+    settle();
 }
 
 void Session::pump()
 {
-    while (!m_busy && !m_buf.isEmpty()) {
+    if (!m_buf.isEmpty() && !m_closed)
+        m_buf.remove(0, serve(m_buf.constData(), m_buf.size()));
+    settle();
+}
+
+void Session::settle()
+{
+    if (m_closed)
+        m_buf.clear();
+    if (m_framing != Framing::Rtu)
+        return;
+    if (m_buf.isEmpty()) {
+        m_silence.stop();
+    } else if (!m_busy) {
+        // Incomplete, or a function whose length the bytes do not tell: wait for more bytes
+        // or for a silence (restarted by every arrival).
+        m_silence.start(rtuRequestLength(m_buf) < 0 ? kGapMs : kStaleMs);
+    }
+}
+
+qsizetype Session::serve(const char *data, qsizetype size)
+{
+    qsizetype used = 0;
+    while (!m_busy && !m_closed && used < size) {
+        const char *f = data + used;
+        const qsizetype left = size - used;
         if (m_framing == Framing::Rtu) {
-            const int n = rtuRequestLength(m_buf);
-            if (n > 0 && m_buf.size() >= n) {
-                const QByteArray f = m_buf.left(n);
-                m_buf.remove(0, n);
-                rtuFrame(f);
-                continue;
-            }
-            // Incomplete, or a function whose length the bytes do not tell: wait for more
-            // bytes or for a silence (restarted by every arrival).
-            m_silence.start(n < 0 ? kGapMs : kStaleMs);
-            return;
+            const int n = rtuRequestLength(QByteArray::fromRawData(f, left));
+            if (n <= 0 || left < n)
+                break;
+            used += n;
+            rtuFrame(QByteArray::fromRawData(f, n));
+            continue;
         }
         // Modbus TCP: 6 header bytes tell the length of the rest.
-        if (m_buf.size() < 6)
-            return;
-        const int len = be16(m_buf, 4);
+        if (left < 6)
+            break;
+        const int len = be16(f, 4);
         if (len < 2 || len > 254) {
             qCDebug(lcSimFrames) << "MBAP length" << len << "- closing the connection";
-            m_buf.clear();
+            used = size;
             if (closeLink)
-                closeLink();
-            return;
+                close();
+            break;
         }
-        if (m_buf.size() < 6 + len)
-            return;
-        const QByteArray f = m_buf.left(6 + len);
-        m_buf.remove(0, 6 + len);
+        if (left < 6 + len)
+            break;
+        used += 6 + len;
         if (be16(f, 2) != 0) { // not Modbus: ignored, as the standard says
             qCDebug(lcSimFrames) << "MBAP protocol id" << be16(f, 2) << "ignored";
             continue;
         }
-        request(quint8(f[6]), f.mid(7), be16(f, 0));
+        request(quint8(f[6]), QByteArray(f + 7, len - 1), be16(f, 0));
     }
-    if (m_buf.isEmpty())
-        m_silence.stop();
+    return used;
+}
+
+void Session::close()
+{
+    m_closed = true;
+    if (closeLink)
+        closeLink();
 }
 
 void Session::onSilence()
@@ -136,8 +199,7 @@ void Session::onSilence()
     if (m_busy || m_buf.isEmpty())
         return;
     if (rtuRequestLength(m_buf) < 0) {
-        const QByteArray f = m_buf;
-        m_buf.clear();
+        const QByteArray f = std::exchange(m_buf, {});
         rtuFrame(f);
     } else {
         qCDebug(lcSimFrames) << "incomplete RTU frame dropped:" << hex(m_buf);
@@ -152,7 +214,7 @@ void Session::rtuFrame(const QByteArray &f)
         qCDebug(lcSimFrames) << "RTU frame with a bad CRC ignored:" << hex(f);
         return;
     }
-    request(quint8(f[0]), f.mid(1, f.size() - 3), 0);
+    request(quint8(f[0]), QByteArray(f.constData() + 1, f.size() - 3), 0);
 }
 
 void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
@@ -183,7 +245,7 @@ void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
         return;
     if (t.fault == Fault::Close) {
         if (closeLink)
-            closeLink();
+            close(); // requests behind this one in the stream are not served
         return;
     }
     QByteArray reply;
@@ -234,9 +296,149 @@ Server::Server(std::shared_ptr<Core> core) : m_core(std::move(core)) {}
 
 Server::~Server() { closeAll(); }
 
+namespace {
+// One accepted TCP connection, served straight from its descriptor: a read notifier, one
+// recv into a fixed buffer per wake-up, replies sent at once (TCP_NODELAY). Bytes the kernel
+// does not take at once wait in m_out for a write notifier.
+class TcpConnection : public QObject {
+public:
+    TcpConnection(int fd, const std::shared_ptr<Core> &core, Framing framing, QObject *parent)
+        : QObject(parent), m_fd(fd), m_read(fd, QSocketNotifier::Read, this),
+          m_write(fd, QSocketNotifier::Write, this), m_session(new Session(core, framing, this))
+    {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        m_write.setEnabled(false);
+        m_session->write = [this](const QByteArray &b) { send(b); };
+        m_session->closeLink = [this] { closeAfterSending(); };
+        QObject::connect(&m_read, &QSocketNotifier::activated, this, [this] { onReadable(); });
+        QObject::connect(&m_write, &QSocketNotifier::activated, this, [this] { onWritable(); });
+    }
+    ~TcpConnection() override { shut(); }
+
+private:
+    void onReadable()
+    {
+        char chunk[4096];
+        ssize_t n;
+        do
+            n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        while (n < 0 && errno == EINTR);
+        if (n > 0)
+            m_session->feed(chunk, n); // more waiting: the notifier fires again
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            finish(); // the peer went, or the connection broke
+    }
+
+    void send(const QByteArray &b)
+    {
+        if (m_fd < 0 || m_closing)
+            return;
+        if (!m_out.isEmpty()) {
+            m_out += b;
+            return;
+        }
+        const qsizetype done = push(b.constData(), b.size());
+        if (done < 0)
+            return;
+        if (done < b.size()) {
+            m_out = b.mid(done);
+            m_write.setEnabled(true);
+        }
+    }
+
+    void onWritable()
+    {
+        const qsizetype done = push(m_out.constData(), m_out.size());
+        if (done < 0)
+            return;
+        m_out.remove(0, done);
+        if (m_out.isEmpty()) {
+            m_write.setEnabled(false);
+            if (m_closing)
+                finish();
+        }
+    }
+
+    // Sends what the kernel takes now; returns the bytes sent, -1 when the connection broke
+    // (it is finished then).
+    qsizetype push(const char *data, qsizetype size)
+    {
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t n = ::send(m_fd, data + done, size_t(size - done), MSG_NOSIGNAL);
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            else {
+                finish();
+                return -1;
+            }
+        }
+        return done;
+    }
+
+    void closeAfterSending()
+    {
+        if (m_out.isEmpty()) {
+            finish();
+        } else {
+            m_closing = true;
+            m_read.setEnabled(false);
+        }
+    }
+
+    void finish() // may run inside a notifier or a session call: deleted later
+    {
+        shut();
+        deleteLater();
+    }
+
+    void shut()
+    {
+        if (m_fd < 0)
+            return;
+        m_read.setEnabled(false);
+        m_write.setEnabled(false);
+        ::close(m_fd);
+        m_fd = -1;
+        m_out.clear();
+    }
+
+    int m_fd;
+    QSocketNotifier m_read, m_write;
+    Session *m_session; // child
+    QByteArray m_out;
+    bool m_closing = false;
+};
+
+// Hands every accepted descriptor to a TcpConnection; no QTcpSocket in between.
+class TcpListener : public QTcpServer {
+public:
+    TcpListener(std::shared_ptr<Core> core, Framing framing, QObject *parent)
+        : QTcpServer(parent), m_core(std::move(core)), m_framing(framing)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        new TcpConnection(int(fd), m_core, m_framing, this);
+    }
+
+private:
+    std::shared_ptr<Core> m_core;
+    Framing m_framing;
+};
+} // namespace
+
 quint16 Server::listenTcp(Framing framing, const QString &host, quint16 port)
 {
-    auto *server = new QTcpServer(this);
+    auto *server = new TcpListener(m_core, framing, this);
     QHostAddress address;
     if (host.isEmpty() || host == QLatin1String("*"))
         address = QHostAddress::Any;
@@ -252,26 +454,6 @@ quint16 Server::listenTcp(Framing framing, const QString &host, quint16 port)
         delete server;
         return 0;
     }
-    connect(server, &QTcpServer::newConnection, server, [this, server, framing] {
-        while (QTcpSocket *socket = server->nextPendingConnection()) {
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            auto *session = new Session(m_core, framing, socket);
-            QPointer<QTcpSocket> guard(socket);
-            session->write = [guard](const QByteArray &b) {
-                if (guard && guard->state() == QAbstractSocket::ConnectedState) {
-                    guard->write(b);
-                    guard->flush();
-                }
-            };
-            session->closeLink = [guard] {
-                if (guard)
-                    guard->disconnectFromHost();
-            };
-            connect(socket, &QTcpSocket::readyRead, session,
-                    [socket, session] { session->feed(socket->readAll()); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
     m_owned.append(server);
     return server->serverPort();
 }
@@ -335,15 +517,12 @@ QString Server::openPty(int baud, int format)
     };
     connect(notifier, &QSocketNotifier::activated, session, [master, session] {
         char chunk[512];
-        QByteArray got;
         for (;;) {
             const ssize_t n = ::read(master, chunk, sizeof chunk);
             if (n <= 0)
                 break;
-            got.append(chunk, n);
+            session->feed(chunk, n);
         }
-        if (!got.isEmpty())
-            session->feed(got);
     });
     m_owned.append(notifier);
     return path;
@@ -369,14 +548,17 @@ bool Server::openSerial(const QString &device, int baud, int format)
         port->write(b);
         port->flush();
     };
-    connect(port, &QSerialPort::readyRead, session, [port, session] { session->feed(port->readAll()); });
+    connect(port, &QSerialPort::readyRead, session, [port, session] {
+        const QByteArray got = port->readAll();
+        session->feed(got.constData(), got.size());
+    });
     m_owned.append(port);
     return true;
 }
 
 void Server::closeAll()
 {
-    // Accepted sockets and their sessions are children of their QTcpServer; pty and serial
+    // Accepted connections and their sessions are children of their listener; pty and serial
     // sessions are children of their notifier or port.
     qDeleteAll(m_owned);
     m_owned.clear();

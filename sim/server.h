@@ -11,12 +11,24 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-class QTcpServer;
+#include <vector>
 
 namespace sim {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSimFrames) // "tvk.sim.frames": frames in hex, passwords masked
+
+// The most recent request PDUs, oldest first: a ring of at most Simulator::kRequestLogSize.
+class RequestLog {
+public:
+    void append(const QByteArray &pdu);
+    QList<QByteArray> list() const;
+    void clear();
+    qsizetype size() const { return qsizetype(m_ring.size()); }
+
+private:
+    std::vector<QByteArray> m_ring; // grows to the capacity, then m_next wraps
+    std::size_t m_next = 0;         // slot of the next entry once the ring is full
+};
 
 // State shared by the caller's thread and the worker thread.
 struct Core {
@@ -36,32 +48,37 @@ struct Core {
     Fault fault = Fault::None;
     int faultParam = 0;
     bool faultPersistent = false;
-    QList<QByteArray> log;
-    int count = 0;
+    RequestLog log;
+    int count = 0; // every request, also those the log no longer holds
 };
 
 // One connection, serial line or pty: assembles requests from the byte stream, answers them
 // through the device and applies the faults. Requests are served one at a time: bytes that
-// arrive while a delayed or split reply is under way wait for it.
+// arrive while a delayed or split reply is under way wait for it. Once the session has closed
+// its link it serves nothing more.
 class Session : public QObject {
     Q_OBJECT
 public:
     Session(std::shared_ptr<Core> core, Framing framing, QObject *parent);
     std::function<void(const QByteArray &)> write; // sends bytes now
     std::function<void()> closeLink;               // empty where closing is not possible
-    void feed(const QByteArray &bytes);
+    void feed(const char *data, qsizetype size);
 
 private:
-    void pump();
+    qsizetype serve(const char *data, qsizetype size); // returns the bytes used
+    void pump();      // serves what waits in m_buf
+    void settle();    // after serving: drop or keep the rest, arm the RTU silence
     void onSilence();
     void rtuFrame(const QByteArray &frame);
     void request(quint8 unit, const QByteArray &pdu, quint16 transaction);
     void sendPieces(QList<QByteArray> pieces);
+    void close();
 
     std::shared_ptr<Core> m_core;
     Framing m_framing;
-    QByteArray m_buf;
+    QByteArray m_buf; // bytes of a request not complete yet (or waiting for a busy reply)
     bool m_busy = false;
+    bool m_closed = false;
     QTimer m_silence; // RTU: ends a frame of unknown length, or drops a stale partial frame
 };
 

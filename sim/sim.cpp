@@ -112,7 +112,7 @@ int Simulator::requestCount() const
 QList<QByteArray> Simulator::requests() const
 {
     QMutexLocker lock(&m_core->mutex);
-    return m_core->log;
+    return m_core->log.list();
 }
 
 void Simulator::clearRequests()

@@ -42,7 +42,8 @@ enum class Fault {
     BadCrc,         // RTU: reply with both CRC bytes inverted; Modbus TCP: last reply byte inverted
     Exception,      // do not execute; reply exception code param (default 4)
     Split,          // reply in param pieces (default 3, at least 2), 30 ms apart, each flushed alone
-    Close,          // do not execute; close the connection (serial line and pty: like Silence)
+    Close,          // do not execute; close the connection, dropping the requests already
+                    // sent behind this one (serial line and pty: like Silence)
     Truncated,      // execute; send only the first half of the reply (MBAP length still full)
     WrongFunction,  // execute; reply with another function code (3 <-> 16, 0x83 <-> 0x90)
     WrongByteCount, // execute; function 3 reply with its byte count 2 too high (function 16
@@ -95,8 +96,12 @@ public:
     void lockAll();
     quint8 address() const;
 
+    // The request log. A device left running for days keeps only the most recent
+    // kRequestLogSize request PDUs (about 1 MB at most); requestCount() counts every one.
+    static constexpr int kRequestLogSize = 4096;
     int requestCount() const;          // requests addressed to this device so far
-    QList<QByteArray> requests() const; // raw request PDUs (function code on), in order
+    QList<QByteArray> requests() const; // the last kRequestLogSize raw request PDUs (function
+                                        // code on), oldest first
     void clearRequests();               // also sets requestCount() back to 0
 
     // Register image file: text, a '#' comment line, then one "address value" line (both

@@ -1,16 +1,76 @@
-// The simulator on the wire: frames, CRC, framings, exception codes, addresses.
+// The simulator on the wire: frames, CRC, framings, exception codes, addresses, streams of
+// requests and the request log.
 #include "sim/framing.h"
 #include "sim/regmap.h"
 #include "sim/sim.h"
 #include "tests/sim/client.h"
 
 #include <QThread>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace simtest;
 
 namespace {
 QByteArray hexBytes(const char *h) { return QByteArray::fromHex(h); }
+
+// A plain blocking TCP client whose receive buffer is fixed small before it connects, so
+// that what it does not read backs up into the server.
+class RawClient {
+public:
+    RawClient(quint16 port, int receiveBuffer)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool connected() const { return m_fd >= 0; }
+    bool sendAll(const QByteArray &b)
+    {
+        for (qsizetype done = 0; done < b.size();) {
+            const ssize_t k = ::send(m_fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            done += k;
+        }
+        return true;
+    }
+    // Reads until n bytes have come, the server closes, or ms pass without a byte.
+    QByteArray recvAll(qsizetype n, int ms)
+    {
+        QByteArray got;
+        char chunk[65536];
+        while (got.size() < n) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, ms) <= 0)
+                break;
+            const ssize_t k = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (k <= 0)
+                break;
+            got.append(chunk, k);
+        }
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+};
 } // namespace
 
 TEST(SimFrames, CrcWorkedExamples)
@@ -180,4 +240,89 @@ TEST_F(SimWire, Pty)
     c.send(rtu(3, readPdu(839, 3)));
     EXPECT_TRUE(c.quiet().isEmpty());
     EXPECT_EQ(rtuCall(c, readPdu(1001, 1)), rtu(1, hexBytes("8302")));
+}
+
+// --------------------------------------------------------------- streams and the request log
+
+TEST_F(SimWire, RequestLogKeepsTheMostRecentRequestsAndCountsThemAll)
+{
+    Tcp c(s->listenTcp(sim::Framing::Mbap));
+    ASSERT_TRUE(c.connected);
+    // More requests than the log holds, all in one stream (frames cross the reads of the
+    // server); each reads a different unmapped register, so each PDU is unique and each
+    // answer is exception 2 (9 bytes).
+    const int extra = 100, total = sim::Simulator::kRequestLogSize + extra;
+    const auto pdu = [](int i) { return readPdu(0x3000 + i, 1); };
+    QByteArray stream;
+    for (int i = 0; i < total; ++i)
+        stream += mbap(i, 1, pdu(i));
+    c.send(stream);
+    const QByteArray replies = c.recv(9 * total, 20000);
+    ASSERT_EQ(replies.size(), 9 * total);
+    EXPECT_EQ(replies.right(9), mbap(total - 1, 1, hexBytes("8302")));
+
+    EXPECT_EQ(s->requestCount(), total);
+    const QList<QByteArray> log = s->requests();
+    ASSERT_EQ(log.size(), sim::Simulator::kRequestLogSize);
+    for (int k : {0, 1, sim::Simulator::kRequestLogSize / 2, sim::Simulator::kRequestLogSize - 1})
+        EXPECT_EQ(log[k], pdu(extra + k)) << k;
+
+    s->clearRequests();
+    EXPECT_EQ(s->requestCount(), 0);
+    EXPECT_TRUE(s->requests().isEmpty());
+    EXPECT_EQ(c.call(readPdu(804, 1)), hexBytes("03020001"));
+    EXPECT_EQ(s->requests(), QList<QByteArray>{readPdu(804, 1)});
+}
+
+TEST_F(SimWire, RepliesTheClientIsSlowToTakeArriveWholeAndInOrder)
+{
+    // A client with a small receive buffer sends thousands of reads before it takes a single
+    // reply: megabytes of replies, more than the socket buffers hold, so the server has to
+    // keep what the kernel refuses and send it later, in order, while still reading requests.
+    const quint16 port = s->listenTcp(sim::Framing::Mbap);
+    Tcp ref(port);
+    ASSERT_TRUE(ref.connected);
+    const QByteArray longReply = ref.call(readPdu(100, 82)), shortReply = ref.call(readPdu(6, 2));
+    ASSERT_EQ(longReply.size(), 2 + 164);
+
+    RawClient c(port, 4096);
+    ASSERT_TRUE(c.connected());
+    const int n = 40000; // about 7 MB of replies
+    const auto pdu = [](int i) { return i % 2 ? readPdu(6, 2) : readPdu(100, 82); };
+    QByteArray stream;
+    for (int i = 0; i < n; ++i)
+        stream += mbap(i & 0xFFFF, 1, pdu(i));
+    ASSERT_TRUE(c.sendAll(stream));
+    QThread::msleep(100); // the server runs into full buffers meanwhile
+
+    const qsizetype expected = qsizetype(n / 2) * (7 + longReply.size() + 7 + shortReply.size());
+    const QByteArray replies = c.recvAll(expected, 5000); // 5 s without a byte: give up
+    ASSERT_EQ(replies.size(), expected);
+    qsizetype at = 0;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray want = mbap(i & 0xFFFF, 1, i % 2 ? shortReply : longReply);
+        if (replies.mid(at, want.size()) != want) {
+            ADD_FAILURE() << "reply " << i << " differs";
+            break;
+        }
+        at += want.size();
+    }
+    EXPECT_EQ(s->requestCount(), 2 + n);
+}
+
+TEST_F(SimWire, CloseFaultDropsTheRequestsBehindIt)
+{
+    Tcp c(s->listenTcp(sim::Framing::Mbap));
+    ASSERT_TRUE(c.connected);
+    s->setFault(sim::Fault::Close);
+    // The closing request and a write behind it arrive together: the write is never served.
+    c.send(mbap(1, 1, readPdu(804, 1)) + mbap(2, 1, writePdu(815, {0x0202})));
+    EXPECT_TRUE(c.quiet().isEmpty());
+    EXPECT_EQ(c.socket.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(s->reg(815), 0x0101);
+    EXPECT_EQ(s->requestCount(), 1);
+
+    Tcp again(s->listenTcp(sim::Framing::Mbap));
+    ASSERT_TRUE(again.connected);
+    EXPECT_EQ(again.call(readPdu(815, 1)), hexBytes("03020101"));
 }
