@@ -148,9 +148,16 @@ void TvkGauge::paintEvent(QPaintEvent *)
     const double start = 200.0, span = -220.0;
     p.setPen(QPen(QColor(0xdd, 0xe1, 0xe6), pen, Qt::SolidLine, Qt::FlatCap));
     p.drawArc(ring, int(start * 16), int(span * 16));
+    // Outside the scale the needle rests at its end; with no span (maximum not above the
+    // minimum) it shows only which side the value is on; a value that is not a number
+    // leaves it at the start.
     double frac = 0.0;
-    if (m_max > m_min)
+    if (!std::isfinite(m_value))
+        frac = 0.0;
+    else if (m_max > m_min)
         frac = std::clamp((m_value - m_min) / (m_max - m_min), 0.0, 1.0);
+    else
+        frac = m_value > m_max ? 1.0 : 0.0;
     p.setPen(QPen(accent, pen, Qt::SolidLine, Qt::FlatCap));
     if (frac > 0)
         p.drawArc(ring, int(start * 16), int(span * frac * 16));
@@ -274,6 +281,11 @@ TvkGraph::TvkGraph(QWidget *parent) : QWidget(parent)
     auto *ax = new QValueAxis, *ay = new QValueAxis;
     ax->setLabelFormat("%g");
     ay->setLabelFormat("%g");
+    for (QValueAxis *a : {ax, ay}) { // small scale numbers, so they fit a small graph
+        QFont f = a->labelsFont();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        a->setLabelsFont(f);
+    }
     m_chart->addAxis(ax, Qt::AlignBottom);
     m_chart->addAxis(ay, Qt::AlignLeft);
     m_view = new QChartView(m_chart, this);
@@ -352,8 +364,10 @@ void TvkGraph::rescale()
         if (axes.isEmpty())
             return;
         axes.first()->setRange(lo, hi);
-        if (auto *va = qobject_cast<QValueAxis *>(axes.first()))
+        if (auto *va = qobject_cast<QValueAxis *>(axes.first())) {
+            va->setTickCount(5);
             va->applyNiceNumbers();
+        }
     };
     setAxis(m_chart->axes(Qt::Horizontal), x0, x1);
     setAxis(m_chart->axes(Qt::Vertical), y0, y1);
