@@ -1,7 +1,7 @@
 // Processor time of the network parameters screen while it polls a device.
 //
-// Starts tvk-sim (from the folder of this program) as a separate process on a free loopback
-// port, opens the link to it, opens the network parameters screen and lets it poll on its
+// Starts tvk-sim (from the folder of this program) as a separate process on a loopback port
+// of its choosing, opens the link to it, opens the network parameters screen and lets it poll on its
 // own timer for a while:  tvk-bench-monitoring-cpu [seconds (60)] [timer interval (layout's)]
 // Measures the processor time of this program's user-interface thread (CLOCK_THREAD_CPUTIME_ID),
 // split into the time inside the poll ticks and the time between them, and the whole
@@ -18,9 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -66,13 +64,6 @@ int measuredTick(int panel, const char *control, int event, void *data, int e1, 
     return r;
 }
 
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,13 +78,14 @@ int main(int argc, char **argv)
     store::writeString("Language", "Language", "2");
 
     const QString bin = QCoreApplication::applicationDirPath();
-    const quint16 port = freePort();
+    // The device picks a free port itself and prints it.
     QProcess device;
-    device.start(bin + "/tvk-sim", {"--tcp", QString("127.0.0.1:%1").arg(port)});
-    if (!device.waitForStarted(5000)) {
+    device.start(bin + "/tvk-sim", {"--tcp", "127.0.0.1:0"});
+    if (!device.waitForStarted(5000) || !device.waitForReadyRead(5000)) {
         std::fprintf(stderr, "tvk-sim did not start from %s\n", qPrintable(bin));
         return 1;
     }
+    const quint16 port = quint16(device.readLine().trimmed().toUInt());
 
     etiqueta = Brix_AsignarIdioma(); // language.ini beside the program
     if (!etiqueta)
@@ -105,13 +97,7 @@ int main(int argc, char **argv)
     Identidad = 1;
     TCP_Puerto = port;
     std::strcpy(IP, "127.0.0.1");
-    int opened = -1;
-    for (int attempt = 0; attempt < 50 && opened != 0; ++attempt) {
-        opened = Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP);
-        if (opened != 0)
-            QThread::msleep(100); // the device is still starting
-    }
-    if (opened != 0) {
+    if (Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP) != 0) {
         std::fprintf(stderr, "no connection to tvk-sim on port %u\n", port);
         return 1;
     }

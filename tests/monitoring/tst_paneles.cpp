@@ -119,6 +119,22 @@ TEST_F(Paneles, ControlKindsAndWiring)
     DiscardPanel(r);
 }
 
+TEST_F(Paneles, AScreenThatCannotLoadLeavesItsOriginShown)
+{
+    // A layout that cannot be built: the window the operator clicked in stays on screen
+    // instead of being hidden with nothing in its place.
+    for (int resource : {PANEL_ESTADO, PANEL_PARAMETROS, PANEL_ENERGIA})
+        ui::registerPanel(resource, "broken", [] { return static_cast<QWidget *>(nullptr); });
+    commit(TVK_new_Estado, origin);
+    commit(TVK_parametros_red, origin);
+    commit(TVK_new_Energia, origin);
+    EXPECT_TRUE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+    EXPECT_EQ(panelEstado, 0);
+    EXPECT_EQ(panelParametros, 0);
+    EXPECT_EQ(panelEnergia, 0);
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
 TEST_F(Paneles, StatusScreenDisplaysTakeNoInput)
 {
     commit(TVK_new_Estado, origin);
