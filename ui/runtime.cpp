@@ -313,6 +313,13 @@ int InstallPopup(int h)
     if (!w)
         return -1;
     w->setWindowModality(Qt::ApplicationModal);
+    // Over the window it belongs to, or in the middle of the screen.
+    const QSize size = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
+    QWidget *owner = w->parentWidget();
+    if (owner && owner->isVisible())
+        w->move(owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    else if (!w->testAttribute(Qt::WA_Moved))
+        CenterPanel(h);
     w->show();
     w->raise();
     w->activateWindow();
