@@ -5,6 +5,7 @@
 #include "device/accessors.h"
 #include "ui/runtime.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -108,6 +109,10 @@ int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)
         campo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), campo));
         campo->setEchoMode(QLineEdit::Password);
         campo->setFocus();
+        // Enter in the field accepts, as the OK button does.
+        if (auto *aceptar = qobject_cast<QAbstractButton *>(
+                CtrlWidget(panelResetEnergia, "RESET_ENERGIA_ACEPTAR")))
+            QObject::connect(campo, &QLineEdit::returnPressed, aceptar, &QAbstractButton::click);
     }
     InstallPopup(panelResetEnergia);
     return 0;

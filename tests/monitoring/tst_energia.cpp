@@ -161,14 +161,22 @@ TEST_F(Energia, PasswordFieldIsMaskedAndTakesOnlyDigits)
     field->clear();
     QTest::keyClicks(field, "12ab34");
     EXPECT_EQ(field->text(), "1234");
+    // Enter in the field accepts: the password is written (1234 is the device's).
+    sim->clearRequests();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(writes().size(), 2u);
+    EXPECT_FALSE(PanelExists(popup));
     bool seenPopup = false;
     for (const auto &r : popups->seen)
         seenPopup |= r.kind == ui::PopupKind::Panel && r.panel == popup;
     EXPECT_TRUE(seenPopup);
     // The popup's window close button cancels.
-    PanelWidget(popup)->close();
-    EXPECT_FALSE(PanelExists(popup));
+    const int again = openReset(p);
+    sim->clearRequests();
+    PanelWidget(again)->close();
+    EXPECT_FALSE(PanelExists(again));
     EXPECT_TRUE(PanelExists(p));
+    EXPECT_EQ(sim->requestCount(), 0);
 }
 
 TEST_F(Energia, RefusedPasswordKeepsThePopupOpenAndClearsNothing)
