@@ -1,5 +1,6 @@
 #include "sim/sim.h"
 
+#include "sim/dispatcher.h"
 #include "sim/server.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ Simulator::Simulator(const Options &o)
     : m_core(std::make_shared<Core>(o)), m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(QStringLiteral("tvk-sim"));
+    m_thread->setEventDispatcher(new PollDispatcher);
     m_server = new Server(m_core);
     m_server->moveToThread(m_thread.get());
     m_thread->start();
