@@ -97,7 +97,8 @@ public:
     quint8 address() const;
 
     // The request log. A device left running for days keeps only the most recent
-    // kRequestLogSize request PDUs (about 1 MB at most); requestCount() counts every one.
+    // kRequestLogSize request PDUs (a request PDU is at most 253 bytes, so the log stays
+    // near 1 MB at worst); requestCount() counts every one.
     static constexpr int kRequestLogSize = 4096;
     int requestCount() const;          // requests addressed to this device so far
     QList<QByteArray> requests() const; // the last kRequestLogSize raw request PDUs (function
