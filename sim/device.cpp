@@ -69,8 +69,9 @@ void Device::factoryReset(quint8 id, quint16 equipmentPassword, quint16 relayPas
     std::fill(m_regs.begin(), m_regs.end(), 0);
     m_locks = {};
 
-    // Analog input: type 1, full-scale code 0, two-point curve 4..20 mA -> 0..100.
-    m_regs[106] = 0x0001;
+    // Analog input: type 1, full scale 100 (the scaled value's range: the status screen's
+    // gauge ends there), two-point curve 4..20 mA -> 0..100.
+    m_regs[106] = quint16(100 << 8 | 1);
     m_regs[107] = 0;
     const float in[6] = {4, 0, 12, 50, 20, 100};
     for (int i = 0; i < 6; ++i)
@@ -83,7 +84,7 @@ void Device::factoryReset(quint8 id, quint16 equipmentPassword, quint16 relayPas
         const float *pts = base == reg::AnalogOut1 ? out1 : out2;
         m_regs[base] = 0;
         m_regs[base + 1] = base == reg::AnalogOut1 ? 0 : 6; // driving variable = measurement index
-        m_regs[base + 2] = 0;                                // lo8 type 0, hi8 full-scale code 0
+        m_regs[base + 2] = quint16(20 << 8);                 // lo8 type 0, hi8 full scale 20 mA
         for (int i = 0; i < 7; ++i)
             setF32Locked(base + 3 + 2 * i, pts[i]);
     }
