@@ -108,16 +108,21 @@ const Range kConfigRanges[8] = {{106, 14}, {124, 17}, {153, 10}, {806, 14},
 double decode(const Field &f, int start, const unsigned char *data)
 {
     const unsigned char *p = data + 2 * (f.reg - start);
-    const std::uint32_t u32 = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
-                              | (std::uint32_t(p[2]) << 8) | p[3];
+    // Only the 32-bit codes read a second register: a field in the block's last register
+    // must not look past the reply.
+    const auto u32 = [p] {
+        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
+               | (std::uint32_t(p[2]) << 8) | p[3];
+    };
     switch (f.code) {
     case Code::U16: return (p[0] << 8) | p[1];
     case Code::Hi8: return p[0];
     case Code::Lo8: return p[1];
-    case Code::S32: return std::int32_t(u32);
+    case Code::S32: return std::int32_t(u32());
     case Code::F32: {
+        const std::uint32_t bits = u32();
         float v;
-        std::memcpy(&v, &u32, 4);
+        std::memcpy(&v, &bits, 4);
         return v;
     }
     }
