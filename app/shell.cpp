@@ -12,7 +12,9 @@
 
 #include "ui_principal.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 
 int panelPrincipal = 0;
 int icono_comunicaciones_barra_tareas = 0;
@@ -40,9 +42,14 @@ void linkSetIcon(const char *file)
 {
     WT_SetTrayIconAttr_Image(icono_comunicaciones_barra_tareas, file);
 }
+// The link's notices (the server closing the connection) arrive from inside a transaction:
+// shown at once, the popup's own event loop would let the user close the link, or a timer
+// start another exchange, under the transaction still on the stack. They wait for it.
 void linkMessage(const char *title, const char *text)
 {
-    MessagePopup(QString::fromUtf8(title), QString::fromUtf8(text));
+    QTimer::singleShot(0, qApp, [t = QString::fromUtf8(title), m = QString::fromUtf8(text)] {
+        MessagePopup(t, m);
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/traffic_light.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
+#include "link/engine.h"
 #include "link/link.h"
 #include "link/report.h"
 #include "sim/sim.h"
@@ -262,4 +263,29 @@ TEST_F(Shell, ErrorPopupGeometryAndSelfClose)
     Brix_Mostrar_Error_Enlace("Link - TVK", QString(80, 'W').toUtf8().constData());
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_GT(seen.width, 300);
+}
+
+TEST_F(Shell, ServerCloseNoticeWaitsForTheTransaction)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    store::writeString("Language", "Language", "2");
+    store::writeString("Link", "Pause", "0");
+    PopupRecorder rec;
+    sim::Simulator device;
+    const quint16 port = device.listenTcp(sim::Framing::Mbap);
+    runProgram([&](int panel) {
+        SetCtrlVal(panel, "PRINCIPAL_PUERTO", 100);
+        SetCtrlVal(panel, "PRINCIPAL_IP", "127.0.0.1");
+        SetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO", int(port));
+        SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 1);
+        TVK_new_Abrir_Puerto(panel, "PRINCIPAL_CONECTAR", EVENT_COMMIT, nullptr, 0, 0);
+        device.setFault(sim::Fault::Close);
+        unsigned char req[304] = {1, 3, 0, 6, 0, 2}, reply[304] = {};
+        EXPECT_EQ(Brix_Transmitir_Modbus(Puerto, req, 6, reply, 4, 0, "", TCP_Puerto, IP), -5);
+        EXPECT_TRUE(rec.seen.isEmpty()); // nothing shown inside the exchange
+        EXPECT_TRUE(waitUntil([&] { return !rec.seen.isEmpty(); }));
+        EXPECT_EQ(rec.titles(), QStringList{"TCP Client"});
+        EXPECT_EQ(rec.texts(), QStringList{"Server has closed connection!"});
+        click(panel, "PRINCIPAL_SALIR");
+    });
 }
