@@ -1,13 +1,19 @@
 #include "ui/store.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace store {
 namespace {
 std::unique_ptr<QSettings> g_settings;
+// Numbers are read on every device exchange (the link's time constants): kept here until
+// the store changes.
+QHash<QString, double> g_numbers;
 
 QSettings &settings()
 {
@@ -41,21 +47,32 @@ void writeString(const QString &group, const QString &name, const QString &text)
 {
     settings().setValue(key(group, name), text);
     settings().sync();
+    g_numbers.clear();
 }
 
 void remove(const QString &group, const QString &name)
 {
     settings().remove(key(group, name));
     settings().sync();
+    g_numbers.clear();
 }
 
 double readNumber(const QString &group, const QString &name, double def)
 {
-    bool ok = false;
-    const double v = settings().value(key(group, name)).toDouble(&ok);
-    return ok ? v : def;
+    const QString k = key(group, name);
+    auto it = g_numbers.constFind(k);
+    if (it == g_numbers.constEnd()) {
+        bool ok = false;
+        const double v = settings().value(k).toDouble(&ok);
+        it = g_numbers.insert(k, ok ? v : std::numeric_limits<double>::quiet_NaN()); // NaN: missing
+    }
+    return std::isnan(*it) ? def : *it;
 }
 
-void reload() { g_settings.reset(); }
+void reload()
+{
+    g_settings.reset();
+    g_numbers.clear();
+}
 
 } // namespace store
