@@ -869,19 +869,19 @@ int PromptPopup(const QString &title, const QString &prompt, QString *out, int m
     return a.result;
 }
 
-int FileSelectPopupEx(const QString &directory, const QString &spec, const QString &filters,
+int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const QString &filters,
                       const QString &title, bool save, QString *path)
 {
     QString chosen;
     if (g_popupHandler) {
-        ui::PopupRequest r{ui::PopupKind::FileSelect, title, {}, spec, save};
+        ui::PopupRequest r{ui::PopupKind::FileSelect, title, {}, fileSpec, save};
         chosen = g_popupHandler(r).text;
     } else {
-        const QString filter = spec + ";;" + filters;
+        const QString filter = fileSpec + ";;" + filters;
         QFileDialog d(QApplication::activeWindow(), title, directory, filter);
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        const QString ext = spec.section('.', -1);
+        const QString ext = fileSpec.section('.', -1);
         if (!ext.isEmpty() && !ext.contains('*'))
             d.setDefaultSuffix(ext);
         if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())

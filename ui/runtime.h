@@ -113,7 +113,7 @@ int ConfirmPopup(const QString &title, const QString &text);            // 1 = y
 int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
                 bool masked = false);
 // Returns 0 when nothing was chosen, 1 for an existing file, 2 for a new file.
-int FileSelectPopupEx(const QString &directory, const QString &spec, const QString &filters,
+int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const QString &filters,
                       const QString &title, bool save, QString *path);
 
 namespace ui {
@@ -124,7 +124,7 @@ struct PopupRequest {
     PopupKind kind = PopupKind::Message;
     QString title;
     QString text;      // message, confirm question or prompt
-    QString spec;      // file popups: default spec ("*.bin")
+    QString fileSpec;  // file popups: default file pattern ("*.bin")
     bool save = false; // file popups: save button
     bool masked = false;
     int maxLength = 0;

@@ -8,15 +8,20 @@
 
 namespace {
 
+QImage canvas(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    return img;
+}
+
 QImage trafficLight(int lit, int size)
 {
     // lit: 0 none (idle), 1 red (failure), 2 amber (sending), 3 green (receiving)
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = canvas(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const double s = size / 32.0;
-    p.scale(s, s);
+    p.scale(size / 32.0, size / 32.0); // drawn on a 32 x 32 grid at any size
     p.setPen(QPen(QColor(0x22, 0x25, 0x29), 1.2));
     p.setBrush(QColor(0x3a, 0x3f, 0x46));
     p.drawRoundedRect(QRectF(9, 1, 14, 30), 4, 4);
@@ -38,12 +43,10 @@ QImage trafficLight(int lit, int size)
 
 QImage contact(bool closed, int size)
 {
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = canvas(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const double s = size / 32.0;
-    p.scale(s, s);
+    p.scale(size / 32.0, size / 32.0); // drawn on a 32 x 32 grid at any size
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xf4, 0xf6, 0xf8));
     p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);

@@ -136,5 +136,5 @@ TEST_F(Runtime, PopupsGoThroughTheSeam)
     ASSERT_EQ(rec.seen.size(), 4);
     EXPECT_TRUE(rec.seen[2].masked);
     EXPECT_TRUE(rec.seen[3].save);
-    EXPECT_EQ(rec.seen[3].spec, "*.bin");
+    EXPECT_EQ(rec.seen[3].fileSpec, "*.bin");
 }
