@@ -289,3 +289,29 @@ TEST_F(Shell, ServerCloseNoticeWaitsForTheTransaction)
         click(panel, "PRINCIPAL_SALIR");
     });
 }
+
+TEST_F(Shell, ErrorPopupFilterDropsRoutineLinkFailures)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    store::writeString("Link", "ErrorPopupSeconds", "0.05");
+    ASSERT_TRUE(Brix_CargarIdioma(2, {}, {}));
+    PopupRecorder rec;
+    const struct {
+        QString message;
+        bool shown;
+    } rows[] = {
+        {QString("%1\n(:1)").arg(Label(24)), false}, // no reply
+        {QString("%1\n(:1)").arg(Label(25)), false}, // damaged reply
+        {QString("x %1 y").arg(Label(22)), false},
+        {QString("%1").arg(Label(23)), false},
+        {QString("%1\n(:1)").arg(Label(21)), true},  // the device refused: shown
+        {"Something else went wrong", true},
+    };
+    for (const auto &r : rows) {
+        rec.seen.clear();
+        Brix_Visualiza_mensaje_de_error("Alpha:21 - TVK", r.message.toUtf8().constData());
+        EXPECT_EQ(rec.seen.size(), r.shown ? 1 : 0) << r.message.toStdString();
+        if (r.shown && !rec.seen.isEmpty())
+            EXPECT_EQ(rec.seen[0].title, "Alpha:21 - TVK");
+    }
+}
