@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <cstring>
 
-extern bool tvk_demo;
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);

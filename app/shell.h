@@ -7,6 +7,7 @@ inline constexpr int PANEL_PRINCIPAL = 19;
 extern int panelPrincipal;                     // the main window in use
 extern int icono_comunicaciones_barra_tareas;  // traffic-light icon handle
 extern int Sin_Contrasena;                     // 1 while password protection is off
+extern bool tvk_demo;                          // --demo: a simulated device built in
 
 // The whole program from the command line to the exit code (0, or -1 when the label
 // table cannot be loaded). The Qt application object must exist.

@@ -14,7 +14,6 @@
 namespace {
 QSystemTrayIcon *g_tray = nullptr;
 QString g_picture;
-QStringList g_history;
 QPointer<QLabel> g_statusLight;
 int g_handle = 0;
 
@@ -23,7 +22,6 @@ QIcon iconFor(const QString &file) { return QIcon(GetProjectDir() + '/' + file);
 void show(const QString &file)
 {
     g_picture = file;
-    g_history.append(file);
     if (g_tray)
         g_tray->setIcon(iconFor(file));
     if (g_statusLight)
@@ -66,8 +64,6 @@ int WT_RemoveSysTrayIcon(int icon)
 }
 
 QString traffic_light_picture() { return g_picture; }
-QStringList traffic_light_history() { return g_history; }
-void traffic_light_clear_history() { g_history.clear(); }
 
 void traffic_light_attach(int panel)
 {

@@ -8,10 +8,7 @@ int Hace_nada_con_el_icono_de_tareas(int icon, int event, int eventData);
 int WT_SetTrayIconAttr_Image(int icon, const char *file);
 int WT_RemoveSysTrayIcon(int icon);
 
-// The picture now shown and the sequence of pictures since the last clear (tests follow
-// the stages of an exchange with these).
+// The picture now shown (also where the desktop has no tray).
 QString traffic_light_picture();
-QStringList traffic_light_history();
-void traffic_light_clear_history();
 // Puts the light into the status bar of a main window panel.
 void traffic_light_attach(int panel);

@@ -18,7 +18,6 @@ const char *const kFontValues[] = {"MessageBoxFontName", "AppFontName", "DialogF
 const QString kRuntimeGroup = QStringLiteral("Runtime");
 const QString kLanguageGroup = QStringLiteral("Language");
 
-int g_chooserList = 0; // the chooser's list control is read by its OK callback
 const char *const kChooserList = "IDIOMA_LIST";
 
 // The runtime's font overrides: set by other programs, they break our panels' layout.
@@ -212,7 +211,6 @@ int Brix_SeleccionarIdioma(int *language)
     SetPanelCloseControl(panel, "IDIOMA_QUIT");
     for (int i = 0; i < count; ++i)
         InsertListItem(panel, kChooserList, -1, QString::fromUtf8(names[i]), i + 1);
-    g_chooserList = panel;
 
     SetMouseCursor(-1);
     DisplayPanel(panel);

@@ -48,15 +48,10 @@ protected:
     // window's handle, and must end the loop (by clicking quit) or the run times out.
     int runProgram(const std::function<void(int)> &inside)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            ran = true;
-            inside(panelPrincipal);
-        });
-        const int code = tvk_main(0, nullptr);
-        if (!ran) // the program ended before its loop: nothing to do inside
-            return code;
-        return code;
+        // When the program ends before its loop, the pending call dies with `context`.
+        QObject context;
+        QTimer::singleShot(0, &context, [&] { inside(panelPrincipal); });
+        return tvk_main(0, nullptr);
     }
 
     static void click(int panel, const char *id)
