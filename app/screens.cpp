@@ -6,6 +6,15 @@
 #ifdef TVK_HAVE_MONITORING
 #include "screens/monitoring/monitoring.h"
 #endif
+#ifdef TVK_HAVE_CONFIG
+#include "screens/config/config.h"
+#endif
+#ifdef TVK_HAVE_RELAYS
+#include "screens/relays/relays.h"
+#endif
+#ifdef TVK_HAVE_PASSWORDS
+#include "screens/passwords/passwords.h"
+#endif
 #ifdef TVK_HAVE_SIM
 #include "sim/sim.h"
 #endif
@@ -26,6 +35,15 @@ void tvk_register_screens()
 {
 #ifdef TVK_HAVE_MONITORING
     monitoring_register();
+#endif
+#ifdef TVK_HAVE_PASSWORDS
+    passwords_register();
+#endif
+#ifdef TVK_HAVE_CONFIG
+    config_register();
+#endif
+#ifdef TVK_HAVE_RELAYS
+    relays_register();
 #endif
 }
 

@@ -1,0 +1,25 @@
+#include "screens/passwords/passwords.h"
+
+#include "ui/store.h"
+
+void passwords_register()
+{
+    contrasena_register();
+    cambio_register();
+}
+
+void passwords_reset_for_tests()
+{
+    contrasena_reset_for_tests();
+    cambio_reset_for_tests();
+}
+
+int contrasena_sin_proteccion()
+{
+    QString text;
+    if (!store::readString("Passwords", "Unprotected", &text))
+        return kUnprotectedPasswordDefault;
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v >= 0 && v <= 9998 ? v : kUnprotectedPasswordDefault;
+}
