@@ -73,7 +73,7 @@ int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, in
         return 0; // frozen on the last good reading until the screen is opened again
     TVK_new_Unidades_Energia(panel, contadores);
     for (int i = 0; i < 9; ++i)
-        SetCtrlVal(panel, id("ENERGIA_VALOR_", i).constData(), mon::textoMedida(contadores[i]));
+        mon::ponerMedida(panel, id("ENERGIA_VALOR_", i).constData(), contadores[i]);
 
     ResetTimer(panel, "ENERGIA_TIMER");
     SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, true);

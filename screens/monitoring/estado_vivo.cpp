@@ -67,7 +67,7 @@ int TVK_new_Timeloop_Estado_2(int panel, const char *, int event, void *, int, i
     if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, ai, MON_LINK) != 1)
         return 0;
     SetCtrlVal(panel, "ESTADO_AI", double(ai[9]));
-    SetCtrlVal(panel, "ESTADO_AI_VALOR_10", mon::textoMedida(ai[10]));
+    mon::ponerMedida(panel, "ESTADO_AI_VALOR_10", ai[10]);
     SetCtrlAttribute(panel, "ESTADO_AI", ATTR_MAX_VALUE, double(ai[1]));
     SetCtrlVal(panel, "ESTADO_AI_VALOR_0", mon::entero(ai[0]));
 

@@ -3,6 +3,7 @@
 #include "i18n/labels.h"
 #include "link/link.h"
 
+#include <QFontMetrics>
 #include <QString>
 #include <cmath>
 #include <limits>
@@ -36,6 +37,22 @@ inline unsigned byteBajo(float v) { return static_cast<unsigned>(entero(v)) & 0x
 // fields line up and a value rescaled to the large unit keeps its resolution (1000.5 V is
 // 1.0005 kV).
 inline QString textoMedida(float v) { return QString::number(double(v), 'f', 4); }
+
+// The same value in scientific notation ("1.000000E+27"): seven significant digits, more
+// when seven do not give back the very float the device sent.
+QString textoCientifico(float v);
+
+// What a field shows for a value that is no number at all (NaN, infinity): never digits.
+inline constexpr const char *kSinValor = "\u2014";
+
+// The text of a measurement for a field that has `width` pixels for text in the font of
+// `fm`: four decimals when they fit, otherwise scientific notation; the marker for NaN and
+// infinity. Never a text that would only show in part.
+QString textoMedidaAjustada(float v, const QFontMetrics &fm, int width);
+
+// Puts a measurement into a text field through the rule above. The field's tooltip holds
+// the value in full (also the raw "nan" / "inf" behind the marker).
+void ponerMedida(int panel, const char *ctrl, float v);
 
 inline QString etiquetaTexto(int n) { return QString::fromUtf8(Label(n)); }
 

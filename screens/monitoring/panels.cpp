@@ -13,6 +13,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 int panelOrigen = 0;
 int panelEstado = 0;
@@ -46,6 +49,60 @@ void mon::soloLectura(int panel)
             w->setFocusPolicy(Qt::NoFocus);
         }
     }
+}
+
+QString mon::textoCientifico(float v)
+{
+    QString t;
+    for (int digits = 7; digits <= 9; ++digits) {
+        t = QString::number(double(v), 'E', digits - 1);
+        if (float(t.toDouble()) == v) // (toFloat calls FLT_MAX rounded up an overflow)
+            break;
+    }
+    return t;
+}
+
+QString mon::textoMedidaAjustada(float v, const QFontMetrics &fm, int width)
+{
+    if (!std::isfinite(v))
+        return QString::fromUtf8(kSinValor);
+    const QString fijo = textoMedida(v);
+    if (fm.horizontalAdvance(fijo) <= width)
+        return fijo;
+    return textoCientifico(v);
+}
+
+namespace {
+
+// Pixels a line edit has for its text: the style's contents rectangle less the widget's
+// own text margins and the two pixels it keeps on each side.
+int anchoTexto(const QLineEdit *le)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(le);
+    opt.rect = le->contentsRect();
+    opt.lineWidth = le->hasFrame() ? le->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, le) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect r = le->style()->subElementRect(QStyle::SE_LineEditContents, &opt, le);
+    const QMargins m = le->textMargins();
+    return r.width() - m.left() - m.right() - 2 * 2;
+}
+
+} // namespace
+
+void mon::ponerMedida(int panel, const char *ctrl, float v)
+{
+    auto *le = qobject_cast<QLineEdit *>(CtrlWidget(panel, ctrl));
+    if (!le) {
+        SetCtrlVal(panel, ctrl, std::isfinite(v) ? textoMedida(v) : QString::fromUtf8(kSinValor));
+        return;
+    }
+    const QString t = textoMedidaAjustada(v, le->fontMetrics(), anchoTexto(le));
+    le->setText(t);
+    le->setCursorPosition(0); // should a style still clip it, the head shows, not a tail
+    le->setToolTip(std::isfinite(v) ? QString::number(double(v), 'g', 9)
+                                    : QString::number(double(v)));
 }
 
 bool monitoring_unidad_grande(float *value)

@@ -86,7 +86,7 @@ int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
         return 0; // frozen on the last good reading until the screen is opened again
     TVK_new_Unidades_Parametros(panel, valores);
     for (int i = 0; i < 30; ++i)
-        SetCtrlVal(panel, id("PARAMETROS_VALOR_", i).constData(), mon::textoMedida(valores[i]));
+        mon::ponerMedida(panel, id("PARAMETROS_VALOR_", i).constData(), valores[i]);
 
     ResetTimer(panel, "PARAMETROS_TIMER");
     SetCtrlAttribute(panel, "PARAMETROS_TIMER", ATTR_ENABLED, true);

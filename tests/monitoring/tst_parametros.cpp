@@ -2,11 +2,15 @@
 #include "tests/monitoring/monfixture.h"
 
 #include "i18n/labels.h"
+#include "screens/monitoring/internal.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
 
 #include <QByteArray>
+#include <QLineEdit>
 #include <QWidget>
+#include <cmath>
+#include <limits>
 
 using namespace montest;
 
@@ -122,6 +126,74 @@ TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
     poll(q);
     EXPECT_EQ(text(q, valor(0)), "2.4000");
     EXPECT_EQ(text(q, unidad(0)), "kV");
+}
+
+// Values a device of another make, a broken sensor or an unset register may send. Whatever
+// the field's width, it shows the whole value or the no-value marker, never a tail.
+const float kExtremos[] = {1.0e30f, -1.0e30f, 1.0e27f, 123456789.5f, 1.5e-05f, -0.5f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()};
+
+TEST(TextoMedida, FitsOrTurnsScientificAndNeverShowsDigitsForNoNumber)
+{
+    const QFont font;
+    const QFontMetrics fm(font);
+    const int narrow = fm.horizontalAdvance("-000000.0000");
+    struct Case {
+        float value;
+        const char *shown; // in a field as wide as twelve characters
+    };
+    const Case cases[] = {
+        {1.0e30f, "1.000000E+30"},   {-1.0e30f, "-1.000000E+30"}, {1.0e27f, "1.000000E+27"},
+        {123456789.5f, "1.2345679E+08"}, {1.5e-05f, "0.0000"},     {-0.5f, "-0.5000"},
+        {230.25f, "230.2500"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mon::textoMedidaAjustada(c.value, fm, narrow), c.shown) << c.value;
+    // Scientific texts give back the very float they stand for.
+    for (float v : {1.0e30f, 123456789.5f, 16777217.0f, 3.4028235e38f, 1.17549435e-38f})
+        EXPECT_EQ(float(mon::textoCientifico(v).toDouble()), v) << v;
+    // A wide field keeps four decimals.
+    EXPECT_EQ(mon::textoMedidaAjustada(123456789.5f, fm, 1000), "123456792.0000");
+    const QString marker = QString::fromUtf8(mon::kSinValor);
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(mon::textoMedidaAjustada(v, fm, 1000), marker);
+}
+
+TEST_F(Parametros, ExtremeValuesShowWholeInTheirFields)
+{
+    for (int i = 0; i < 30; ++i)
+        sim->setF32(6 + 2 * i, kExtremos[i % 8]);
+    const int p = open();
+    poll(p);
+    const QString marker = QString::fromUtf8(mon::kSinValor);
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE("value " + std::to_string(i));
+        auto *le = qobject_cast<QLineEdit *>(CtrlWidget(p, valor(i)));
+        ASSERT_NE(le, nullptr);
+        const QString shown = le->text();
+        const float v = kExtremos[i % 8];
+        if (!std::isfinite(v)) {
+            EXPECT_EQ(shown, marker);
+            EXPECT_FALSE(le->toolTip().isEmpty());
+            continue;
+        }
+        // Whole: no more wide than the field's text area.
+        EXPECT_LE(le->fontMetrics().horizontalAdvance(shown), le->contentsRect().width() - 4);
+        // And exact: the text stands for the value after the unit rule.
+        float expected = v;
+        if (i < 22 || i > 26) // values 22 to 26 have no unit to change
+            monitoring_unidad_grande(&expected);
+        const bool scientific = shown.contains('E');
+        if (scientific)
+            EXPECT_EQ(float(shown.toDouble()), expected);
+        else
+            EXPECT_EQ(shown, mon::textoMedida(expected));
+    }
+    // 1.0e27 V in the large unit is 1.0e24 kV: too long for four decimals.
+    EXPECT_EQ(text(p, valor(2)), "1.000000E+24");
+    EXPECT_EQ(text(p, unidad(2)), "kV");
 }
 
 } // namespace
