@@ -124,6 +124,10 @@ void tvk_register_all()
         return;
     done = true;
     ui::registerPanel(PANEL_PRINCIPAL, "PANEL_PRINCIPAL", makePrincipal);
+    ui::registerPanelLabeller(PANEL_PRINCIPAL, [](int panel, char **labels) {
+        TVK_new_Poner_Etiquetas_PRINCIPAL(panel, labels);
+        principal_protection_item(panel);
+    });
     ui::registerCallback("QUIT", QUIT);
     ui::registerCallback("TVK_new_Abrir_Puerto", TVK_new_Abrir_Puerto);
     language_menu_register();

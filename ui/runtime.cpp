@@ -497,6 +497,24 @@ QVariant GetCtrlVal(int h, CtrlId id)
     return {};
 }
 
+namespace {
+
+// A layout gives a control with a minimum width from its layout file exactly that width,
+// whatever its text needs; a caption longer than the designer's (another language) would
+// be cut at both ends. The layout's minimum stays the floor and the text may raise it.
+void fitMinimumWidth(QWidget *w)
+{
+    QVariant design = w->property("designMinWidth");
+    if (!design.isValid()) {
+        design = w->minimumWidth();
+        w->setProperty("designMinWidth", design);
+    }
+    if (design.toInt() > 0)
+        w->setMinimumWidth(std::max(design.toInt(), w->sizeHint().width()));
+}
+
+} // namespace
+
 int SetCtrlAttribute(int h, CtrlId id, UiAttr attr, const QVariant &v)
 {
     QWidget *w = ctrl(h, id);
@@ -506,9 +524,10 @@ int SetCtrlAttribute(int h, CtrlId id, UiAttr attr, const QVariant &v)
     case ATTR_LABEL_TEXT:
         if (w->metaObject()->indexOfProperty("caption") >= 0)
             w->setProperty("caption", v.toString());
-        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             b->setText(v.toString());
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            fitMinimumWidth(b);
+        } else if (auto *g = qobject_cast<QGroupBox *>(w))
             g->setTitle(v.toString());
         else if (QLabel *l = captionLabel(w))
             l->setText(v.toString());
@@ -917,6 +936,33 @@ void registerPanel(int resource, const char *name, PanelFactory factory)
 {
     g_factories[resource] = {name, factory};
 }
+
+QList<int> registeredPanels()
+{
+    QList<int> r;
+    for (const auto &[res, f] : g_factories)
+        r.append(res);
+    return r;
+}
+
+QString panelName(int resource)
+{
+    auto f = g_factories.find(resource);
+    return f == g_factories.end() ? QString() : QString::fromLatin1(f->second.first);
+}
+
+namespace {
+std::map<int, QList<PanelLabeller>> g_labellers;
+}
+
+void registerPanelLabeller(int resource, PanelLabeller labeller)
+{
+    QList<PanelLabeller> &l = g_labellers[resource];
+    if (!l.contains(labeller))
+        l.append(labeller);
+}
+
+QList<PanelLabeller> panelLabellers(int resource) { return g_labellers[resource]; }
 
 QStringList missingControls() { return g_missing; }
 void clearMissingControls() { g_missing.clear(); }

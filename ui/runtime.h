@@ -11,6 +11,7 @@
 //  - timers are TvkTimer widgets (property "interval" in seconds, "enabled" at load);
 //  - tab pages whose content is another panel carry the property "pagePanel" (a resource
 //    number): the page is filled with that panel, so one layout serves several pages.
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -150,6 +151,16 @@ void registerMenuCallback(const char *name, MenuCallback cb);
 // Panels by resource number: the layouts table registers its setup functions here.
 using PanelFactory = QWidget *(*)();
 void registerPanel(int resource, const char *name, PanelFactory factory);
+// Resource numbers of every registered panel, in order.
+QList<int> registeredPanels();
+QString panelName(int resource);
+
+// How the program labels a panel of this resource from the label table (a screen's
+// "Poner_Etiquetas" function). A panel labelled two ways (the password screen for either
+// password) registers both. Used to show every panel as the program shows it.
+using PanelLabeller = void (*)(int panel, char **labels);
+void registerPanelLabeller(int resource, PanelLabeller labeller);
+QList<PanelLabeller> panelLabellers(int resource);
 
 // Ids a screen asked for that its panel does not hold (kept for the layout tests).
 QStringList missingControls();

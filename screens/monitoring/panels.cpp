@@ -121,6 +121,8 @@ void monitoring_register()
     ui::registerPanel(PANEL_PARAMETROS, "PANEL_PARAMETROS", make<Ui::PanelParametros>);
     ui::registerPanel(PANEL_ENERGIA, "PANEL_ENERGIA", make<Ui::PanelEnergia>);
     ui::registerPanel(PANEL_RESET_ENERGIA, "PANEL_RESET_ENERGIA", make<Ui::PanelResetEnergia>);
+    ui::registerPanelLabeller(PANEL_ESTADO, TVK_new_Poner_Etiquetas_Estado);
+    ui::registerPanelLabeller(PANEL_PARAMETROS, TVK_new_Poner_Etiquetas_PARAMETROS);
 
     ui::registerCallback("TVK_new_Estado", TVK_new_Estado);
     ui::registerCallback("TVK_new_Terminar_Estado", TVK_new_Terminar_Estado);
