@@ -7,7 +7,6 @@
 #include "device/accessors.h"
 #include "screens/monitoring/internal.h"
 #include "ui/runtime.h"
-#include "ui/widgets.h"
 
 #include "ui_potenciometros.h"
 
@@ -177,7 +176,8 @@ void putU16(unsigned char *p, unsigned v)
 
 // An end value in tenths as its register holds it. The numerics keep one decimal, so the
 // value is a whole number of tenths: rounding takes exactly that number, where truncating
-// the binary product would turn some of them (4.1 x 10 = 40.99...) into the tenth below.
+// a single-precision product would turn many of them into the tenth below (4.1 is held
+// as 4.0999999, times 10 is 40.999999).
 unsigned decimas(double v)
 {
     return static_cast<unsigned>(std::lround(v * 10.0)) & 0xFFFFu;
