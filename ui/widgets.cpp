@@ -266,8 +266,10 @@ void TvkPicture::setImageFile(const QString &file)
         setPixmap({});
         return;
     }
-    const int side = std::max(16, std::min(width(), height()) - 4);
-    setPixmap(pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Fitted into the control with a 2-pixel margin, keeping its proportions: a wide
+    // schematic fills a wide control (a picture of exactly that size is not resampled).
+    const QSize box(std::max(16, width() - 4), std::max(16, height() - 4));
+    setPixmap(pm.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // ---- TvkGraph -------------------------------------------------------------------------

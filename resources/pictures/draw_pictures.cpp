@@ -1,10 +1,13 @@
 // Draws the pictures that ship beside the program: the four traffic-light stages of the
-// device link and the two relay contact states. Run: tvk-draw-pictures <folder>.
+// device link and the two relay contact states (run: tvk-draw-pictures <folder>), and the
+// relay wiring schematics and alarm-type pictures (run: tvk-draw-pictures --schematics
+// <folder>; the build does this into the program's folder).
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include "resources/pictures/schematics.h"
 
 namespace {
 
@@ -77,6 +80,8 @@ bool save(const QString &path, const QImage &img)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--schematics")
+        return drawSchematics(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     bool ok = true;
     ok &= save(dir + "/trffc_a.ico", trafficLight(0, 32));

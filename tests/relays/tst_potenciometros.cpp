@@ -1,0 +1,332 @@
+// Potentiometer relay configuration screen against the simulated device: what it shows,
+// the exact registers a save leaves on the device, the function pictures, and a device that
+// does not answer the opening's reads.
+#include "tests/relays/potfixture.h"
+
+#include "i18n/labels.h"
+#include "screens/relays/hub.h"
+#include "screens/relays/potenciometros.h"
+#include "ui/runtime.h"
+#include "ui/store.h"
+#include "ui/widgets.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QImage>
+
+using namespace pottest;
+
+namespace {
+
+QString label(int n) { return QString::fromUtf8(Label(n)); }
+
+const char *const kMin[] = {"CONF_POT_MIN_1", "CONF_POT_MIN_2", "CONF_POT_MIN_3",
+                            "CONF_POT_MIN_4", "CONF_POT_MIN_5"};
+const char *const kMax[] = {"CONF_POT_MAX_1", "CONF_POT_MAX_2", "CONF_POT_MAX_3",
+                            "CONF_POT_MAX_4", "CONF_POT_MAX_5"};
+
+QByteArray u16(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    return out;
+}
+
+class Potenciometros : public PotFixture {
+protected:
+    void setEnds(std::initializer_list<int> e)
+    {
+        int reg = 153;
+        for (int v : e)
+            sim->setReg(reg++, quint16(v));
+    }
+    void saveYes(int panel)
+    {
+        popups->seen.clear();
+        sim->clearRequests();
+        commit(TVK_new_Guardar_Conf_Pot, panel, "CONF_POT_GUARDAR");
+    }
+};
+
+TEST_F(Potenciometros, OpensOverTheHubShowsTheEndValuesInTenthsAndClosesBack)
+{
+    setEnds({0, 1000, 5, 995, 123, 456, 1, 2, 999, 1000});
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(panelConfReles1, hub);
+    EXPECT_FALSE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+    EXPECT_FALSE(GetCtrlAttribute(p, "CONF_POT_TIMER", ATTR_ENABLED).toBool()); // one read
+
+    const double shown[10] = {0.0, 100.0, 0.5, 99.5, 12.3, 45.6, 0.1, 0.2, 99.9, 100.0};
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_DOUBLE_EQ(number(p, kMin[n]), shown[2 * n]) << kMin[n];
+        EXPECT_DOUBLE_EQ(number(p, kMax[n]), shown[2 * n + 1]) << kMax[n];
+        EXPECT_EQ(GetCtrlAttribute(p, kMin[n], ATTR_LABEL_TEXT).toString(), label(344));
+        EXPECT_EQ(GetCtrlAttribute(p, kMax[n], ATTR_LABEL_TEXT).toString(), label(345));
+        // The numerics take what a range register holds in tenths, 0.0 to 100.0.
+        auto *num = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, kMax[n]));
+        ASSERT_NE(num, nullptr);
+        EXPECT_EQ(num->decimals(), 1);
+        EXPECT_EQ(num->minimum(), 0.0);
+        EXPECT_EQ(num->maximum(), 100.0);
+        EXPECT_FALSE(dimmed(p, kMin[n]));
+    }
+    EXPECT_EQ(GetPanelAttribute(p, ATTR_TITLE).toString(), label(447));
+    EXPECT_EQ(text(p, "CONF_POT_TEXTO_RELE"), label(75));
+    EXPECT_EQ(text(p, "CONF_POT_TEXTO_RELE_2"), label(75));
+    EXPECT_EQ(GetCtrlAttribute(p, "CONF_POT_R2_FUNCION", ATTR_LABEL_TEXT).toString(), label(301));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(526));
+    EXPECT_FALSE(dimmed(p, "CONF_POT_GUARDAR"));
+    EXPECT_EQ(ui::missingControls(), QStringList());
+
+    commit(TVK_new_Terminar_Conf_Pot, p, "CONF_POT_SALIR");
+    EXPECT_FALSE(PanelExists(p));
+    EXPECT_EQ(panelConfPot, 0);
+    EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+}
+
+TEST_F(Potenciometros, SaveWritesTheEndValuesAndARelayBlockWithOnlyModeAndFunction)
+{
+    setEnds({0, 1000, 5, 995, 123, 456, 1, 2, 999, 1000});
+    // Relay 1 in mode 2 with function 4; relay 2 in mode 3 with function 501. Every other
+    // relay value is set, so a save that leaves one of them shows.
+    sim->setReg(816, 2);
+    sim->setReg(819, 4);
+    sim->setReg(827, 3);
+    sim->setReg(830, 501);
+    for (int reg : {817, 818, 820, 821, 822, 828, 829, 831, 832, 833})
+        sim->setReg(reg, 1);
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+
+    // Unchanged: every register comes back as it was.
+    saveYes(p);
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Confirm);
+    EXPECT_EQ(popups->seen[0].title, "SAVE CHANGES");
+    EXPECT_EQ(popups->seen[0].text, "Are you sure you want to save changes?");
+    const QByteArray ends = u16({0, 1000, 5, 995, 123, 456, 1, 2, 999, 1000});
+    const QByteArray relays = u16({2, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,  //
+                                   3, 0, 0, 501, 0, 0, 0, 0, 0, 0, 0});
+    auto w = writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].start, 153);
+    EXPECT_EQ(w[0].data.toHex(' '), ends.toHex(' '));
+    EXPECT_EQ(w[1].start, 816);
+    EXPECT_EQ(w[1].data.toHex(' '), relays.toHex(' '));
+    EXPECT_EQ(regBytes(153, 10).toHex(' '), ends.toHex(' '));
+    // The software-only values are zero: scaled values, state NC, follower, option, reals.
+    EXPECT_EQ(regBytes(816, 22).toHex(' '), relays.toHex(' '));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(528));
+
+    // Typed values: 12.34 keeps one decimal and goes as 123; 4.1 as 41 (not 40).
+    auto *min2 = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_POT_MIN_2"));
+    auto *max5 = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_POT_MAX_5"));
+    min2->setValue(12.34);
+    max5->setValue(4.1);
+    EXPECT_TRUE(min2->property("edited").toBool()); // an edited field stands out...
+    saveYes(p);
+    EXPECT_EQ(sim->reg(155), 123);
+    EXPECT_EQ(sim->reg(162), 41);
+    EXPECT_FALSE(min2->property("edited").toBool()); // ...until it has been saved
+    EXPECT_TRUE(reportedErrors.empty());
+}
+
+TEST_F(Potenciometros, ModeFloorAndFunctionRingChosenByTheMode)
+{
+    struct Case {
+        int deviceMode, deviceFunction;
+        int ringMode;                  // the mode ring as the operator leaves it (-1: as read)
+        bool m3Shown;                  // which function ring the read shows
+        int savedMode, savedFunction;
+    };
+    const Case cases[] = {
+        {0, 4, -1, false, 2, 4},     // modes 0 and 1 are saved as 2
+        {1, 13, -1, false, 2, 13},
+        {2, 7, -1, false, 2, 7},
+        {3, 500, -1, true, 3, 500},  // mode 3 takes the mode-3 ring
+        {5, 501, -1, true, 5, 501},  // 5 stays 5 (no folding to 4 here)
+        {2, 7, 0, false, 2, 7},      // the floor applies to the ring's value at the save
+        {3, 501, 4, true, 4, 501},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "device mode " << c.deviceMode << " function "
+                                        << c.deviceFunction << " ring " << c.ringMode);
+        sim->setReg(816, quint16(c.deviceMode));
+        sim->setReg(819, quint16(c.deviceFunction));
+        const int p = openAndRead();
+        ASSERT_GT(p, 0);
+        EXPECT_EQ(GetCtrlVal(p, "CONF_POT_R1_MODO").toInt(), c.deviceMode);
+        EXPECT_EQ(visible(p, "CONF_POT_R1_FUNCION_M3"), c.m3Shown);
+        EXPECT_EQ(visible(p, "CONF_POT_R1_FUNCION"), !c.m3Shown);
+        EXPECT_EQ(GetCtrlVal(p, c.m3Shown ? "CONF_POT_R1_FUNCION_M3" : "CONF_POT_R1_FUNCION").toInt(),
+                  c.deviceFunction);
+        if (c.ringMode >= 0)
+            SetCtrlVal(p, "CONF_POT_R1_MODO", c.ringMode);
+        saveYes(p);
+        EXPECT_EQ(sim->reg(816), c.savedMode);
+        EXPECT_EQ(sim->reg(819), c.savedFunction);
+        EXPECT_EQ(GetCtrlVal(p, "CONF_POT_R1_MODO").toInt(), c.savedMode); // what the device holds
+        commit(TVK_new_Terminar_Conf_Pot, p);
+    }
+}
+
+TEST_F(Potenciometros, FunctionHandlerPictureAndDescription)
+{
+    struct Case {
+        int function;
+        const char *picture;
+        int description;
+    };
+    const Case cases[] = {
+        {0, "Esquema.png", 452},       {1, "Esquema KOV.png", 453},
+        {2, "Esquema KOV.png", 454},   {3, "Esquema TAZ2.png", 455},
+        {4, "Esquema TAZD.png", 456},  {5, "Esquema TAZE.png", 457},
+        {6, "Esquema LEPO.png", 458},  {7, "Esquema LEPO.png", 459},
+        {8, "Esquema LEPO.png", 460},  {9, "Esquema LEPO.png", 461},
+        {10, "Esquema KAG.png", 462},  {11, "Esquema KAG.png", 463},
+        {12, "Esquema TAZ2.png", 469}, {13, "Esquema TAZ2.png", 470}, // TAZ2 on this screen
+        {500, "Esquema.png", 464},     {501, "Esquema.png", 465},
+    };
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    struct Relay {
+        int (*handler)(int, const char *, int, void *, int, int);
+        const char *ring, *ringM3, *picture, *text;
+    };
+    const Relay relays[] = {
+        {TVK_new_Funcion_R1_Pot, "CONF_POT_R1_FUNCION", "CONF_POT_R1_FUNCION_M3",
+         "CONF_POT_R1_ESQUEMA", "CONF_POT_R1_DESCRIPCION"},
+        {TVK_new_Funcion_R2_Pot, "CONF_POT_R2_FUNCION", "CONF_POT_R2_FUNCION_M3",
+         "CONF_POT_R2_ESQUEMA", "CONF_POT_R2_DESCRIPCION"},
+    };
+    for (const Relay &r : relays) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << r.ring << " " << c.function);
+            const char *ring = c.function >= 500 ? r.ringM3 : r.ring;
+            SetCtrlVal(p, ring, c.function);
+            EXPECT_EQ(commit(r.handler, p, ring), 0);
+            EXPECT_EQ(picture(p, r.picture), c.picture);
+            EXPECT_EQ(text(p, r.text), label(c.description));
+            EXPECT_FALSE(label(c.description).isEmpty());
+        }
+        // A value outside the list (a device value the ring shows as a number) changes nothing.
+        SetCtrlVal(p, r.ring, 14);
+        commit(r.handler, p, r.ring);
+        EXPECT_EQ(picture(p, r.picture), "Esquema.png");
+        EXPECT_EQ(text(p, r.text), label(465));
+    }
+    // Each picture ships beside the program and is drawn at the size the screen shows it.
+    QStringList files;
+    for (const Case &c : cases)
+        files << c.picture;
+    files << "Alarma Follower.png" << "Alarma Lock.png";
+    for (const QString &f : files) {
+        const QImage img(QDir(testsupport::binDir()).filePath(f));
+        EXPECT_EQ(img.size(), QSize(360, 240)) << f.toStdString();
+    }
+}
+
+TEST_F(Potenciometros, TheReadShowsEachRelaysFunctionWithItsPicture)
+{
+    sim->setReg(816, 2);
+    sim->setReg(819, 12);
+    sim->setReg(827, 3);
+    sim->setReg(830, 501);
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(picture(p, "CONF_POT_R1_ESQUEMA"), "Esquema TAZ2.png");
+    EXPECT_EQ(text(p, "CONF_POT_R1_DESCRIPCION"), label(469));
+    EXPECT_EQ(picture(p, "CONF_POT_R2_ESQUEMA"), "Esquema.png");
+    EXPECT_EQ(text(p, "CONF_POT_R2_DESCRIPCION"), label(465));
+    EXPECT_TRUE(visible(p, "CONF_POT_R2_FUNCION_M3"));
+    EXPECT_FALSE(visible(p, "CONF_POT_R2_FUNCION"));
+    // The rings list the modes 0..5, the functions 0..13 and the mode-3 functions.
+    auto *modo = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R1_MODO"));
+    auto *funcion = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R2_FUNCION"));
+    auto *m3 = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R2_FUNCION_M3"));
+    ASSERT_TRUE(modo && funcion && m3);
+    EXPECT_EQ(modo->count(), 6);
+    EXPECT_EQ(modo->itemData(5).toInt(), 5);
+    EXPECT_EQ(funcion->count(), 14);
+    EXPECT_EQ(funcion->itemData(13).toInt(), 13);
+    EXPECT_EQ(m3->count(), 2);
+    EXPECT_EQ(m3->itemData(1).toInt(), 501);
+}
+
+TEST_F(Potenciometros, DeclinedConfirmationWritesNothing)
+{
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
+    saveYes(p);
+    EXPECT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+TEST_F(Potenciometros, ASilentDeviceAtTheReadBlocksTheSaveUntilAReopenedScreenReads)
+{
+    // Values the device really holds; the layout's defaults differ from them.
+    setEnds({10, 900, 20, 800, 30, 700, 40, 600, 50, 500});
+    sim->setReg(816, 3);
+    sim->setReg(819, 500);
+    const QByteArray before = regBytes(153, 10) + regBytes(816, 22);
+
+    sim->setFault(sim::Fault::Silence, 0, true);
+    int p = openAndRead();
+    ASSERT_GT(p, 0);
+    EXPECT_FALSE(label(527).isEmpty());
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(527));
+    EXPECT_EQ(CtrlWidget(p, "CONF_POT_LECTURA")->property("state").toString(), "error");
+    EXPECT_TRUE(dimmed(p, "CONF_POT_GUARDAR"));
+    EXPECT_TRUE(dimmed(p, "CONF_POT_MIN_1"));
+    EXPECT_TRUE(dimmed(p, "CONF_POT_R1_MODO"));
+    sim->setFault(sim::Fault::None);
+    saveYes(p); // the handler itself refuses too, without asking
+    EXPECT_TRUE(popups->seen.isEmpty());
+    EXPECT_EQ(sim->requestCount(), 0);
+    commit(TVK_new_Terminar_Conf_Pot, p);
+    EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+
+    // The end values arrive, the relay block does not: still no save.
+    store::writeString("Link", "Pause", "0.2"); // time for the fault to be armed between them
+    faultAfter(1, sim::Fault::Silence);
+    p = openAndRead();
+    waitFaultArmed();
+    ASSERT_GT(p, 0);
+    EXPECT_DOUBLE_EQ(number(p, "CONF_POT_MIN_1"), 1.0);
+    EXPECT_FALSE(dimmed(p, "CONF_POT_MIN_1"));
+    EXPECT_TRUE(dimmed(p, "CONF_POT_R1_MODO"));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(527));
+    sim->setFault(sim::Fault::None);
+    saveYes(p);
+    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_EQ(regBytes(153, 10) + regBytes(816, 22), before);
+    commit(TVK_new_Terminar_Conf_Pot, p);
+    store::writeString("Link", "Pause", "0");
+
+    // Reopened with the device answering: everything is read and the save goes out.
+    p = openAndRead();
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(526));
+    EXPECT_EQ(GetCtrlVal(p, "CONF_POT_R1_MODO").toInt(), 3);
+    saveYes(p);
+    EXPECT_EQ(writes().size(), 2u);
+    EXPECT_EQ(regBytes(153, 10), before.left(20));
+    EXPECT_EQ(sim->reg(816), 3);
+    EXPECT_EQ(sim->reg(819), 500);
+}
+
+TEST_F(Potenciometros, AFailedWriteIsReportedAndSaidOnTheScreen)
+{
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    sim->setFault(sim::Fault::Exception, 4, true);
+    saveYes(p);
+    EXPECT_EQ(writes().size(), 2u); // the relay block is still written after a failed end block
+    EXPECT_EQ(reportedErrors.size(), 2u);
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(529));
+}
+
+} // namespace
