@@ -47,7 +47,13 @@ protected:
         return p;
     }
     int accept(int p) { return commit(TVK_new_contrasena, p, "CONTRASENA_ACEPTAR"); }
-    static QByteArray be16(int v) { return QByteArray({char((v >> 8) & 0xFF), char(v & 0xFF)}); }
+    static QByteArray be16(int v)
+    {
+        QByteArray b;
+        b.append(char((v >> 8) & 0xFF));
+        b.append(char(v & 0xFF));
+        return b;
+    }
 };
 
 // The screen's texts and register per target; the right password opens what the target
