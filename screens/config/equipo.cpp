@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 int panelConfEquipo = 0;
@@ -73,28 +72,33 @@ QString texto(int n, const char *reserva = "")
     return t.isEmpty() ? QString::fromUtf8(reserva) : t;
 }
 
-// Per opening: whether the block has been read (saving needs it) and which fields the
-// operator has changed since the read or the last save.
+// Per opening: whether the block has been read (saving needs it). The fields changed since
+// the read or the last save carry the "edited" property.
 bool g_leido = false;
+
+void ponerPropiedad(QWidget *w, const char *name, const QVariant &v)
+{
+    w->setProperty(name, v);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
 
 void mostrarOrigen(int panel, Origen o)
 {
     const EstadoOrigen &e = estadoDe(o);
     SetCtrlVal(panel, "CONF_EQUIPO_ESTADO", texto(e.label, e.reserva));
-    if (QWidget *w = CtrlWidget(panel, "CONF_EQUIPO_ESTADO")) {
-        w->setProperty("origen", e.propiedad);
-        w->style()->unpolish(w);
-        w->style()->polish(w);
-    }
+    if (QWidget *w = CtrlWidget(panel, "CONF_EQUIPO_ESTADO"))
+        ponerPropiedad(w, "origen", e.propiedad);
 }
 
+// An edited field and its caption stand out (the layout colours them).
 void marcarEditado(QWidget *w, bool on)
 {
     if (w->property("edited").toBool() == on)
         return;
-    w->setProperty("edited", on);
-    w->style()->unpolish(w);
-    w->style()->polish(w);
+    ponerPropiedad(w, "edited", on);
+    if (auto *caption = w->window()->findChild<QWidget *>(w->objectName() + "_LABEL"))
+        ponerPropiedad(caption, "edited", on);
 }
 
 void limpiarEditados(int panel)

@@ -310,6 +310,7 @@ TEST_F(Equipo, EditsStayMarkedUntilTheDeviceTakesThem)
     auto *s = qobject_cast<QSpinBox *>(CtrlWidget(p, "CONF_EQUIPO_813"));
     s->setValue(25); // as the operator's typing does
     EXPECT_TRUE(edited(p, "CONF_EQUIPO_813"));
+    EXPECT_TRUE(edited(p, "CONF_EQUIPO_813_LABEL")) << "its caption stands out too";
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_812"));
     EXPECT_EQ(origen(p), "editado");
     qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_EQUIPO_MODO"))->setCurrentIndex(0);
@@ -335,6 +336,7 @@ TEST_F(Equipo, EditsStayMarkedUntilTheDeviceTakesThem)
     EXPECT_EQ(origen(p), "guardado");
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_813"));
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_MODO"));
+    EXPECT_FALSE(edited(p, "CONF_EQUIPO_813_LABEL"));
     EXPECT_TRUE(reads().empty());
 }
 
