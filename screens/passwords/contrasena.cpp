@@ -1,0 +1,232 @@
+// The password entry screen of the guarded paths, and the unlock without it while password
+// protection is off. The device is the only judge of a password: what the operator typed
+// goes to register 802 (equipment) or 803 (relays), and an accepted write opens the screen
+// registered for that target.
+#include "screens/passwords/contrasena.h"
+#include "screens/passwords/passwords.h"
+
+#include "app/shell.h"
+#include "device/accessors.h"
+#include "i18n/labels.h"
+#include "link/link.h"
+#include "ui/runtime.h"
+#include "ui/widgets.h"
+
+#include "ui_contrasena.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+int Destino_Contrasena = 0;
+int panelContrasena = 0;
+
+namespace {
+
+constexpr const char *kPanelFile = "TVK_new.uir";
+
+// What each target opens once unlocked (index 1 equipment, 2 relays).
+GuardedOpener g_destinos[3] = {};
+
+QWidget *makeContrasena()
+{
+    auto *w = new QWidget;
+    Ui::PanelContrasena form;
+    form.setupUi(w);
+    return w;
+}
+
+QString texto(int n) { return QString::fromUtf8(Label(n)); }
+
+// The device takes passwords 0..9998 (9999 is its password-change command, so it must never
+// be typed here): the field accepts digits up to 9998 and nothing else, shown as dots.
+void prepararCampo(int panel)
+{
+    auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panel, "CONTRASENA_VALOR"));
+    if (!campo)
+        return;
+    static const QRegularExpression kHasta9998(
+        "[0-9]{0,3}|[0-8][0-9]{3}|9[0-8][0-9]{2}|99[0-8][0-9]|999[0-8]");
+    campo->setValidator(new QRegularExpressionValidator(kHasta9998, campo));
+    campo->setEchoMode(QLineEdit::Password);
+    campo->setFocus();
+    // Enter in the field accepts, as the OK button does.
+    if (auto *aceptar = qobject_cast<QAbstractButton *>(CtrlWidget(panel, "CONTRASENA_ACEPTAR")))
+        QObject::connect(campo, &QLineEdit::returnPressed, aceptar, &QAbstractButton::click);
+}
+
+// Forgets what was typed: the field is emptied (a refused password is typed again).
+void vaciarCampo(int panel)
+{
+    if (auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panel, "CONTRASENA_VALOR")))
+        campo->clear();
+}
+
+// The typed password as the device gets it: the low 16 bits of the field's integer. An
+// empty field is 0, as an untouched numeric field would be.
+unsigned leerContrasena(int panel)
+{
+    QString texto = GetCtrlVal(panel, "CONTRASENA_VALOR").toString().trimmed();
+    const unsigned clave = static_cast<unsigned>(texto.toLongLong()) & 0xFFFFu;
+    texto.fill(QChar('0'));
+    return clave;
+}
+
+// Writes a password, high byte first, to the target's register (802 or 803). Returns the
+// writer's result (1 accepted); the writer reports a failed exchange itself.
+int escribirContrasena(int target, unsigned clave)
+{
+    unsigned char datos[2] = {static_cast<unsigned char>((clave >> 8) & 0xFFu),
+                              static_cast<unsigned char>(clave & 0xFFu)};
+    const int r = target == 1
+                      ? TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, datos, Telefono,
+                                                           TCP_Puerto, IP)
+                      : TVK_new_Brix_Escribir_Contrasena_R(Puerto, Identidad, datos, Telefono,
+                                                           TCP_Puerto, IP);
+    datos[0] = datos[1] = 0;
+    return r;
+}
+
+void mensajeRechazo() { MessagePopup(texto(325), texto(326)); }
+
+// Opens what the target unlocks, hiding hidePanel. Without a screen registered for the
+// target the device is unlocked all the same and the program goes back to the window the
+// path started from. Returns the opener's result (negative: nothing opened).
+int abrirDestino(int target, int hidePanel)
+{
+    if (target >= 1 && target <= 2 && g_destinos[target])
+        return g_destinos[target](hidePanel);
+    if (hidePanel != panelLlamante) {
+        HidePanel(hidePanel);
+        DisplayPanel(panelLlamante);
+    }
+    return 0;
+}
+
+void descartarContrasena()
+{
+    if (panelContrasena > 0)
+        DiscardPanel(panelContrasena);
+    panelContrasena = 0;
+}
+
+} // namespace
+
+void contrasena_set_destino(int target, GuardedOpener open)
+{
+    if (target >= 1 && target <= 2)
+        g_destinos[target] = open;
+}
+
+void TVK_new_Poner_Etiquetas_Contr_Eq(int panel, char **)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, texto(211));
+    SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, texto(303));
+    SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, texto(312));
+}
+
+void TVK_new_Poner_Etiquetas_Contr_Rele(int panel, char **)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, texto(212));
+    SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, texto(303));
+    SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, texto(311));
+}
+
+int contrasena_abrir(int target, int callingPanel)
+{
+    if (target != 1 && target != 2)
+        return -1;
+    panelLlamante = callingPanel;
+
+    if (Sin_Contrasena == 0) {
+        descartarContrasena(); // a screen left from an earlier opening goes first
+        const int p = LoadPanel(0, kPanelFile, PANEL_CONTRASENA);
+        if (p < 0)
+            return -1;
+        panelContrasena = p;
+        HidePanel(callingPanel);
+        Destino_Contrasena = target;
+        ResetTimer(p, "CONTRASENA_TIMER");
+        SetCtrlAttribute(p, "CONTRASENA_TIMER", ATTR_ENABLED, true);
+        if (target == 1)
+            TVK_new_Poner_Etiquetas_Contr_Eq(p, etiqueta);
+        else
+            TVK_new_Poner_Etiquetas_Contr_Rele(p, etiqueta);
+        const QString cerrar = texto(498);
+        if (!cerrar.isEmpty())
+            SetCtrlAttribute(p, "CONTRASENA_SALIR", ATTR_LABEL_TEXT, cerrar);
+        DisplayPanel(p);
+        prepararCampo(p);
+        return 0;
+    }
+
+    // Protection is off: both device passwords hold the unprotected-mode password.
+    if (escribirContrasena(target, unsigned(contrasena_sin_proteccion()) & 0xFFFFu) != 1) {
+        mensajeRechazo();
+        return -1;
+    }
+    return abrirDestino(target, callingPanel) < 0 ? -1 : 0;
+}
+
+int TVK_new_Timeloop_Contrasena(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    ResetTimer(panel, "CONTRASENA_TIMER");
+    SetCtrlAttribute(panel, "CONTRASENA_TIMER", ATTR_ENABLED, false);
+    // One read of the password block per opening; what it holds changes nothing here and is
+    // not kept.
+    float claves[2] = {};
+    TVK_new_Brix_Leer_Contrasenas(Puerto, Identidad, claves, Telefono, TCP_Puerto, IP);
+    claves[0] = claves[1] = 0.0f;
+    return 0;
+}
+
+int TVK_new_contrasena(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const unsigned clave = leerContrasena(panel);
+    panelContrasena = panel;
+    const int target = Destino_Contrasena;
+    if (target != 1 && target != 2)
+        return 0;
+
+    if (escribirContrasena(target, clave) != 1) {
+        vaciarCampo(panel);
+        mensajeRechazo();
+        return -1; // the screen stays open for another try
+    }
+    vaciarCampo(panel);
+    if (abrirDestino(target, panel) < 0)
+        return 0; // the guarded screen could not be loaded: this one stays
+    // The guarded screens return to panelLlamante, never here: the password panel goes now.
+    descartarContrasena();
+    return 0;
+}
+
+int TVK_Terminar_Contrasena(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    if (panelContrasena <= 0)
+        panelContrasena = panel;
+    descartarContrasena();
+    DisplayPanel(panelLlamante);
+    return 0;
+}
+
+void contrasena_register()
+{
+    ui::registerPanel(PANEL_CONTRASENA, "PANEL_CONTRASENA", makeContrasena);
+    ui::registerCallback("TVK_new_contrasena", TVK_new_contrasena);
+    ui::registerCallback("TVK_new_Timeloop_Contrasena", TVK_new_Timeloop_Contrasena);
+    ui::registerCallback("TVK_Terminar_Contrasena", TVK_Terminar_Contrasena);
+}
+
+void contrasena_reset_for_tests()
+{
+    Destino_Contrasena = 0;
+    panelContrasena = 0;
+    g_destinos[1] = g_destinos[2] = nullptr;
+}
