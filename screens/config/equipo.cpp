@@ -227,6 +227,14 @@ int TVK_new_Conf_Equipo(int panel, const char *, int event, void *, int, int)
     return contrasena_abrir(1, panel) < 0 ? -1 : 0;
 }
 
+namespace {
+// A signed 32-bit register pair, most significant byte first.
+qint32 entero32(const unsigned char *b)
+{
+    return qint32(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]);
+}
+} // namespace
+
 int TVK_new_Timeloop_Conf_Equipo(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
@@ -248,8 +256,10 @@ int TVK_new_Timeloop_Conf_Equipo(int panel, const char *, int event, void *, int
     SetCtrlVal(panel, "CONF_EQUIPO_VELOCIDAD", entero(v[2]));
     SetCtrlVal(panel, "CONF_EQUIPO_806", entero(v[3]));
     SetCtrlVal(panel, "CONF_EQUIPO_807", entero(v[4]));
-    SetCtrlVal(panel, "CONF_EQUIPO_808", entero(v[5]));
-    SetCtrlVal(panel, "CONF_EQUIPO_810", entero(v[6]));
+    // The two 32-bit fields come whole from the reply the reader just decoded: as floats
+    // they keep only 24 bits, and saving a rounded value would change the device's one.
+    SetCtrlVal(panel, "CONF_EQUIPO_808", entero32(TVK_Buffer_Respuesta + 3 + 2 * (808 - 804)));
+    SetCtrlVal(panel, "CONF_EQUIPO_810", entero32(TVK_Buffer_Respuesta + 3 + 2 * (810 - 804)));
     SetCtrlVal(panel, "CONF_EQUIPO_812", entero(v[7]));
     SetCtrlVal(panel, "CONF_EQUIPO_813", entero(v[8]));
     SetCtrlVal(panel, "CONF_EQUIPO_814", entero(v[9]));

@@ -257,6 +257,19 @@ TEST_F(Equipo, SaveWritesTheExactImage)
     EXPECT_EQ(ui::missingControls(), QStringList());
 }
 
+// Values beyond the 24 bits a float holds come back whole when saved untouched.
+TEST_F(Equipo, WideThirtyTwoBitValuesSurviveAnUntouchedSave)
+{
+    sim->setS32(808, 16777217);
+    sim->setS32(810, -2147483647);
+    const int p = open();
+    read(p);
+    EXPECT_EQ(GetCtrlVal(p, "CONF_EQUIPO_808").toLongLong(), 16777217);
+    save(p);
+    EXPECT_EQ(sim->s32(808), 16777217);
+    EXPECT_EQ(sim->s32(810), -2147483647);
+}
+
 TEST_F(Equipo, AnsweringNoSendsNothing)
 {
     const int p = open();
