@@ -335,6 +335,7 @@ void equipo_register()
     ui::registerCallback("TVK_new_Timeloop_Conf_Equipo", TVK_new_Timeloop_Conf_Equipo);
     ui::registerCallback("TVK_new_Guardar_Conf_Equipo", TVK_new_Guardar_Conf_Equipo);
     ui::registerCallback("TVK_new_Terminar_Conf_Equipo", TVK_new_Terminar_Conf_Equipo);
+    ui::registerPanelLabeller(PANEL_CONF_EQUIPO, TVK_new_Poner_Etiquetas_Conf_Eq);
     contrasena_set_destino(1, equipo_abrir);
 }
 

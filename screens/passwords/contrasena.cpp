@@ -219,6 +219,8 @@ int TVK_Terminar_Contrasena(int panel, const char *, int event, void *, int, int
 void contrasena_register()
 {
     ui::registerPanel(PANEL_CONTRASENA, "PANEL_CONTRASENA", makeContrasena);
+    ui::registerPanelLabeller(PANEL_CONTRASENA, TVK_new_Poner_Etiquetas_Contr_Eq);
+    ui::registerPanelLabeller(PANEL_CONTRASENA, TVK_new_Poner_Etiquetas_Contr_Rele);
     ui::registerCallback("TVK_new_contrasena", TVK_new_contrasena);
     ui::registerCallback("TVK_new_Timeloop_Contrasena", TVK_new_Timeloop_Contrasena);
     ui::registerCallback("TVK_Terminar_Contrasena", TVK_Terminar_Contrasena);

@@ -331,6 +331,7 @@ int TVK_new_Terminar_Conf_Pot(int, const char *, int event, void *, int, int)
 void potenciometros_register()
 {
     ui::registerPanel(PANEL_CONF_POT, "PANEL_CONF_POT", make<Ui::PanelConfPot>);
+    ui::registerPanelLabeller(PANEL_CONF_POT, TVK_new_Poner_Etiquetas_POT);
     ui::registerCallback("TVK_new_Conf_Reles_Pot", TVK_new_Conf_Reles_Pot);
     ui::registerCallback("TVK_new_Conf_Pot", TVK_new_Conf_Pot);
     ui::registerCallback("TVK_new_Funcion_R1_Pot", TVK_new_Funcion_R1_Pot);
