@@ -30,7 +30,7 @@ void TVK_new_Visualiza_Pantalla_Info()
     SetCtrlVal(p, "INFO_EMPRESA", QString::fromUtf8(kMakerName));
     SetCtrlVal(p, "INFO_LINEA", QString::fromUtf8(kMakerLine));
     SetCtrlVal(p, "INFO_VERSION",
-               QString("%1 %2").arg(QString::fromUtf8(Label(550)), about_program_version()));
+               QString("%1 %2").arg(info_label(550, "Program version"), about_program_version()));
     SetCtrlAttribute(p, "INFO_CERRAR", ATTR_LABEL_TEXT, QString::fromUtf8(Label(303)));
 
     // Where the main window stood, so the box opens over it rather than somewhere else on

@@ -1,6 +1,7 @@
 // Registration of the help command, the About box and the model and version screen.
 #include "app/info.h"
 
+#include "i18n/labels.h"
 #include "ui/runtime.h"
 
 #include "ui_info.h"
@@ -36,6 +37,12 @@ void info_register()
     ui::registerCallback("TVK_new_Timeloop_Version", TVK_new_Timeloop_Version);
     ui::registerCallback("TVK_new_cambiar_Vers", TVK_new_cambiar_Vers);
     ui::registerCallback("TVK_Terminar_Cambiar_Ver", TVK_Terminar_Cambiar_Ver);
+}
+
+QString info_label(int n, const char *english)
+{
+    const char *text = Label(n);
+    return QString::fromUtf8(*text ? text : english);
 }
 
 void info_reset_for_tests()

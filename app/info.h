@@ -15,6 +15,10 @@ extern int panelVersion;
 void info_register();
 void info_reset_for_tests();
 
+// Label n of the label table; the English text given when the language file has no such
+// label (a file from an older version of the program stops before the newer labels).
+QString info_label(int n, const char *english);
+
 // Help --------------------------------------------------------------------------------------
 inline constexpr const char *kManualSpanish = "TVK Manual de Usuario V2 - TVK (Manual general).pdf";
 inline constexpr const char *kManualEnglish = "TVK User Manual V2 - TVK (General).pdf";

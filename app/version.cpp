@@ -23,7 +23,24 @@ constexpr int kModelChars = 6;
 // panel's initial texts must never be written over the device's model and version.
 bool g_read = false;
 
-QString L(int n) { return QString::fromUtf8(Label(n)); }
+const char *const kEnglish[] = {
+    "Reading the model and version from the device\u2026",
+    "Read from the device. Change a text and press Save to write it.",
+    "Nothing was read: the device does not answer. Save stays off so that the fields cannot "
+    "overwrite the device's texts. Close this window and open it again to retry.",
+    "Saved to the device.",
+    "Not saved: the device did not take the texts.",
+    "Changed, not saved yet.",
+    "Save",
+};
+
+// Labels 551..557 are this screen's own; older labels come from the table as they are.
+QString L(int n)
+{
+    if (n >= 551 && n <= 557)
+        return info_label(n, kEnglish[n - 551]);
+    return QString::fromUtf8(Label(n));
+}
 
 // One text laid out from `first` on, pair-swapped; the rest of its bytes stay zero.
 void layOut(const QString &text, int chars, unsigned char *first)

@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // offscreen and the simulated device on loopback Modbus TCP.
 #include "app/info.h"
 #include "app/shell.h"
+#include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "link/link.h"
@@ -234,10 +235,11 @@ TEST_F(Info, VersionScreenReadsItsOwnPairSwappedLayout)
         const char *version, *model;
     } rows[] = {
         // Register k holds characters 2k+1 and 2k (high byte, low byte).
-        {QByteArray("1V.223-4657" "TBK01X", 16), "V1.32-2456", "BTK1X0"},
-        // A zero byte ends a text early; the model starts at byte 10 whatever the version.
-        {QByteArray("2V\0\0" "xxxxxx" "\0M" "zzzz", 16), "V2", ""},
-        {QByteArray("\0" "A" "CB" "\0\0" "\0\0" "\0\0" "1M" "32" "54", 16), "", "M12345"},
+        {QByteArray("1V2.-35476" "BT0KX1", 16), "V1.23-4567", "TBK01X"},
+        // A zero byte ends a text early, even with characters behind it; the model starts
+        // at byte 10 whatever the version holds.
+        {QByteArray("2V\0\0" "xxxxxx" "M\0" "zzzz", 16), "V2", ""},
+        {QByteArray("\0A" "CB" "\0\0" "\0\0" "\0\0" "1M" "32" "54", 16), "A", "M12345"},
     };
     for (const auto &r : rows) {
         setBlock(r.block);
@@ -319,5 +321,31 @@ TEST_F(Info, VersionScreenRefusesToSaveWhatItNeverRead)
     EXPECT_EQ(TVK_new_cambiar_Vers(q, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), -1);
     EXPECT_EQ(text(q, "VERSION_ESTADO"), "English:555");
     EXPECT_EQ(linkErrors, 1);
+    device->setFault(sim::Fault::None);
+}
+
+TEST_F(Info, ItsTextsShipInEveryLanguageAndFallBackToEnglish)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.read(binDir() + "/language.ini"));
+    for (int s = 1; s <= 5; ++s)
+        for (int n = 550; n <= 557; ++n) {
+            QString v;
+            EXPECT_TRUE(IniFile::lookup(*ini.section(s), QString("%1").arg(n, 4, 10, QChar('0')), &v) &&
+                        !v.trimmed().isEmpty())
+                << ini.section(s)->name.toStdString() << " " << n;
+        }
+    // A language file that stops before these labels: the English texts stand in.
+    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    dir.reset(); // its folder is forgotten when it goes
+    dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 471));
+    etiqueta = Brix_AsignarIdioma();
+    ASSERT_NE(etiqueta, nullptr);
+    EXPECT_EQ(info_label(550, "Program version"), "Program version");
+    EXPECT_EQ(info_label(18, "x"), "English:18");
+    device->setFault(sim::Fault::Silence, 0, true);
+    const int p = openVersion();
+    EXPECT_TRUE(text(p, "VERSION_ESTADO").startsWith("Nothing was read"));
+    EXPECT_EQ(GetCtrlAttribute(p, "VERSION_GUARDAR", ATTR_LABEL_TEXT).toString(), "Save");
     device->setFault(sim::Fault::None);
 }
