@@ -23,14 +23,18 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tvk.example.org")
-# The shared libraries the programs link are found by dpkg-shlibdeps; the Qt packages are
-# named as well, so the package also states them where that tool is not at hand.
+# The shared libraries the programs link are found by dpkg-shlibdeps where it is at hand
+# (Debian's dpkg-dev); otherwise the Qt packages are named here. The panels name the
+# DejaVu fonts.
 find_program(TVK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TVK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6charts6 (>= 6.4), fonts-dejavu-core")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6charts6 (>= 6.4), fonts-dejavu-core")
+set(CPACK_STRIP_FILES ON)
 # Opening the PDF manuals needs a desktop viewer.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)
