@@ -1,12 +1,44 @@
 #include "app/shell.h"
+#include "i18n/language.h"
+#include "ui/runtime.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
 #include <cstring>
+
+#ifndef TVK_VERSION
+#define TVK_VERSION "0"
+#endif
+
+namespace {
+
+// --version and --data-dir answer on the terminal, without a window (and without a display).
+int answerOnTerminal(int argc, char **argv, const char *option)
+{
+    QCoreApplication app(argc, argv);
+    if (std::strcmp(option, "--version") == 0) {
+        std::printf("tvk %s\n", TVK_VERSION);
+        return 0;
+    }
+    // The folder the program reads its language file, pictures and manuals from.
+    const bool found = QFileInfo(Brix_RutaIdiomas()).isFile();
+    std::printf("%s\n", qPrintable(GetProjectDir()));
+    if (!found)
+        std::fprintf(stderr, "tvk: no language.ini in %s\n", qPrintable(GetProjectDir()));
+    return found ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "--data-dir") == 0)
+            return answerOnTerminal(argc, argv, argv[i]);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tvk");
+    QApplication::setDesktopFileName("tvk");
     QApplication::setStyle("Fusion");
     QApplication::setQuitOnLastWindowClosed(false);
     for (int i = 1; i < argc; ++i)

@@ -2,6 +2,7 @@
 
 #include "app/connect.h"
 #include "app/error_popup.h"
+#include "app/info.h"
 #include "app/language_menu.h"
 #include "app/traffic_light.h"
 #include "i18n/labels.h"
@@ -131,6 +132,7 @@ void tvk_register_all()
     ui::registerCallback("QUIT", QUIT);
     ui::registerCallback("TVK_new_Abrir_Puerto", TVK_new_Abrir_Puerto);
     language_menu_register();
+    info_register();
     tvk_register_screens();
     Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage});
 }

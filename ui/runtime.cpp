@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QEventLoop>
@@ -841,7 +842,19 @@ QString g_projectDir;
 
 QString GetProjectDir()
 {
-    return g_projectDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_projectDir;
+    if (!g_projectDir.isEmpty())
+        return g_projectDir;
+    // The files beside the program (a build folder, an unpacked copy), else the installed
+    // data folder relative to it (<prefix>/bin/tvk reads <prefix>/share/tvk).
+    const QString exeDir = QCoreApplication::applicationDirPath();
+#ifdef TVK_DATA_FROM_BIN
+    if (!QFileInfo::exists(exeDir + "/language.ini")) {
+        const QString data = QDir::cleanPath(exeDir + "/" TVK_DATA_FROM_BIN);
+        if (QFileInfo::exists(data + "/language.ini"))
+            return data;
+    }
+#endif
+    return exeDir;
 }
 
 // ---- Popups -----------------------------------------------------------------------------

@@ -1,0 +1,58 @@
+// The help command: the user manual in the operator's language, opened with the desktop's
+// viewer for PDF files.
+#include "app/info.h"
+
+#include "i18n/language.h"
+#include "ui/runtime.h"
+#include "ui/store.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+DocumentViewer g_viewer;
+
+bool desktopViewer(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+void help_set_viewer(DocumentViewer viewer) { g_viewer = std::move(viewer); }
+
+QString help_manual_path()
+{
+    const char *file = Brix_IdiomaGuardado() == 1 ? kManualSpanish : kManualEnglish;
+    return QDir(GetProjectDir()).filePath(QString::fromUtf8(file));
+}
+
+QString help_web_site()
+{
+    // Shown in a popup only: a value that is empty, unreasonably long or holds control
+    // characters is not used.
+    QString site;
+    if (!store::readString("Help", "WebSite", &site))
+        return kDefaultWebSite;
+    site = site.trimmed();
+    const bool usable = !site.isEmpty() && site.size() <= 200 &&
+                        std::none_of(site.begin(), site.end(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    return usable ? site : QString(kDefaultWebSite);
+}
+
+void TVK_New_Help(int, const char *, void *, int)
+{
+    const QString path = help_manual_path();
+    // A viewer is started for any path; a missing file is caught here, before it fails
+    // out of sight in another process.
+    const DocumentViewer &open = g_viewer ? g_viewer : DocumentViewer(desktopViewer);
+    if (QFileInfo(path).isFile() && open(path))
+        return;
+    MessagePopup("ERROR", QString("File not found. Visit %1 for find the lastest manuals.")
+                              .arg(help_web_site()));
+}

@@ -1,0 +1,53 @@
+// Registration of the help command, the About box and the model and version screen.
+#include "app/info.h"
+
+#include "i18n/labels.h"
+#include "ui/runtime.h"
+
+#include "ui_info.h"
+#include "ui_version.h"
+
+#ifdef TVK_HAVE_MONITORING
+#include "screens/monitoring/monitoring.h"
+#else
+int panelOrigen = 0;
+#endif
+
+namespace {
+
+template <class Form>
+QWidget *make()
+{
+    auto *w = new QWidget;
+    Form form;
+    form.setupUi(w);
+    return w;
+}
+
+} // namespace
+
+void info_register()
+{
+    ui::registerPanel(PANEL_INFO, "PANEL_INFO", make<Ui::PanelInfo>);
+    ui::registerPanel(PANEL_VERSION, "PANEL_VERSION", make<Ui::PanelVersion>);
+    ui::registerMenuCallback("TVK_New_Help", TVK_New_Help);
+    ui::registerMenuCallback("TVK_new_info", TVK_new_info);
+    ui::registerCallback("TVK_new_Terminar_Programa_Info", TVK_new_Terminar_Programa_Info);
+    ui::registerCallback("TVK_cambiar_Version", TVK_cambiar_Version);
+    ui::registerCallback("TVK_new_Timeloop_Version", TVK_new_Timeloop_Version);
+    ui::registerCallback("TVK_new_cambiar_Vers", TVK_new_cambiar_Vers);
+    ui::registerCallback("TVK_Terminar_Cambiar_Ver", TVK_Terminar_Cambiar_Ver);
+}
+
+QString info_label(int n, const char *english)
+{
+    const char *text = Label(n);
+    return QString::fromUtf8(*text ? text : english);
+}
+
+void info_reset_for_tests()
+{
+    panelInfo = 0;
+    panelVersion = 0;
+    help_set_viewer(nullptr);
+}

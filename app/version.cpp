@@ -1,0 +1,192 @@
+// The model and version screen: the device's model and version texts, read once per
+// opening, written back on Save. Its own layout of the block (pair-swapped registers) is
+// not the status screen's.
+#include "app/info.h"
+
+#include "device/accessors.h"
+#include "i18n/labels.h"
+#include "link/link.h"
+#include "ui/runtime.h"
+
+#include <QLineEdit>
+#include <QStyle>
+#include <cstring>
+
+int panelVersion = 0;
+
+namespace {
+
+constexpr int kVersionChars = 10;
+constexpr int kModelChars = 6;
+
+// Whether the fields hold what the device sent. Until they do, Save stays dimmed: the
+// panel's initial texts must never be written over the device's model and version.
+bool g_read = false;
+
+const char *const kEnglish[] = {
+    "Reading the model and version from the device\u2026",
+    "Read from the device. Change a text and press Save to write it.",
+    "Nothing was read: the device does not answer. Save stays off so that the fields cannot "
+    "overwrite the device's texts. Close this window and open it again to retry.",
+    "Saved to the device.",
+    "Not saved: the device did not take the texts.",
+    "Changed, not saved yet.",
+    "Save",
+};
+
+// Labels 551..557 are this screen's own; older labels come from the table as they are.
+QString L(int n)
+{
+    if (n >= 551 && n <= 557)
+        return info_label(n, kEnglish[n - 551]);
+    return QString::fromUtf8(Label(n));
+}
+
+// One text laid out from `first` on, pair-swapped; the rest of its bytes stay zero.
+void layOut(const QString &text, int chars, unsigned char *first)
+{
+    const QByteArray b = text.left(chars).toLatin1();
+    for (int i = 0; i < b.size(); ++i)
+        first[i ^ 1] = static_cast<unsigned char>(b[i]);
+}
+
+QString takeText(const unsigned char *first, int chars)
+{
+    QByteArray b;
+    for (int i = 0; i < chars; ++i) {
+        const char c = static_cast<char>(first[i ^ 1]);
+        if (c == '\0')
+            break;
+        b.append(c);
+    }
+    return QString::fromLatin1(b);
+}
+
+QLineEdit *field(const char *id) { return qobject_cast<QLineEdit *>(CtrlWidget(panelVersion, id)); }
+
+// An edited field stands out until it has been saved or read again.
+void markEdited(QLineEdit *f, bool edited)
+{
+    if (!f)
+        return;
+    f->setProperty("edited", edited);
+    f->style()->unpolish(f);
+    f->style()->polish(f);
+}
+
+void showState(const char *state, const QString &text)
+{
+    SetCtrlVal(panelVersion, "VERSION_ESTADO", text);
+    if (QWidget *w = CtrlWidget(panelVersion, "VERSION_ESTADO")) {
+        w->setProperty("state", state);
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+}
+
+void labelPanel(int panel)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, QString("%1 / %2").arg(L(231), L(405)));
+    SetCtrlAttribute(panel, "VERSION_MODELO", ATTR_LABEL_TEXT, L(231));
+    SetCtrlAttribute(panel, "VERSION_VERSION", ATTR_LABEL_TEXT, L(405));
+    SetCtrlAttribute(panel, "VERSION_GUARDAR", ATTR_LABEL_TEXT, L(557));
+    SetCtrlAttribute(panel, "VERSION_CERRAR", ATTR_LABEL_TEXT, L(449));
+}
+
+} // namespace
+
+void version_to_block(const QString &version, const QString &model, unsigned char block[16])
+{
+    std::memset(block, 0, 16);
+    layOut(version, kVersionChars, block);
+    layOut(model, kModelChars, block + kVersionChars);
+}
+
+void version_from_block(const unsigned char block[16], QString *version, QString *model)
+{
+    *version = takeText(block, kVersionChars);
+    *model = takeText(block + kVersionChars, kModelChars);
+}
+
+int TVK_cambiar_Version(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const int p = LoadPanel(0, "TVK_new.uir", PANEL_VERSION);
+    if (p < 0)
+        return 0; // the calling window stays as it is
+    panelOrigen = panel;
+    panelVersion = p;
+    g_read = false;
+    labelPanel(p);
+    SetCtrlAttribute(p, "VERSION_GUARDAR", ATTR_DIMMED, true);
+    showState("reading", L(551));
+    for (const char *id : {"VERSION_MODELO", "VERSION_VERSION"})
+        if (QLineEdit *f = field(id))
+            QObject::connect(f, &QLineEdit::textEdited, f, [f] {
+                markEdited(f, true);
+                if (g_read)
+                    showState("edited", L(556));
+            });
+    HidePanel(panel);
+    ResetTimer(p, "VERSION_TIMER");
+    SetCtrlAttribute(p, "VERSION_TIMER", ATTR_ENABLED, true);
+    DisplayPanel(p);
+    return 0;
+}
+
+int TVK_new_Timeloop_Version(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    ResetTimer(panel, "VERSION_TIMER");
+    SetCtrlAttribute(panel, "VERSION_TIMER", ATTR_ENABLED, false);
+
+    unsigned char block[16] = {};
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, block, Telefono, TCP_Puerto, IP) != 1) {
+        // No popup and no retry; the window says why Save is off.
+        showState("failed", L(553));
+        return 0;
+    }
+    QString version, model;
+    version_from_block(block, &version, &model);
+    SetCtrlVal(panel, "VERSION_VERSION", version);
+    SetCtrlVal(panel, "VERSION_MODELO", model);
+    markEdited(field("VERSION_VERSION"), false);
+    markEdited(field("VERSION_MODELO"), false);
+    g_read = true;
+    SetCtrlAttribute(panel, "VERSION_GUARDAR", ATTR_DIMMED, false);
+    showState("read", L(552));
+    return 0;
+}
+
+int TVK_new_cambiar_Vers(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    if (!g_read)
+        return 0; // nothing read: the fields hold no device texts to write back
+    unsigned char block[16];
+    version_to_block(GetCtrlVal(panel, "VERSION_VERSION").toString(),
+                     GetCtrlVal(panel, "VERSION_MODELO").toString(), block);
+    // No confirmation; a failed write is reported by the link as well.
+    if (TVK_new_Brix_Escribir_Modelo_Version(Puerto, Identidad, block, Telefono, TCP_Puerto, IP) == 1) {
+        markEdited(field("VERSION_VERSION"), false);
+        markEdited(field("VERSION_MODELO"), false);
+        showState("read", L(554));
+        return 0;
+    }
+    showState("failed", L(555));
+    return -1;
+}
+
+int TVK_Terminar_Cambiar_Ver(int, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    DiscardPanel(panelVersion);
+    panelVersion = 0;
+    g_read = false;
+    DisplayPanel(panelOrigen);
+    return 0;
+}
