@@ -30,6 +30,16 @@ void info_register()
 {
     ui::registerPanel(PANEL_INFO, "PANEL_INFO", make<Ui::PanelInfo>);
     ui::registerPanel(PANEL_VERSION, "PANEL_VERSION", make<Ui::PanelVersion>);
+    ui::registerPanelLabeller(PANEL_VERSION, TVK_new_Poner_Etiquetas_Version);
+    ui::registerPanelLabeller(PANEL_INFO, [](int panel, char **labels) {
+        TVK_new_Poner_Etiquetas_INFO(panel, labels);
+        SetCtrlVal(panel, "INFO_PRODUCTO", kProductName);
+        SetCtrlVal(panel, "INFO_EMPRESA", QString::fromUtf8(kMakerName));
+        SetCtrlVal(panel, "INFO_LINEA", QString::fromUtf8(kMakerLine));
+        SetCtrlVal(panel, "INFO_VERSION", QString("%1 %2").arg(info_label(550, "Program version"),
+                                                               about_program_version()));
+        SetCtrlAttribute(panel, "INFO_CERRAR", ATTR_LABEL_TEXT, QString::fromUtf8(Label(303)));
+    });
     ui::registerMenuCallback("TVK_New_Help", TVK_New_Help);
     ui::registerMenuCallback("TVK_new_info", TVK_new_info);
     ui::registerCallback("TVK_new_Terminar_Programa_Info", TVK_new_Terminar_Programa_Info);

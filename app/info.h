@@ -13,6 +13,8 @@ extern int panelVersion;
 
 // Registers the two panels and every callback they and the main window's entries name.
 void info_register();
+// How the version screen is labelled (also used by the layout checks).
+void TVK_new_Poner_Etiquetas_Version(int panel, char **labels);
 void info_reset_for_tests();
 
 // Label n of the label table; the English text given when the language file has no such

@@ -95,6 +95,8 @@ void labelPanel(int panel)
 
 } // namespace
 
+void TVK_new_Poner_Etiquetas_Version(int panel, char **) { labelPanel(panel); }
+
 void version_to_block(const QString &version, const QString &model, unsigned char block[16])
 {
     std::memset(block, 0, 16);
