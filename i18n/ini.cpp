@@ -63,6 +63,7 @@ QString iniDecodeEscapes(const QString &raw)
 bool IniFile::read(const QString &path, QString *error)
 {
     sections.clear();
+    m_names.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -85,9 +86,18 @@ bool IniFile::read(const QString &path, QString *error)
     return true;
 }
 
+void IniSection::add(const QString &key, const QString &value)
+{
+    const QString folded = key.toCaseFolded();
+    if (!keys.contains(folded))
+        keys.insert(folded, items.size());
+    items.append({key, value});
+}
+
 void IniFile::parse(const QString &text)
 {
     sections.clear();
+    m_names.clear();
     const QStringList lines = text.split('\n');
     for (QString line : lines) {
         if (line.endsWith('\r'))
@@ -99,8 +109,13 @@ void IniFile::parse(const QString &text)
             continue;
         if (t.startsWith('[')) {
             const qsizetype end = t.indexOf(']');
-            if (end > 0)
-                sections.append({t.mid(1, end - 1).trimmed(), {}});
+            if (end > 0) {
+                IniSection section;
+                section.name = t.mid(1, end - 1).trimmed();
+                if (!m_names.contains(section.name))
+                    m_names.insert(section.name, int(sections.size()));
+                sections.append(std::move(section));
+            }
             continue;
         }
         const qsizetype eq = t.indexOf('=');
@@ -109,7 +124,7 @@ void IniFile::parse(const QString &text)
         QString value = t.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
             value = value.mid(1, value.size() - 2);
-        sections.last().items.append({t.left(eq).trimmed(), iniDecodeEscapes(value)});
+        sections.last().add(t.left(eq).trimmed(), iniDecodeEscapes(value));
     }
 }
 
@@ -120,8 +135,22 @@ const IniSection *IniFile::section(int number) const
     return &sections[number - 1];
 }
 
+const IniSection *IniFile::section(const QString &name) const
+{
+    const auto it = m_names.constFind(name);
+    return it == m_names.cend() ? nullptr : &sections[*it];
+}
+
 bool IniFile::lookup(const IniSection &s, const QString &key, QString *value)
 {
+    if (!s.keys.isEmpty() || s.items.isEmpty()) {
+        const auto it = s.keys.constFind(key.toCaseFolded());
+        if (it == s.keys.cend())
+            return false;
+        *value = s.items[*it].second;
+        return true;
+    }
+    // A section put together by hand, without its index.
     for (const auto &[k, v] : s.items)
         if (k.compare(key, Qt::CaseInsensitive) == 0) {
             *value = v;

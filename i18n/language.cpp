@@ -207,8 +207,9 @@ int Brix_SeleccionarIdioma(int *language)
     SetCtrlAttribute(panel, "IDIOMA_QUIT", ATTR_WIDTH, 75);
     InstallCtrlCallback(panel, "IDIOMA_OK", AceptarIdioma, nullptr);
     InstallCtrlCallback(panel, "IDIOMA_QUIT", Salir_de_Instalacion, nullptr);
-    // The panel's close button means Quit.
+    // The panel's close button and Escape mean Quit; Enter means OK.
     SetPanelCloseControl(panel, "IDIOMA_QUIT");
+    SetPanelDefaultControl(panel, "IDIOMA_OK");
     for (int i = 0; i < count; ++i)
         InsertListItem(panel, kChooserList, -1, QString::fromUtf8(names[i]), i + 1);
 
