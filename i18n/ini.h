@@ -33,7 +33,7 @@ private:
 
 // Decodes the escapes of an item value: \n, \r, \t, \xHH (a byte of that value) and a
 // backslash before any other character, which stands for that character.
-QString iniDecodeEscapes(const QString &raw);
+QString iniDecodeEscapes(QStringView raw);
 
 // A label table from one section: slot N holds item "%04d" of N, filled from 0 up to the
 // first missing item (later slots stay null). The table has one slot per item of the

@@ -67,12 +67,14 @@ int consecutiveItems(const IniSection &s)
 
 // Labels past the end of a broken section borrow the texts of the most complete other
 // section (English first), so no window is left half labelled; the table keeps the gap.
-void loadFallback(const IniFile &ini, int chosen)
+void loadFallback(const IniFile &ini, int chosen, char **table, int nslots)
 {
     Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
     etiqueta_reserva = nullptr;
     etiqueta_reserva_slots = 0;
-    const int have = consecutiveItems(*ini.section(chosen));
+    int have = 0; // the chosen section's labels without a gap: its table says
+    while (have < nslots && table[have])
+        ++have;
     int best = 0, bestCount = have;
     QList<int> order = {2, 1};
     for (int n = 1; n <= ini.sectionCount(); ++n)
@@ -247,7 +249,7 @@ char **Brix_AsignarIdioma()
     char **table = buildTable(ini, lang, &nslots);
     if (table) {
         etiqueta_slots = nslots;
-        loadFallback(ini, lang);
+        loadFallback(ini, lang, table, nslots);
     }
     return table;
 }
@@ -272,7 +274,7 @@ bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restar
     Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
     etiqueta = table;
     etiqueta_slots = nslots;
-    loadFallback(ini, n);
+    loadFallback(ini, n, table, nslots);
     if (!restartTitle.isEmpty())
         MessagePopup(restartTitle, restartText);
     return true;

@@ -156,8 +156,13 @@ void Session::settle()
         m_buf.clear();
     if (m_framing != Framing::Rtu)
         return;
-    if (m_buf.isEmpty() || held()) {
+    if (held()) {
         m_silence.stop(); // nothing is judged while held; armed again when serving resumes
+    } else if (m_buf.isEmpty()) {
+        if (m_resync)
+            m_silence.start(kGapMs); // the silence that ends the resynchronisation
+        else
+            m_silence.stop();
     } else {
         // Incomplete, or a function whose length the bytes do not tell: wait for more bytes
         // or for a silence (restarted by every arrival).
@@ -174,14 +179,23 @@ qsizetype Session::serve(const char *data, qsizetype size)
         const qsizetype left = size - used;
         if (m_framing == Framing::Rtu) {
             const int n = rtuRequestLength(QByteArray::fromRawData(f, left));
-            if (n < 0 && left > kRtuFrameMax) {
-                // A stream that never falls silent: resynchronise on the next byte.
+            if (n < 0 && (m_resync || left > kRtuFrameMax)) {
+                // No silence within the longest frame: the stream is out of step. Until a
+                // silence or a good frame, a frame can only be found by its function, so a
+                // byte that does not start a known one is dropped.
+                m_resync = true;
                 ++used;
                 ++dropped;
                 continue;
             }
             if (n <= 0 || left < n)
                 break;
+            if (m_resync && !crcOk(QByteArray::fromRawData(f, n))) {
+                ++used; // a chance match of a function code: look on from the next byte
+                ++dropped;
+                continue;
+            }
+            m_resync = false;
             used += n;
             rtuFrame(QByteArray::fromRawData(f, n));
             continue;
@@ -220,7 +234,10 @@ void Session::close()
 
 void Session::onSilence()
 {
-    if (held() || m_buf.isEmpty())
+    if (held())
+        return;
+    m_resync = false; // a silence ends every frame: the next byte starts one
+    if (m_buf.isEmpty())
         return;
     if (rtuRequestLength(m_buf) < 0) {
         const QByteArray f = std::exchange(m_buf, {});
@@ -365,14 +382,14 @@ private:
             return;
         if (!m_out.isEmpty()) {
             m_out += b;
-            return;
-        }
-        const qsizetype done = push(b.constData(), b.size());
-        if (done < 0)
-            return;
-        if (done < b.size()) {
-            m_out = b.mid(done);
-            m_write.setEnabled(true);
+        } else {
+            const qsizetype done = push(b.constData(), b.size());
+            if (done < 0)
+                return;
+            if (done < b.size()) {
+                m_out = b.mid(done);
+                m_write.setEnabled(true);
+            }
         }
         if (m_out.size() >= kMaxBacklog)
             m_read.setEnabled(false); // until the client takes its replies

@@ -84,6 +84,7 @@ private:
     QByteArray m_buf; // bytes of a request not complete yet (or waiting for a busy reply)
     bool m_busy = false;
     bool m_closed = false;
+    bool m_resync = false; // RTU: lost step in a stream without silences (see serve)
     QTimer m_silence; // RTU: ends a frame of unknown length, or drops a stale partial frame
 };
 

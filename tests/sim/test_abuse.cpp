@@ -6,7 +6,9 @@
 #include "tests/support/fixtures.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ public:
     explicit SimProcess(const QString &framing, int fileLimit = 0)
     {
         const QString program = testsupport::binDir() + "/tvk-sim";
+        m_p.setStandardErrorFile(m_errors.filePath("stderr.txt"));
         QStringList args = {"--tcp", "127.0.0.1:0", "--framing", framing, "--still"};
         if (fileLimit > 0) {
             m_p.start("/bin/sh", QStringList{"-c", QString("ulimit -n %1 && exec \"$0\" \"$@\"").arg(fileLimit),
@@ -60,7 +63,11 @@ public:
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
     }
-    QString errors() { return QString::fromLocal8Bit(m_p.readAllStandardError()); }
+    QString errors() const
+    {
+        QFile f(m_errors.filePath("stderr.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
     quint16 port = 0;
 
 private:
@@ -74,6 +81,7 @@ private:
                 return l.mid(qstrlen(name)).trimmed().split(' ').first().toLong();
         return -1;
     }
+    QTemporaryDir m_errors;
     QProcess m_p;
 };
 
