@@ -67,13 +67,13 @@ int consecutiveItems(const IniSection &s)
 
 // Labels past the end of a broken section borrow the texts of the most complete other
 // section (English first), so no window is left half labelled; the table keeps the gap.
-void loadFallback(const IniFile &ini, int chosen, char **table, int nslots)
+void loadFallback(const IniFile &ini, int chosen, char **table, int tableSlots)
 {
     Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
     etiqueta_reserva = nullptr;
     etiqueta_reserva_slots = 0;
     int have = 0; // the chosen section's labels without a gap: its table says
-    while (have < nslots && table[have])
+    while (have < tableSlots && table[have])
         ++have;
     int best = 0, bestCount = have;
     QList<int> order = {2, 1};
