@@ -470,6 +470,8 @@ int SetPanelDefaultControl(int h, CtrlId id)
     if (!w)
         return -1;
     w->setProperty("defaultControl", QString::fromUtf8(id));
+    if (auto *b = w->findChild<QPushButton *>(QString::fromUtf8(id)))
+        b->setDefault(true); // drawn as the default, as users know it
     return 0;
 }
 
