@@ -1,9 +1,11 @@
 #include "app/connect.h"
 
+#include "i18n/labels.h"
 #include "link/link.h"
 #include "link/ports.h"
 #include "ui/runtime.h"
 
+#include <QComboBox>
 #include <cstring>
 
 namespace {
@@ -26,8 +28,9 @@ void principal_fill_link_choices(int panel)
     for (const auto &[number, name] : Brix_Lista_Puertos_Serie())
         InsertListItem(panel, "PRINCIPAL_PUERTO", -1, QString("%1 - %2").arg(number).arg(name),
                        number);
-    InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "99 - TCP (RTU)", 99);
-    InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "100 - Modbus TCP", 100);
+    InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "99", 99);
+    InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "100", 100);
+    principal_label_link_choices(panel);
     SetCtrlVal(panel, "PRINCIPAL_PUERTO", 100);
 
     ClearListCtrl(panel, "PRINCIPAL_VELOCIDAD");
@@ -40,6 +43,24 @@ void principal_fill_link_choices(int panel)
     for (int m = 0; m < 4; ++m)
         InsertListItem(panel, "PRINCIPAL_MODO", -1, formats[m], m);
     SetCtrlVal(panel, "PRINCIPAL_MODO", 0);
+}
+
+void principal_label_link_choices(int panel)
+{
+    auto *ports = qobject_cast<QComboBox *>(CtrlWidget(panel, "PRINCIPAL_PUERTO"));
+    if (!ports)
+        return;
+    // 99 speaks Modbus TCP when the TCP port is 502 (an RTU gateway there gets no answer it
+    // understands); 100 speaks Modbus TCP on any port. The item and its tooltip say so.
+    const QString rule = QString::fromUtf8(Label(473));
+    for (const auto &[number, label] : {std::pair{99, 471}, std::pair{100, 472}}) {
+        const int i = ports->findData(number);
+        if (i < 0)
+            continue;
+        ports->setItemText(i, QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(Label(label))));
+        ports->setItemData(i, rule, Qt::ToolTipRole);
+    }
+    ports->setToolTip(rule);
 }
 
 void principal_restore_link_state(int panel)

@@ -6,3 +6,6 @@ void TVK_new_Comunicaciones_On_Off(int panel);
 void principal_fill_link_choices(int panel);
 // Copies the link settings in use and the connect state into a freshly loaded main window.
 void principal_restore_link_state(int panel);
+// Labels the TCP choices of the port chooser (items 99 and 100, and the rule of port 502
+// in their tooltip) from the label table.
+void principal_label_link_choices(int panel);

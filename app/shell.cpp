@@ -78,6 +78,9 @@ void TVK_new_Poner_Etiquetas_PRINCIPAL(int panel, char **)
                      QString("%1 / %2").arg(Label(231), Label(405)));
     SetCtrlAttribute(panel, "PRINCIPAL_PANTALLAS", ATTR_LABEL_TEXT, Label(450));
     SetCtrlAttribute(panel, "PRINCIPAL_SALIR", ATTR_LABEL_TEXT, Label(449));
+    SetCtrlAttribute(panel, "PRINCIPAL_CONECTAR", ATTR_ON_TEXT, Label(38));
+    SetCtrlAttribute(panel, "PRINCIPAL_CONECTAR", ATTR_OFF_TEXT, Label(39));
+    principal_label_link_choices(panel);
 
     const int bar = GetPanelMenuBar(panel);
     SetMenuBarAttribute(bar, "MENU_IDIOMA", ATTR_ITEM_NAME, Label(341));

@@ -41,6 +41,7 @@ const char kUsage[] =
     "                        relay-source model-version multi-relays-r1 multi-relays-r2 energy-reset\n"
     "    read-range START COUNT    read COUNT (1..125) registers; print their bytes as hex\n"
     "    write-range START HEX     write registers from START with the bytes in HEX\n"
+    "  LINK options, --id and the passwords at most once each.\n"
     "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error\n"
     "  Time constants of the link: [Link] group of the settings file (see link/timing.h).\n";
 
@@ -138,8 +139,9 @@ QString engineFailure(const QString &what)
     QString s = QStringLiteral("%1 failed: %2 (result %3)")
                     .arg(what, QString::fromUtf8(Brix_Texto_Resultado(Brix_Ultimo_Resultado)))
                     .arg(Brix_Ultimo_Resultado);
-    if (Brix_Ultimo_Resultado == -3 && Brix_Longitud_Respuesta >= 3)
-        s += QStringLiteral(", exception code %1").arg(TVK_Buffer_Respuesta[2]);
+    // The engine keeps the code: the range commands' replies are not in the shared buffer.
+    if (Brix_Ultimo_Resultado == -3 && Brix_Codigo_Excepcion >= 0)
+        s += QStringLiteral(", exception code %1").arg(Brix_Codigo_Excepcion);
     return s;
 }
 
@@ -177,8 +179,17 @@ int tvkCliMain(int argc, char **argv)
     bool mbap = false;
     int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
     QStringList positional;
+    // A link or device option given twice is a mistake, never "the last one wins".
+    const QStringList once = {"--tcp", "--serial", "--mbap", "--baud", "--format", "--id",
+                              "--equipment-password", "--relay-password"};
+    QStringList given;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        if (once.contains(a)) {
+            if (given.contains(a))
+                return usage(a + " given twice");
+            given << a;
+        }
         auto value = [&](QString *v) {
             if (i + 1 >= args.size())
                 return false;

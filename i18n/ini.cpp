@@ -21,8 +21,10 @@ int hexDigit(QChar c)
 }
 } // namespace
 
-QString iniDecodeEscapes(const QString &raw)
+QString iniDecodeEscapes(QStringView raw)
 {
+    if (!raw.contains(QLatin1Char('\\')))
+        return raw.toString(); // most texts have no escape at all
     QString out;
     out.reserve(raw.size());
     QByteArray pendingBytes; // \xHH sequences may spell one UTF-8 character together
@@ -63,6 +65,7 @@ QString iniDecodeEscapes(const QString &raw)
 bool IniFile::read(const QString &path, QString *error)
 {
     sections.clear();
+    m_names.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -85,31 +88,49 @@ bool IniFile::read(const QString &path, QString *error)
     return true;
 }
 
+void IniSection::add(const QString &key, const QString &value)
+{
+    const QString folded = key.toCaseFolded();
+    if (!keys.contains(folded))
+        keys.insert(folded, items.size());
+    items.append({key, value});
+}
+
 void IniFile::parse(const QString &text)
 {
     sections.clear();
-    const QStringList lines = text.split('\n');
-    for (QString line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    m_names.clear();
+    // Views into the text: one pass, no copy of a line that is not kept.
+    const QStringView all(text);
+    for (qsizetype at = 0; at <= all.size();) {
+        qsizetype nl = all.indexOf(QLatin1Char('\n'), at);
+        if (nl < 0)
+            nl = all.size();
+        QStringView line = all.sliced(at, nl - at);
+        at = nl + 1;
         if (sections.isEmpty() && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        const QString t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(';') || t.startsWith('#'))
+            line = line.sliced(1);
+        const QStringView t = line.trimmed(); // also drops the \r of CR LF line ends
+        if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
             continue;
-        if (t.startsWith('[')) {
-            const qsizetype end = t.indexOf(']');
-            if (end > 0)
-                sections.append({t.mid(1, end - 1).trimmed(), {}});
+        if (t.startsWith(u'[')) {
+            const qsizetype end = t.indexOf(u']');
+            if (end > 0) {
+                IniSection section;
+                section.name = t.sliced(1, end - 1).trimmed().toString();
+                if (!m_names.contains(section.name))
+                    m_names.insert(section.name, int(sections.size()));
+                sections.append(std::move(section));
+            }
             continue;
         }
-        const qsizetype eq = t.indexOf('=');
+        const qsizetype eq = t.indexOf(u'=');
         if (eq <= 0 || sections.isEmpty())
             continue;
-        QString value = t.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        sections.last().items.append({t.left(eq).trimmed(), iniDecodeEscapes(value)});
+        QStringView value = t.sliced(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.sliced(1, value.size() - 2);
+        sections.last().add(t.first(eq).trimmed().toString(), iniDecodeEscapes(value));
     }
 }
 
@@ -120,8 +141,22 @@ const IniSection *IniFile::section(int number) const
     return &sections[number - 1];
 }
 
+const IniSection *IniFile::section(const QString &name) const
+{
+    const auto it = m_names.constFind(name);
+    return it == m_names.cend() ? nullptr : &sections[*it];
+}
+
 bool IniFile::lookup(const IniSection &s, const QString &key, QString *value)
 {
+    if (!s.keys.isEmpty() || s.items.isEmpty()) {
+        const auto it = s.keys.constFind(key.toCaseFolded());
+        if (it == s.keys.cend())
+            return false;
+        *value = s.items[*it].second;
+        return true;
+    }
+    // A section put together by hand, without its index.
     for (const auto &[k, v] : s.items)
         if (k.compare(key, Qt::CaseInsensitive) == 0) {
             *value = v;

@@ -67,12 +67,14 @@ int consecutiveItems(const IniSection &s)
 
 // Labels past the end of a broken section borrow the texts of the most complete other
 // section (English first), so no window is left half labelled; the table keeps the gap.
-void loadFallback(const IniFile &ini, int chosen)
+void loadFallback(const IniFile &ini, int chosen, char **table, int tableSlots)
 {
     Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
     etiqueta_reserva = nullptr;
     etiqueta_reserva_slots = 0;
-    const int have = consecutiveItems(*ini.section(chosen));
+    int have = 0; // the chosen section's labels without a gap: its table says
+    while (have < tableSlots && table[have])
+        ++have;
     int best = 0, bestCount = have;
     QList<int> order = {2, 1};
     for (int n = 1; n <= ini.sectionCount(); ++n)
@@ -207,8 +209,9 @@ int Brix_SeleccionarIdioma(int *language)
     SetCtrlAttribute(panel, "IDIOMA_QUIT", ATTR_WIDTH, 75);
     InstallCtrlCallback(panel, "IDIOMA_OK", AceptarIdioma, nullptr);
     InstallCtrlCallback(panel, "IDIOMA_QUIT", Salir_de_Instalacion, nullptr);
-    // The panel's close button means Quit.
+    // The panel's close button and Escape mean Quit; Enter means OK.
     SetPanelCloseControl(panel, "IDIOMA_QUIT");
+    SetPanelDefaultControl(panel, "IDIOMA_OK");
     for (int i = 0; i < count; ++i)
         InsertListItem(panel, kChooserList, -1, QString::fromUtf8(names[i]), i + 1);
 
@@ -246,7 +249,7 @@ char **Brix_AsignarIdioma()
     char **table = buildTable(ini, lang, &nslots);
     if (table) {
         etiqueta_slots = nslots;
-        loadFallback(ini, lang);
+        loadFallback(ini, lang, table, nslots);
     }
     return table;
 }
@@ -271,7 +274,7 @@ bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restar
     Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
     etiqueta = table;
     etiqueta_slots = nslots;
-    loadFallback(ini, n);
+    loadFallback(ini, n, table, nslots);
     if (!restartTitle.isEmpty())
         MessagePopup(restartTitle, restartText);
     return true;

@@ -16,6 +16,7 @@
 
 int Brix_Ultimo_Resultado = 0;
 int Brix_Longitud_Respuesta = 0;
+int Brix_Codigo_Excepcion = -1;
 
 namespace {
 
@@ -134,6 +135,7 @@ int tcpSend(Exchange &ex)
     if (!s)
         return 0;
     s->waitForReadyRead(0); // a late reply to an earlier request lands now, and is dropped
+    s->readAll();           // with whatever did not fit the reply buffer
     TCP_Rx_Status = 0;
     TCP_Bytes_Rx = 0;
     if (s->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
@@ -148,13 +150,24 @@ int tcpSend(Exchange &ex)
 int rtuComplete(const unsigned char *buf, int have)
 {
     const int need = Brix_Rtu_Longitud(buf, have);
-    return need == 0 ? 0 : std::min(need, 255); // the reply buffer holds 255 at most
+    return need == 0 ? 0 : std::min(need, kTcpFrameMax);
 }
 
 int mbapComplete(const unsigned char *buf, int have) { return Brix_Mbap_Longitud(buf, have); }
 
+// A Modbus TCP reply whose transaction id is earlier than the request's: the late answer to
+// a request that timed out. Ids count up from 1 on each connection and wrap at 16 bits.
+bool staleMbap(const unsigned char *reply, const unsigned char *request)
+{
+    const int ours = (request[0] << 8) | request[1];
+    const int theirs = (reply[0] << 8) | reply[1];
+    const int behind = (ours - theirs) & 0xFFFF;
+    return behind >= 1 && behind < 0x8000;
+}
+
 // Polls the connection's own events until the reply is complete (mended: never judged on
-// its first piece), the server closes, a socket error, or the polling window ends.
+// its first piece), the server closes, a socket error, or the polling window ends. A late
+// Modbus TCP reply to an earlier request is skipped and the wait goes on for this one's.
 Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
 {
     Brix_Semaforo(ICON_RECEIVING);
@@ -164,6 +177,19 @@ Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
     int need = 0;
     for (;;) {
         need = path.complete(TCP_Buffer_Rx, TCP_Bytes_Rx);
+        if (need > 0 && TCP_Bytes_Rx >= need && path.header && staleMbap(TCP_Buffer_Rx, ex.frame)) {
+            Brix_Registrar_Trama("rx (late, skipped)", path.name, ex.request, TCP_Buffer_Rx, need,
+                                 path.header, true);
+            TCP_Bytes_Rx -= need;
+            std::memmove(TCP_Buffer_Rx, TCP_Buffer_Rx + need, size_t(TCP_Bytes_Rx));
+            // Bytes that did not fit the buffer wait in the socket: take them now.
+            if (s && s->bytesAvailable() > 0)
+                Brix_TCP_Cliente(TCP_handle, TCP_DATAREADY, 0, nullptr);
+            if (!window.hasExpired())
+                continue;
+            need = path.complete(TCP_Buffer_Rx, TCP_Bytes_Rx);
+            break;
+        }
         if (need < 0 || (need > 0 && TCP_Bytes_Rx >= need))
             break;
         if (TCP_Rx_Status == 2 || TCP_Rx_Status < 0)
@@ -254,6 +280,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
                            const char * /*telephone*/, int tcpPort, const char *address)
 {
     Brix_Semaforo(ICON_IDLE);
+    Brix_Codigo_Excepcion = -1;
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
     const bool reporting = reportErrors == 1;
@@ -328,6 +355,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
 
     // Exception replies are taken as they are (no CRC check), as on the serial path.
     if (ex.replyLength >= 2 && reply[1] >= 0x80) {
+        Brix_Codigo_Excepcion = ex.replyLength >= 3 ? reply[2] : -1;
         report(reporting, path, ex, 21, path.exceptionFormat);
         failureBlink();
         return finish(-3, ex);

@@ -35,6 +35,9 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
 // Result and reply length (RTU form, CRC included on RTU paths) of the last exchange.
 extern int Brix_Ultimo_Resultado;
 extern int Brix_Longitud_Respuesta;
+// The device's exception code when the last exchange ended in an exception reply (-3 with
+// its code byte), else -1. Kept here because callers' reply buffers are their own.
+extern int Brix_Codigo_Excepcion;
 
 // A short English description of an engine result, for logs and tvk-cli.
 const char *Brix_Texto_Resultado(int code);

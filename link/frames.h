@@ -35,8 +35,9 @@ int Brix_Rtu_Longitud(const unsigned char *reply, int have);
 // Modbus TCP reply: the whole frame's length (6 + the header's length field) once the
 // 6-byte header is known, 0 while fewer than 6 bytes have arrived, -1 when the header is
 // not a Modbus TCP header this link can take (protocol id not 0, length below 2 - no room
-// for address and function - or a frame longer than maxFrame).
-int Brix_Mbap_Longitud(const unsigned char *reply, int have, int maxFrame = 255);
+// for address and function - or a frame longer than maxFrame, by default the standard's
+// largest: 260 bytes, a read of 125 registers).
+int Brix_Mbap_Longitud(const unsigned char *reply, int have, int maxFrame = 260);
 
 // Whether a non-exception reply (RTU form: address, function, ...; CRC not considered)
 // answers the request it follows: same slave address and function; function 3: byte count = 2 x the

@@ -25,13 +25,16 @@ unsigned int TCP_handle = 0;
 int Contador_TCP = 1;
 int TCP_Rx_Status = 0;
 int TCP_Bytes_Rx = 0;
-unsigned char TCP_Buffer_Rx[256];
+unsigned char TCP_Buffer_Rx[kTcpFrameMax + 1];
 
 namespace {
 std::unique_ptr<QSerialPort> g_serial;
 int g_serialNumber = 0;
 std::unique_ptr<QTcpSocket> g_socket;
 unsigned int g_lastHandle = 0;
+
+// More bytes waiting than this is no device's traffic (a reply is at most kTcpFrameMax).
+constexpr qint64 kTcpBacklogMax = 64 * 1024;
 
 int g_lastOpenError = 0;
 QByteArray g_lastOpenText;
@@ -170,7 +173,7 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*cal
     case TCP_DATAREADY: {
         // Mended: the bytes of every data event are appended, so a reply that comes in
         // pieces is assembled (the engine empties the buffer before each request).
-        const int room = 255 - TCP_Bytes_Rx;
+        const int room = kTcpFrameMax - TCP_Bytes_Rx;
         if (room > 0) {
             const qint64 got = g_socket->read(reinterpret_cast<char *>(TCP_Buffer_Rx) + TCP_Bytes_Rx, room);
             if (got < 0) {
@@ -179,7 +182,10 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*cal
             }
             TCP_Bytes_Rx += int(got);
         }
-        g_socket->readAll(); // beyond 255 bytes: cut, as the reply buffer always was
+        // What does not fit waits in the socket for the engine; a flood is dropped so that
+        // a hostile peer cannot grow the socket's buffer without bound.
+        if (g_socket->bytesAvailable() > kTcpBacklogMax)
+            g_socket->readAll();
         TCP_Buffer_Rx[TCP_Bytes_Rx] = 0;
         if (TCP_Rx_Status == 0)
             TCP_Rx_Status = 1;

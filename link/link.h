@@ -27,8 +27,11 @@ extern int Contador_TCP;          // next Modbus TCP transaction id; 1 after con
 // 0 waiting; 1 reply bytes arrived; 2 the server closed the connection; negative: socket
 // error -(100 + QAbstractSocket::SocketError).
 extern int TCP_Rx_Status;
-extern int TCP_Bytes_Rx;          // bytes of the reply assembled so far (at most 255)
-extern unsigned char TCP_Buffer_Rx[256]; // the reply, assembled over data events
+// Room for the largest frame of either TCP framing: Modbus TCP 260 bytes (MBAP header 7,
+// function, byte count, 250 data bytes for 125 registers), RTU 256 bytes.
+inline constexpr int kTcpFrameMax = 260;
+extern int TCP_Bytes_Rx;          // bytes of the reply assembled so far (at most kTcpFrameMax)
+extern unsigned char TCP_Buffer_Rx[kTcpFrameMax + 1]; // the reply, assembled over data events
 
 // TCP callback events (as the TCP library numbers them).
 enum { TCP_DISCONNECT = 2, TCP_DATAREADY = 3 };
@@ -51,8 +54,10 @@ int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int t
 int Brix_Cerrar_Puerto(int port);
 
 // The TCP connection's callback, bound to the socket's signals. TCP_DATAREADY appends the
-// bytes that arrived to TCP_Buffer_Rx (up to 255; the engine empties it before each
-// request), sets TCP_Bytes_Rx and TCP_Rx_Status = 1. TCP_DISCONNECT sets TCP_Rx_Status = 2
+// bytes that arrived to TCP_Buffer_Rx (up to kTcpFrameMax; the engine empties it before each
+// request), sets TCP_Bytes_Rx and TCP_Rx_Status = 1. Bytes beyond the buffer's room wait in
+// the socket for the engine (which takes a frame out and calls again), unless far more
+// than any reply is waiting, which a device never sends: that is dropped. TCP_DISCONNECT sets TCP_Rx_Status = 2
 // and calls the host's message("TCP Client", "Server has closed connection!"). Returns 0.
 int Brix_TCP_Cliente(unsigned int handle, int event, int error, void *callbackData);
 

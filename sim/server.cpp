@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,6 +30,13 @@ namespace {
 constexpr int kGapMs = 20;      // silence that ends an RTU frame of unknown length
 constexpr int kStaleMs = 1000;  // an incomplete RTU frame older than this is dropped
 constexpr int kSplitPauseMs = 30;
+// The longest RTU frame. Bytes that have waited longer than this for the silence that ends a
+// frame of unknown length cannot start a frame: the receiver drops them to find the next start.
+constexpr int kRtuFrameMax = 256;
+// Replies a connection may leave untaken before its requests are no longer read.
+constexpr qsizetype kMaxBacklog = 64 * 1024;
+// Request bytes a session keeps while it cannot serve them.
+constexpr qsizetype kMaxPending = 64 * 1024;
 
 quint16 be16(const char *b, qsizetype i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
 quint16 be16(const QByteArray &b, qsizetype i) { return be16(b.constData(), i); }
@@ -125,8 +133,15 @@ void Session::feed(const char *data, qsizetype size)
         m_buf.append(data, size);
         m_buf.remove(0, serve(m_buf.constData(), m_buf.size()));
     }
+    // Bytes that wait behind a delayed or split reply: a device's input buffer is finite too.
+    if (m_buf.size() > kMaxPending) {
+        qCDebug(lcSimFrames) << "input overrun:" << m_buf.size() - kMaxPending << "bytes dropped";
+        m_buf.truncate(kMaxPending);
+    }
     settle();
 }
+
+void Session::resume() { pump(); }
 
 void Session::pump()
 {
@@ -141,9 +156,14 @@ void Session::settle()
         m_buf.clear();
     if (m_framing != Framing::Rtu)
         return;
-    if (m_buf.isEmpty()) {
-        m_silence.stop();
-    } else if (!m_busy) {
+    if (held()) {
+        m_silence.stop(); // nothing is judged while held; armed again when serving resumes
+    } else if (m_buf.isEmpty()) {
+        if (m_resync)
+            m_silence.start(kGapMs); // the silence that ends the resynchronisation
+        else
+            m_silence.stop();
+    } else {
         // Incomplete, or a function whose length the bytes do not tell: wait for more bytes
         // or for a silence (restarted by every arrival).
         m_silence.start(rtuRequestLength(m_buf) < 0 ? kGapMs : kStaleMs);
@@ -153,13 +173,29 @@ void Session::settle()
 qsizetype Session::serve(const char *data, qsizetype size)
 {
     qsizetype used = 0;
-    while (!m_busy && !m_closed && used < size) {
+    qsizetype dropped = 0;
+    while (!held() && !m_closed && used < size) {
         const char *f = data + used;
         const qsizetype left = size - used;
         if (m_framing == Framing::Rtu) {
             const int n = rtuRequestLength(QByteArray::fromRawData(f, left));
+            if (n < 0 && (m_resync || left > kRtuFrameMax)) {
+                // No silence within the longest frame: the stream is out of step. Until a
+                // silence or a good frame, a frame can only be found by its function, so a
+                // byte that does not start a known one is dropped.
+                m_resync = true;
+                ++used;
+                ++dropped;
+                continue;
+            }
             if (n <= 0 || left < n)
                 break;
+            if (m_resync && !crcOk(QByteArray::fromRawData(f, n))) {
+                ++used; // a chance match of a function code: look on from the next byte
+                ++dropped;
+                continue;
+            }
+            m_resync = false;
             used += n;
             rtuFrame(QByteArray::fromRawData(f, n));
             continue;
@@ -184,6 +220,8 @@ qsizetype Session::serve(const char *data, qsizetype size)
         }
         request(quint8(f[6]), QByteArray(f + 7, len - 1), be16(f, 0));
     }
+    if (dropped)
+        qCDebug(lcSimFrames) << dropped << "bytes that cannot start an RTU frame dropped";
     return used;
 }
 
@@ -196,7 +234,10 @@ void Session::close()
 
 void Session::onSilence()
 {
-    if (m_busy || m_buf.isEmpty())
+    if (held())
+        return;
+    m_resync = false; // a silence ends every frame: the next byte starts one
+    if (m_buf.isEmpty())
         return;
     if (rtuRequestLength(m_buf) < 0) {
         const QByteArray f = std::exchange(m_buf, {});
@@ -299,7 +340,9 @@ Server::~Server() { closeAll(); }
 namespace {
 // One accepted TCP connection, served straight from its descriptor: a read notifier, one
 // recv into a fixed buffer per wake-up, replies sent at once (TCP_NODELAY). Bytes the kernel
-// does not take at once wait in m_out for a write notifier.
+// does not take at once wait in m_out for a write notifier. A client that sends requests and
+// does not take the replies gets no more requests read once kMaxBacklog bytes wait: it
+// waits on its own full socket instead of the simulator holding its replies without bound.
 class TcpConnection : public QObject {
 public:
     TcpConnection(int fd, const std::shared_ptr<Core> &core, Framing framing, QObject *parent)
@@ -312,10 +355,12 @@ public:
         m_write.setEnabled(false);
         m_session->write = [this](const QByteArray &b) { send(b); };
         m_session->closeLink = [this] { closeAfterSending(); };
+        m_session->congested = [this] { return m_out.size() >= kMaxBacklog; };
         QObject::connect(&m_read, &QSocketNotifier::activated, this, [this] { onReadable(); });
         QObject::connect(&m_write, &QSocketNotifier::activated, this, [this] { onWritable(); });
     }
     ~TcpConnection() override { shut(); }
+    std::function<void()> onClosed; // after the descriptor is closed
 
 private:
     void onReadable()
@@ -337,15 +382,17 @@ private:
             return;
         if (!m_out.isEmpty()) {
             m_out += b;
-            return;
+        } else {
+            const qsizetype done = push(b.constData(), b.size());
+            if (done < 0)
+                return;
+            if (done < b.size()) {
+                m_out = b.mid(done);
+                m_write.setEnabled(true);
+            }
         }
-        const qsizetype done = push(b.constData(), b.size());
-        if (done < 0)
-            return;
-        if (done < b.size()) {
-            m_out = b.mid(done);
-            m_write.setEnabled(true);
-        }
+        if (m_out.size() >= kMaxBacklog)
+            m_read.setEnabled(false); // until the client takes its replies
     }
 
     void onWritable()
@@ -356,8 +403,14 @@ private:
         m_out.remove(0, done);
         if (m_out.isEmpty()) {
             m_write.setEnabled(false);
-            if (m_closing)
+            if (m_closing) {
                 finish();
+                return;
+            }
+        }
+        if (!m_closing && !m_read.isEnabled() && m_out.size() < kMaxBacklog / 2) {
+            m_read.setEnabled(true);
+            m_session->resume(); // requests read before the pause
         }
     }
 
@@ -407,6 +460,8 @@ private:
         ::close(m_fd);
         m_fd = -1;
         m_out.clear();
+        if (onClosed)
+            onClosed();
     }
 
     int m_fd;
@@ -416,23 +471,81 @@ private:
     bool m_closing = false;
 };
 
-// Hands every accepted descriptor to a TcpConnection; no QTcpSocket in between.
+// Binds and listens through QTcpServer, then accepts by itself and hands every descriptor
+// to a TcpConnection; no QTcpSocket in between. Out of descriptors (EMFILE and the like) the
+// listening socket stays readable, so accepting again at once would spin: it stops
+// listening instead, says so once, and listens again when one of its connections closes
+// (or after a second, for descriptors freed elsewhere in the process).
 class TcpListener : public QTcpServer {
 public:
     TcpListener(std::shared_ptr<Core> core, Framing framing, QObject *parent)
         : QTcpServer(parent), m_core(std::move(core)), m_framing(framing)
     {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(1000);
+        QObject::connect(&m_retry, &QTimer::timeout, this, [this] { resumeListening(); });
+    }
+    ~TcpListener() override
+    {
+        m_alive.reset(); // connections closing from here on call nothing back
+        delete m_accept; // before QTcpServer closes the descriptor it watches
     }
 
-protected:
-    void incomingConnection(qintptr fd) override
+    bool start(const QHostAddress &address, quint16 port)
     {
-        new TcpConnection(int(fd), m_core, m_framing, this);
+        if (!listen(address, port))
+            return false;
+        pauseAccepting(); // QTcpServer's own accepting never runs: ours below does
+        m_accept = new QSocketNotifier(int(socketDescriptor()), QSocketNotifier::Read, this);
+        QObject::connect(m_accept, &QSocketNotifier::activated, this, [this] { acceptAll(); });
+        return true;
     }
 
 private:
+    void acceptAll()
+    {
+        for (int burst = 0; burst < 64; ++burst) {
+            const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                auto *c = new TcpConnection(fd, m_core, m_framing, this);
+                c->onClosed = [this, alive = std::weak_ptr<int>(m_alive)] {
+                    if (alive.lock())
+                        resumeListening();
+                };
+                continue;
+            }
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                if (!m_starved)
+                    qWarning("tvk-sim: cannot accept a connection (%s); new connections wait "
+                             "until one closes", std::strerror(errno));
+                m_starved = true;
+                m_accept->setEnabled(false);
+                m_retry.start();
+                return;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                m_starved = false; // every waiting connection taken: the shortage is over
+            return;
+        }
+    }
+
+    void resumeListening()
+    {
+        if (m_accept && !m_accept->isEnabled()) {
+            m_retry.stop();
+            m_accept->setEnabled(true);
+        }
+    }
+
     std::shared_ptr<Core> m_core;
     Framing m_framing;
+    QSocketNotifier *m_accept = nullptr;
+    QTimer m_retry;
+    bool m_starved = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 } // namespace
 
@@ -448,7 +561,7 @@ quint16 Server::listenTcp(Framing framing, const QString &host, quint16 port)
         delete server;
         return 0;
     }
-    if (!server->listen(address, port)) {
+    if (!server->start(address, port)) {
         qWarning("tvk-sim: cannot listen on %s:%u: %s", qPrintable(host), port,
                  qPrintable(server->errorString()));
         delete server;

@@ -62,7 +62,11 @@ public:
     Session(std::shared_ptr<Core> core, Framing framing, QObject *parent);
     std::function<void(const QByteArray &)> write; // sends bytes now
     std::function<void()> closeLink;               // empty where closing is not possible
+    // True while the link's replies are not being taken: requests then wait, unserved (the
+    // link stops reading meanwhile, so they cannot pile up either). Empty: never.
+    std::function<bool()> congested;
     void feed(const char *data, qsizetype size);
+    void resume(); // the link takes replies again: serve what waits
 
 private:
     qsizetype serve(const char *data, qsizetype size); // returns the bytes used
@@ -73,12 +77,14 @@ private:
     void request(quint8 unit, const QByteArray &pdu, quint16 transaction);
     void sendPieces(QList<QByteArray> pieces);
     void close();
+    bool held() const { return m_busy || (congested && congested()); }
 
     std::shared_ptr<Core> m_core;
     Framing m_framing;
     QByteArray m_buf; // bytes of a request not complete yet (or waiting for a busy reply)
     bool m_busy = false;
     bool m_closed = false;
+    bool m_resync = false; // RTU: lost step in a stream without silences (see serve)
     QTimer m_silence; // RTU: ends a frame of unknown length, or drops a stale partial frame
 };
 

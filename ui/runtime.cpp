@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLCDNumber>
 #include <QLineEdit>
@@ -105,22 +106,79 @@ void dispatch(QWidget *w, int event)
     it->second(owningPanel(w), intern(w->objectName()), event, data, 0, 0);
 }
 
+// A dialog: a panel built at run time (NewPanel), one shown as a popup (InstallPopup), or a
+// layout that says so (property "dialog"). Screens and the main window are not dialogs.
+bool isDialog(QWidget *w)
+{
+    return w->windowType() == Qt::Dialog || w->windowModality() != Qt::NonModal
+           || w->property("dialog").toBool();
+}
+
+// The button Enter presses in a dialog: the one marked default (layout property "default",
+// or SetPanelDefaultControl), else the dialog's only command button.
+QPushButton *defaultButton(QWidget *dialog)
+{
+    const QString named = dialog->property("defaultControl").toString();
+    if (!named.isEmpty())
+        if (auto *b = dialog->findChild<QPushButton *>(named))
+            return b;
+    QPushButton *only = nullptr;
+    int count = 0;
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->window() != dialog || !b->isVisibleTo(dialog))
+            continue;
+        if (b->isDefault())
+            return b;
+        only = b;
+        ++count;
+    }
+    return count == 1 ? only : nullptr;
+}
+
 // Closing a panel's window runs its close control, so the window's X behaves as the
-// screen's own close or quit button.
+// screen's own close or quit button. In dialogs, as desktop users expect, Escape does the
+// same and Enter presses the focused command button or else the default one. Keys reach
+// the panel only when the focused control has not used them (a line edit passes Enter on,
+// an open list takes it itself).
 class CloseFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *o, QEvent *e) override
     {
+        auto *w = static_cast<QWidget *>(o);
+        if (e->type() == QEvent::KeyPress && isDialog(w))
+            return dialogKey(w, static_cast<QKeyEvent *>(e));
         if (e->type() != QEvent::Close)
             return false;
-        auto *w = static_cast<QWidget *>(o);
         const QString ctrl = w->property("closeControl").toString();
         if (ctrl.isEmpty())
             return false;
         e->ignore();
         if (QWidget *c = w->findChild<QWidget *>(ctrl))
             dispatch(c, EVENT_COMMIT);
+        return true;
+    }
+
+private:
+    static bool dialogKey(QWidget *w, QKeyEvent *k)
+    {
+        if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            return false;
+        if (k->key() == Qt::Key_Escape) {
+            const QString ctrl = w->property("closeControl").toString();
+            QWidget *c = ctrl.isEmpty() ? nullptr : w->findChild<QWidget *>(ctrl);
+            if (!c || !c->isEnabled())
+                return false;
+            dispatch(c, EVENT_COMMIT);
+            return true;
+        }
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            return false;
+        auto *focused = qobject_cast<QPushButton *>(w->focusWidget());
+        QPushButton *b = focused && focused->window() == w ? focused : defaultButton(w);
+        if (!b || !b->isEnabled())
+            return false;
+        b->click();
         return true;
     }
 };
@@ -404,6 +462,17 @@ int SetPanelCloseControl(int h, CtrlId id)
     if (!w)
         return -1;
     w->setProperty("closeControl", QString::fromUtf8(id));
+    return 0;
+}
+
+int SetPanelDefaultControl(int h, CtrlId id)
+{
+    QWidget *w = panel(h);
+    if (!w)
+        return -1;
+    w->setProperty("defaultControl", QString::fromUtf8(id));
+    if (auto *b = w->findChild<QPushButton *>(QString::fromUtf8(id)))
+        b->setDefault(true); // drawn as the default, as users know it
     return 0;
 }
 

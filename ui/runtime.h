@@ -70,8 +70,12 @@ int GetPanelHandleFromTabPage(int panel, CtrlId tab, int index, int *pagePanel);
 bool PanelExists(int panel);
 QWidget *PanelWidget(int panel);
 void CenterPanel(int panel);
-// The control whose commit runs when the panel's window is closed by its title bar.
+// The control whose commit runs when the panel's window is closed by its title bar, and,
+// in a dialog, when Escape is pressed.
 int SetPanelCloseControl(int panel, CtrlId ctrl);
+// The command button Enter presses in a dialog (NewPanel and InstallPopup panels). Without
+// one, a button marked default in the layout, or the dialog's only button.
+int SetPanelDefaultControl(int panel, CtrlId ctrl);
 
 // Controls -------------------------------------------------------------------------------
 // Values are what the control shows: numbers for numerics, rings (the item's value),

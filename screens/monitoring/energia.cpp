@@ -108,11 +108,7 @@ int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)
                                                            "RESET_ENERGIA_CONTRASENA"))) {
         campo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), campo));
         campo->setEchoMode(QLineEdit::Password);
-        campo->setFocus();
-        // Enter in the field accepts, as the OK button does.
-        if (auto *aceptar = qobject_cast<QAbstractButton *>(
-                CtrlWidget(panelResetEnergia, "RESET_ENERGIA_ACEPTAR")))
-            QObject::connect(campo, &QLineEdit::returnPressed, aceptar, &QAbstractButton::click);
+        campo->setFocus(); // Enter then accepts and Escape cancels, as in every dialog
     }
     InstallPopup(panelResetEnergia);
     return 0;

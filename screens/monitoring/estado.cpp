@@ -185,9 +185,13 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
         SetCtrlAttribute(panel, (R + "_OPCION").constData(), ATTR_LABEL_TEXT, L(37));
         SetCtrlAttribute(panel, (R + "_OPCION").constData(), ATTR_ON_TEXT, L(38));
         SetCtrlAttribute(panel, (R + "_OPCION").constData(), ATTR_OFF_TEXT, L(39));
-        for (int k = 0; k < 6; ++k)
-            SetCtrlAttribute(panel, (R + "_F" + QByteArray::number(k)).constData(),
-                             ATTR_LABEL_TEXT, QString("%1 %2").arg(L(105)).arg(k + 1));
+        for (int k = 0; k < 6; ++k) {
+            const QByteArray F = R + "_F" + QByteArray::number(k);
+            SetCtrlAttribute(panel, F.constData(), ATTR_LABEL_TEXT,
+                             QString("%1 %2").arg(L(105)).arg(k + 1));
+            // A free slot holds function 0: its marker is that function's name.
+            SetCtrlVal(panel, (F + "_LIBRE").constData(), nombreFuncion(0));
+        }
     }
     SetCtrlVal(panel, "ESTADO_TEXTO_RELES", L(75));
     SetCtrlVal(panel, "ESTADO_TEXTO_RELES_2", L(75));

@@ -1,6 +1,7 @@
 // tvk-cli as a user runs it: the real binary, its output and exit codes, against the
 // simulated device on loopback TCP (both framings) and on a pseudo-terminal.
 #include "sim/sim.h"
+#include "tests/link/peer.h"
 #include "tests/support/fixtures.h"
 
 #include <QDir>
@@ -200,6 +201,55 @@ TEST_F(Cli, Ranges)
     EXPECT_EQ(sim->reg(154), 2);
 }
 
+TEST_F(Cli, LargestRangesOnBothFramings)
+{
+    // A device that has 125 registers in a row: the largest read (a 260-byte Modbus TCP
+    // frame) and the largest write (123 registers, a 259-byte request).
+    using linktest::ScriptedPeer;
+    for (bool framedMbap : {true, false}) {
+        ScriptedPeer peer(framedMbap, [framedMbap](const QByteArray &req) {
+            const int at = framedMbap ? 6 : 0; // unit byte
+            QByteArray pdu = req.mid(at, 6);   // unit, function, start, count
+            if (quint8(req[at + 1]) == 3) {
+                const int count = quint8(req[at + 5]);
+                pdu = pdu.left(2) + char(2 * count);
+                for (int i = 0; i < count; ++i)
+                    pdu.append(char(0xA0)).append(char(i));
+            }
+            return std::vector<QByteArray>{framedMbap ? ScriptedPeer::mbap(ScriptedPeer::mbapId(req), pdu)
+                                                      : ScriptedPeer::rtu(pdu)};
+        });
+        ASSERT_NE(peer.port(), 0);
+        QStringList link = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(peer.port())};
+        if (framedMbap)
+            link << "--mbap";
+        CliRun r = run(link + QStringList{"read-range", "6", "125"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed().size(), 500);
+        EXPECT_TRUE(r.out.trimmed().endsWith("a07ba07c")) << r.out.toStdString();
+        r = run(link + QStringList{"write-range", "6", QString(492, QChar('1'))});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(peer.requests(), 2);
+    }
+}
+
+TEST_F(Cli, RangeFailuresNameTheDevicesExceptionCode)
+{
+    sim->setFault(sim::Fault::Exception, 2);
+    CliRun r = run(mbap() + QStringList{"read-range", "153", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("exception code 2")) << r.err.toStdString();
+    sim->setFault(sim::Fault::Exception, 3);
+    r = run(rtu() + QStringList{"write-range", "153", "0001"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("exception code 3")) << r.err.toStdString();
+    // A failure that is no exception names none.
+    sim->setFault(sim::Fault::Silence);
+    r = run(mbap() + QStringList{"read-range", "153", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.err.contains("exception code")) << r.err.toStdString();
+}
+
 TEST_F(Cli, LinkFailuresExitOneWithOneLine)
 {
     sim->setFault(sim::Fault::Silence);
@@ -244,6 +294,10 @@ TEST_F(Cli, UsageErrorsExitTwo)
         {},
         {"read", "energy"},                                        // no link
         {"--tcp", tcp, "--serial", "/dev/null", "read", "energy"}, // two links
+        {"--tcp", "10.0.0.1:502", "--tcp", tcp, "read", "energy"}, // the same link twice
+        {"--serial", "/dev/null", "--serial", "/dev/null", "read", "energy"},
+        {"--tcp", tcp, "--mbap", "--mbap", "read", "energy"},
+        {"--tcp", tcp, "--id", "1", "--id", "2", "read", "energy"},
         {"--tcp", tcp},                                            // no command
         {"--tcp", tcp, "read"},
         {"--tcp", tcp, "read", "nonsense"},

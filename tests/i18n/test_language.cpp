@@ -7,6 +7,8 @@
 #include "ui/store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
 #include <cstring>
 #include <QFile>
 #include <QComboBox>
@@ -123,6 +125,76 @@ TEST_F(Language, ChooserAppearsForAnUnusableValueAndStoresTheChoice)
         ASSERT_EQ(rec.seen.size(), 1) << value;
         Brix_LiberarEtiquetas(t, etiqueta_slots);
     }
+}
+
+TEST_F(Language, ChooserWorksFromTheKeyboard)
+{
+    // Down then Enter takes the second language; Escape quits. A chooser that ignores the
+    // keys is quit by the test after a while, so the failure shows instead of hanging.
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    struct Row { QList<Qt::Key> keys; const char *first; const char *stored; };
+    for (const Row &row : {Row{{Qt::Key_Down, Qt::Key_Return}, "Alpha:0", "2"},
+                           Row{{Qt::Key_Enter}, "Zulu:0", "1"},
+                           Row{{Qt::Key_Escape}, nullptr, "<none>"}}) {
+        freshStore();
+        PopupRecorder rec;
+        rec.answer = [&row](const ui::PopupRequest &r) {
+            if (r.kind == ui::PopupKind::Panel) {
+                const int panel = r.panel;
+                QTimer::singleShot(0, [panel, &row] {
+                    QWidget *list = CtrlWidget(panel, "IDIOMA_LIST");
+                    list->setFocus();
+                    for (Qt::Key k : row.keys)
+                        QTest::keyClick(list, k);
+                });
+                QTimer::singleShot(3000, [panel] {
+                    if (PanelExists(panel))
+                        QuitUserInterface(-1);
+                });
+            }
+            return ui::PopupAnswer{};
+        };
+        char **t = Brix_AsignarIdioma();
+        EXPECT_EQ(stored(), row.stored);
+        if (!row.first) {
+            EXPECT_EQ(t, nullptr);
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << row.first;
+        EXPECT_STREQ(t[0], row.first);
+        Brix_LiberarEtiquetas(t, etiqueta_slots);
+    }
+}
+
+TEST_F(Language, FileAtTheSizeLimitLoadsInLinearTime)
+{
+    // 80,000 labels, just under the 8 MiB a language file may have. Looking every label up
+    // by walking its section took 17 to 25 s here; the bound is generous on purpose.
+    QString text = "[Big]\n";
+    int labels = 0;
+    for (; labels < 80000; ++labels)
+        text += QString("%1=Label %2 with an escape \\t and an accent \\xC3\\xA9, padded to size ............................\n")
+                    .arg(labels, 4, 10, QChar('0')).arg(labels);
+    text += "[Small]\n0000=small\n";
+    const qsizetype bytes = text.toUtf8().size();
+    ASSERT_GT(bytes, 7 * 1024 * 1024);
+    ASSERT_LE(bytes, 8 * 1024 * 1024);
+    ProgramDir dir(text);
+    store::writeString("Language", "Language", "1");
+    PopupRecorder rec;
+    QElapsedTimer clock;
+    clock.start();
+    char **t = Brix_AsignarIdioma();
+    const qint64 ms = clock.elapsed();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(etiqueta_slots, labels);
+    EXPECT_STREQ(t[labels - 1], QString("Label %1 with an escape \t and an accent \u00e9, padded to size ............................")
+                                    .arg(labels - 1).toUtf8().constData());
+    Brix_LiberarEtiquetas(t, etiqueta_slots);
+    EXPECT_LT(ms, 5000) << "loading took " << ms << " ms";
+    std::printf("language file of %lld bytes, %d labels: loaded in %lld ms\n",
+                (long long)bytes, labels, (long long)ms);
+    EXPECT_TRUE(rec.seen.isEmpty());
 }
 
 TEST_F(Language, QuittingTheChooserEndsWithoutMessageOrStore)

@@ -1,6 +1,7 @@
 // The transaction engine against the simulated device on all three paths: RTU on a real
 // pseudo-terminal, Modbus TCP and RTU frames over real loopback TCP.
 #include "tests/link/linkfixture.h"
+#include "tests/link/peer.h"
 
 #include "link/engine.h"
 #include "link/framelog.h"
@@ -335,6 +336,80 @@ TEST_F(MbapEngine, RtuOverTcpBadCrcIsMinus2)
     EXPECT_EQ(rawRead(6, 2, 1), -2);
     ASSERT_EQ(rec.errors.size(), 1u);
     EXPECT_EQ(rec.errors[0].second, "\n(127.0.0.1:" + std::to_string(TCP_Puerto) + ")");
+}
+
+// --- against a scripted peer: what the simulated device never sends -------------------
+
+class PeerEngine : public LinkFixture {
+protected:
+    void connectTo(const ScriptedPeer &peer, bool mbap)
+    {
+        ASSERT_NE(peer.port(), 0);
+        Identidad = 1;
+        Puerto = mbap ? 100 : 99;
+        TCP_Puerto = peer.port();
+        std::strcpy(IP, "127.0.0.1");
+        ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
+    }
+    // A read reply of count registers holding 0x0100 + i, in the peer's framing.
+    static QByteArray readReply(bool mbap, int count, int id)
+    {
+        QByteArray pdu;
+        pdu.append(char(1)).append(char(3)).append(char(2 * count));
+        for (int i = 0; i < count; ++i)
+            pdu.append(char(1)).append(char(i & 0xFF));
+        return mbap ? ScriptedPeer::mbap(id, pdu) : ScriptedPeer::rtu(pdu);
+    }
+};
+
+TEST_F(PeerEngine, LargestReadOnBothFramings)
+{
+    // 125 registers: a 260-byte Modbus TCP frame, a 255-byte RTU frame.
+    for (bool mbap : {true, false}) {
+        ScriptedPeer peer(mbap, [mbap](const QByteArray &req) {
+            return std::vector<QByteArray>{readReply(mbap, 125, mbap ? ScriptedPeer::mbapId(req) : 0)};
+        });
+        connectTo(peer, mbap);
+        ASSERT_EQ(rawRead(6, 125), 1) << (mbap ? "mbap" : "rtu");
+        EXPECT_EQ(reply[2], 250);
+        EXPECT_EQ(reply[3 + 2 * 124], 1);
+        EXPECT_EQ(reply[3 + 2 * 124 + 1], 124);
+        EXPECT_EQ(Brix_Longitud_Respuesta, mbap ? 253 : 255);
+        close();
+    }
+}
+
+TEST_F(PeerEngine, LateReplyBeforeTheRightOneIsSkipped)
+{
+    // The answer to an earlier request that timed out comes first, then this request's:
+    // in one segment, in two, and the largest frames (which together overfill the buffer).
+    struct Case { const char *name; int count; bool apart; };
+    for (const Case c : {Case{"one segment", 2, false}, Case{"two segments", 2, true},
+                         Case{"largest frames", 125, false}}) {
+        ScriptedPeer peer(true, [c](const QByteArray &req) {
+            const int id = ScriptedPeer::mbapId(req);
+            QByteArray late = readReply(true, c.count, id - 1);
+            late[9] = char(0xEE); // first data byte: not this request's values
+            const QByteArray right = readReply(true, c.count, id);
+            return c.apart ? std::vector<QByteArray>{late, right}
+                           : std::vector<QByteArray>{late + right};
+        });
+        connectTo(peer, true);
+        rec.clear();
+        ASSERT_EQ(rawRead(6, c.count), 1) << c.name;
+        EXPECT_EQ(reply[3], 1) << c.name; // the right reply's data, not the late one's
+        EXPECT_EQ(rec.icons.back(), ICON_IDLE);
+        // The next exchange starts clean.
+        ASSERT_EQ(rawRead(6, c.count), 1) << c.name;
+        EXPECT_EQ(Contador_TCP, 3);
+        close();
+    }
+    // A later id is no late answer: it never passes as this request's reply.
+    ScriptedPeer later(true, [](const QByteArray &req) {
+        return std::vector<QByteArray>{readReply(true, 2, ScriptedPeer::mbapId(req) + 1)};
+    });
+    connectTo(later, true);
+    EXPECT_EQ(rawRead(6, 2), -2);
 }
 
 // --- frame log --------------------------------------------------------------------------

@@ -123,8 +123,9 @@ TEST(Completeness, MbapLength)
         {"000100010003", -1},               // protocol id not 0
         {"000100000001", -1},               // length 1: no room for address and function
         {"000100000000", -1},
-        {"0001000000fa", -1},               // 6 + 250 > 255
-        {"0001000000f9", 255},
+        {"0001000000fe", 260},              // the largest: a read of 125 registers
+        {"0001000000ff", -1},               // 6 + 255 > 260
+        {"000100000100", -1},
     };
     for (const Row &r : rows) {
         QByteArray b = hex(r.bytes);

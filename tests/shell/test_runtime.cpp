@@ -4,7 +4,10 @@
 #include "ui/widgets.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -137,4 +140,63 @@ TEST_F(Runtime, PopupsGoThroughTheSeam)
     EXPECT_TRUE(rec.seen[2].masked);
     EXPECT_TRUE(rec.seen[3].save);
     EXPECT_EQ(rec.seen[3].fileSpec, "*.bin");
+}
+
+namespace {
+QStringList g_pressed;
+int onPress(int, CtrlId ctrl, int event, void *, int, int)
+{
+    if (event == EVENT_COMMIT)
+        g_pressed << QString::fromUtf8(ctrl);
+    return 0;
+}
+} // namespace
+
+TEST_F(Runtime, DialogsTakeEnterAndEscapeScreensDoNot)
+{
+    // A dialog built at run time: a ring, a text field, OK (default) and Cancel (close).
+    const int d = NewPanel(0, "dialog", 0, 0, 120, 220);
+    NewCtrl(d, CTRL_RING, "D_RING", {}, 10, 10);
+    NewCtrl(d, CTRL_STRING, "D_TEXT", {}, 40, 10);
+    NewCtrl(d, CTRL_COMMAND_BUTTON, "D_OK", "OK", 80, 10);
+    NewCtrl(d, CTRL_COMMAND_BUTTON, "D_CANCEL", "Cancel", 80, 110);
+    InsertListItem(d, "D_RING", -1, "a", 1);
+    for (const char *b : {"D_OK", "D_CANCEL"})
+        InstallCtrlCallback(d, b, onPress, nullptr);
+    SetPanelCloseControl(d, "D_CANCEL");
+    SetPanelDefaultControl(d, "D_OK");
+    DisplayPanel(d);
+    struct Key { const char *focus; Qt::Key key; const char *pressed; };
+    for (const Key k : {Key{"D_RING", Qt::Key_Return, "D_OK"}, Key{"D_TEXT", Qt::Key_Enter, "D_OK"},
+                        Key{"D_RING", Qt::Key_Escape, "D_CANCEL"},
+                        Key{"D_TEXT", Qt::Key_Escape, "D_CANCEL"},
+                        Key{"D_CANCEL", Qt::Key_Return, "D_CANCEL"}}) {
+        g_pressed.clear();
+        QWidget *w = CtrlWidget(d, k.focus);
+        w->setFocus();
+        QTest::keyClick(w, k.key);
+        EXPECT_EQ(g_pressed, QStringList{k.pressed}) << k.focus << " " << k.key;
+    }
+    // Without a named default, a dialog's only button is it.
+    const int one = NewPanel(0, "one button", 0, 0, 80, 120);
+    NewCtrl(one, CTRL_COMMAND_BUTTON, "D_ONLY", "OK", 40, 20);
+    InstallCtrlCallback(one, "D_ONLY", onPress, nullptr);
+    g_pressed.clear();
+    QTest::keyClick(PanelWidget(one), Qt::Key_Return);
+    EXPECT_EQ(g_pressed, QStringList{"D_ONLY"});
+
+    // A screen is no dialog: Escape does not close it, Enter presses nothing.
+    const int screen = LoadPanel(0, "TVK_new.uir", kTestPanel);
+    auto *close = new QPushButton("Exit", PanelWidget(screen));
+    close->setObjectName("TEST_EXIT");
+    InstallCtrlCallback(screen, "TEST_EXIT", onPress, nullptr);
+    SetPanelCloseControl(screen, "TEST_EXIT");
+    g_pressed.clear();
+    QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Escape);
+    QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Return);
+    EXPECT_TRUE(g_pressed.isEmpty());
+    // Shown as a popup it is one.
+    InstallPopup(screen);
+    QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Escape);
+    EXPECT_EQ(g_pressed, QStringList{"TEST_EXIT"});
 }

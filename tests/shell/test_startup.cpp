@@ -5,6 +5,7 @@
 #include "app/language_menu.h"
 #include "app/shell.h"
 #include "app/traffic_light.h"
+#include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "link/engine.h"
@@ -16,6 +17,12 @@
 #include "ui/store.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include "ui/widgets.h"
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
@@ -92,6 +99,79 @@ TEST_F(Shell, StartsLabelledAndDisconnectedAndQuits)
     EXPECT_EQ(light, "trffc_a.ico");
     EXPECT_TRUE(rec.seen.isEmpty());
     EXPECT_TRUE(ui::missingControls().isEmpty()) << ui::missingControls().join(", ").toStdString();
+}
+
+TEST_F(Shell, EveryTextOfTheMainWindowComesFromTheLabelTable)
+{
+    // Every caption, item, menu entry, switch text and tooltip of the main window, in a
+    // language whose every label reads "Alpha:N". Not from the table: the title, numbers
+    // (baud rates, port numbers), device names, character format codes and the names of
+    // the languages in the language menu, each written in its own language.
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 474));
+    store::writeString("Language", "Language", "2");
+    PopupRecorder rec;
+    QStringList foreign;
+    QString on, off, item99, item100, tip99;
+    runProgram([&](int panel) {
+        QWidget *w = PanelWidget(panel);
+        const QStringList endonyms = {"Español", "English", "Deutsch", "Português", "Italiano"};
+        auto check = [&](const QString &where, const QString &text) {
+            const QString t = text.trimmed();
+            if (t.isEmpty() || t.contains("Alpha:") || t == "TVK" || endonyms.contains(t))
+                return;
+            foreign << where + ": " + t;
+        };
+        for (QLabel *l : w->findChildren<QLabel *>())
+            check(l->objectName(), l->text());
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            if (!qobject_cast<TvkSwitch *>(b))
+                check(b->objectName(), b->text());
+        for (QGroupBox *g : w->findChildren<QGroupBox *>())
+            check(g->objectName(), g->title());
+        for (QMenu *m : w->findChildren<QMenu *>())
+            check(m->objectName(), m->title());
+        for (QAction *a : w->findChildren<QAction *>())
+            check(a->objectName(), a->text());
+        for (QWidget *c : w->findChildren<QWidget *>())
+            check(c->objectName() + " tooltip", c->toolTip());
+        for (const char *ring : {"PRINCIPAL_PUERTO", "PRINCIPAL_VELOCIDAD", "PRINCIPAL_MODO"}) {
+            auto *c = qobject_cast<QComboBox *>(CtrlWidget(panel, ring));
+            for (int i = 0; c && i < c->count(); ++i) {
+                const int value = c->itemData(i).toInt();
+                if (QString(ring) == "PRINCIPAL_PUERTO" && value < 99)
+                    continue; // "N - device"
+                if (QString(ring) == "PRINCIPAL_MODO" || QString(ring) == "PRINCIPAL_VELOCIDAD")
+                    continue; // 8N1 ..., 9600 ...
+                check(QString("%1 item %2").arg(ring).arg(value), c->itemText(i));
+            }
+        }
+        on = GetCtrlAttribute(panel, "PRINCIPAL_CONECTAR", ATTR_ON_TEXT).toString();
+        off = GetCtrlAttribute(panel, "PRINCIPAL_CONECTAR", ATTR_OFF_TEXT).toString();
+        auto *ports = qobject_cast<QComboBox *>(CtrlWidget(panel, "PRINCIPAL_PUERTO"));
+        item99 = ports->itemText(ports->findData(99));
+        item100 = ports->itemText(ports->findData(100));
+        tip99 = ports->itemData(ports->findData(99), Qt::ToolTipRole).toString();
+        click(panel, "PRINCIPAL_SALIR");
+    });
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join("\n").toStdString();
+    EXPECT_EQ(on, "Alpha:38");
+    EXPECT_EQ(off, "Alpha:39");
+    EXPECT_EQ(item99, "99 - Alpha:471");
+    EXPECT_EQ(item100, "100 - Alpha:472");
+    EXPECT_EQ(tip99, "Alpha:473"); // 99 on TCP port 502 speaks Modbus TCP: the tooltip says so
+}
+
+TEST_F(Shell, ShippedLabelsNameThePort502Rule)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.read(binDir() + "/language.ini"));
+    for (int s = 1; s <= 5; ++s) {
+        QString caption, tip;
+        ASSERT_TRUE(IniFile::lookup(*ini.section(s), "0471", &caption)) << s;
+        ASSERT_TRUE(IniFile::lookup(*ini.section(s), "0473", &tip)) << s;
+        EXPECT_TRUE(caption.contains("RTU") && caption.contains("502")) << caption.toStdString();
+        EXPECT_TRUE(tip.contains("502") && tip.contains("100")) << tip.toStdString();
+    }
 }
 
 TEST_F(Shell, ProtectionMarkerDecidesTheMenuItem)
