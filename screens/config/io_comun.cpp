@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <charconv>
+#include <cstdint>
+#include <system_error>
 #include <cstring>
 
 namespace io {

@@ -256,14 +256,15 @@ TEST_F(EntradaAnalogica, SilentDeviceAtTheReadLeavesNothingToSave)
     EXPECT_FALSE(dimmed(again, "IN_ANAL_GUARDAR"));
 }
 
-TEST_F(EntradaAnalogica, SilentDeviceAtTheSaveIsReportedAndKeepsTheEdits)
+// The link's popup filter drops a routine "no reply": the window itself says the save
+// failed, and the edits stay marked.
+TEST_F(EntradaAnalogica, SilentDeviceAtTheSaveSaysSoInTheWindow)
 {
     setInput(0, 20, 0, {4, 0, 12, 50, 20, 100});
     const int p = open();
     type(p, "IN_ANAL_X1", "5");
     silent();
     commit(TVK_new_Guardar_Anal_In, p);
-    EXPECT_FALSE(reportedErrors.empty()) << "the link reports the failed write";
     EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Saving failed: the device did not take the changes.");
     EXPECT_TRUE(edited(p, "IN_ANAL_X1"));
     EXPECT_EQ(text(p, "IN_ANAL_X1"), "5");

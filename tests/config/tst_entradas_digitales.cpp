@@ -158,14 +158,13 @@ TEST_F(EntradasDigitales, FailedReadLeavesNothingToSave)
     }
 }
 
-TEST_F(EntradasDigitales, SilentDeviceAtTheSaveIsReported)
+TEST_F(EntradasDigitales, SilentDeviceAtTheSaveSaysSoInTheWindow)
 {
     set(0, 0, 0, 0, 1, 1);
     const int p = open();
     SetCtrlVal(p, "OUT_DIGITAL_CONF_ENTRADA_1", 6);
     silent();
     commit(TVK_new_Guardar_Out_Digital, p);
-    EXPECT_FALSE(reportedErrors.empty());
     EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"),
               "Saving failed: the device did not take the changes.");
     healthy();

@@ -57,6 +57,8 @@ struct Config {
     float manualValue = 0, live = 0;
 };
 
+void PrintTo(const Output &o, std::ostream *os) { *os << o.name; }
+
 class SalidaAnalogica : public IoFixture, public testing::WithParamInterface<Output> {
 protected:
     const Output &o() const { return GetParam(); }
@@ -376,16 +378,19 @@ TEST_P(SalidaAnalogica, SilentDeviceAtTheReadLeavesNothingToSave)
     EXPECT_FALSE(dimmed(again, "OUT_ANAL_GUARDAR"));
 }
 
-TEST_P(SalidaAnalogica, SilentDeviceAtTheSaveIsReported)
+// The link's popup filter drops a routine "no reply": the window itself says the save
+// failed, and the edits stay marked.
+TEST_P(SalidaAnalogica, SilentDeviceAtTheSaveSaysSoInTheWindow)
 {
     set(Config{});
     const int p = open();
     type(p, "OUT_ANAL_Y3", "10");
     silent();
     commit(o().save, p);
-    EXPECT_FALSE(reportedErrors.empty());
     EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), "Saving failed: the device did not take the changes.");
     EXPECT_TRUE(edited(p, "OUT_ANAL_Y3"));
+    healthy();
+    EXPECT_EQ(sim->f32(o().base + 13), 20.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOutputs, SalidaAnalogica, testing::ValuesIn(kOutputs),
