@@ -38,7 +38,8 @@ void TVK_new_Poner_Etiquetas_In_anal(int panel, char **)
     SetPanelAttribute(panel, ATTR_TITLE, io::texto(157));
     SetCtrlAttribute(panel, "IN_ANAL_VALOR", ATTR_LABEL_TEXT, io::texto(157));
     SetCtrlAttribute(panel, "IN_ANAL_UNIDAD", ATTR_LABEL_TEXT, io::texto(126));
-    SetCtrlAttribute(panel, "IN_ANAL_TIPO", ATTR_LABEL_TEXT, io::texto(51));
+    // A switch would draw its caption inside itself: the caption beside it takes the text.
+    SetCtrlAttribute(panel, "IN_ANAL_TIPO_LABEL", ATTR_LABEL_TEXT, io::texto(51));
     SetCtrlAttribute(panel, "IN_ANAL_FONDO_ESCALA_A", ATTR_LABEL_TEXT, io::texto(53));
     SetCtrlAttribute(panel, "IN_ANAL_FONDO_ESCALA_B", ATTR_LABEL_TEXT, io::texto(53));
     SetCtrlAttribute(panel, "IN_ANAL_MODO", ATTR_LABEL_TEXT, io::texto(313));
@@ -64,6 +65,9 @@ int TVK_new_Anal_Input(int panel, const char *, int event, void *, int, int)
                           "IN_ANAL_FONDO_ESCALA_B", "IN_ANAL_MODO", kPuntos[0], kPuntos[1],
                           kPuntos[2], kPuntos[3], kPuntos[4], kPuntos[5]},
                          {kPuntos[0], kPuntos[1], kPuntos[2], kPuntos[3], kPuntos[4], kPuntos[5]});
+    // The layout's own values follow the same rules until the device's replace them.
+    TVK_new_Entrada_Anal(p, "IN_ANAL_TIPO", EVENT_COMMIT, nullptr, 0, 0);
+    TVK_new_Anal_In_Modo(p, "IN_ANAL_MODO", EVENT_COMMIT, nullptr, 0, 0);
     ResetTimer(p, "IN_ANAL_TIMER");
     SetCtrlAttribute(p, "IN_ANAL_TIMER", ATTR_ENABLED, true);
     DisplayPanel(p);

@@ -166,8 +166,11 @@ void prepararPantalla(int panel, const Pantalla &s, std::initializer_list<const 
             QObject::connect(c, &QComboBox::activated, w, editado);
         else if (auto *sp = qobject_cast<QSpinBox *>(w))
             QObject::connect(sp, &QSpinBox::valueChanged, w, editado);
-        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            // A switch paints itself: its mark is the style sheet's background behind it.
+            b->setAttribute(Qt::WA_StyledBackground);
             QObject::connect(b, &QAbstractButton::clicked, w, editado);
+        }
     }
 }
 

@@ -84,7 +84,7 @@ void etiquetar(const Salida &s, int panel)
     SetCtrlVal(panel, "OUT_ANAL_TEXTO", io::texto(64));
     SetCtrlAttribute(panel, "OUT_ANAL_MODO", ATTR_LABEL_TEXT, io::texto(160));
     SetCtrlAttribute(panel, "OUT_ANAL_VARIABLE", ATTR_LABEL_TEXT, io::texto(58));
-    SetCtrlAttribute(panel, "OUT_ANAL_TIPO", ATTR_LABEL_TEXT, io::texto(52));
+    SetCtrlAttribute(panel, "OUT_ANAL_TIPO_LABEL", ATTR_LABEL_TEXT, io::texto(52));
     SetCtrlAttribute(panel, "OUT_ANAL_FONDO_ESCALA_A", ATTR_LABEL_TEXT, io::texto(53));
     SetCtrlAttribute(panel, "OUT_ANAL_FONDO_ESCALA_B", ATTR_LABEL_TEXT, io::texto(53));
     ClearListCtrl(panel, "OUT_ANAL_MODO");
@@ -102,27 +102,6 @@ void etiquetar(const Salida &s, int panel)
         InsertListItem(panel, "OUT_ANAL_VARIABLE", -1, QString("%1 - %2").arg(i).arg(nombre), i);
     }
     io::etiquetarPantalla(panel, kPantalla, "OUT_ANAL_CERRAR");
-}
-
-int abrir(const Salida &s, int opener)
-{
-    const int p = LoadPanel(0, io::kPanelFile, s.recurso);
-    if (p < 0)
-        return 0;
-    *s.origen = opener;
-    *s.panel = p;
-    etiquetar(s, p);
-    io::prepararPantalla(p, kPantalla,
-                         {"OUT_ANAL_MANUAL", "OUT_ANAL_VALOR_MANUAL", "OUT_ANAL_MODO",
-                          "OUT_ANAL_VARIABLE", "OUT_ANAL_TIPO", "OUT_ANAL_FONDO_ESCALA_A",
-                          "OUT_ANAL_FONDO_ESCALA_B", kPuntos[0], kPuntos[1], kPuntos[2],
-                          kPuntos[3], kPuntos[4], kPuntos[5]},
-                         {"OUT_ANAL_VALOR_MANUAL", kPuntos[0], kPuntos[1], kPuntos[2],
-                          kPuntos[3], kPuntos[4], kPuntos[5]});
-    arrancar(p, "OUT_ANAL_TIMER");
-    HidePanel(opener);
-    DisplayPanel(p);
-    return 0;
 }
 
 int reglaModo(int panel)
@@ -157,6 +136,30 @@ int reglaTipo(int panel)
     SetCtrlAttribute(panel, "OUT_ANAL_FONDO_ESCALA_B", ATTR_VISIBLE, tipo0);
     SetCtrlAttribute(panel, "OUT_ANAL_FONDO_ESCALA_A", ATTR_VISIBLE, !tipo0);
     return reglaFondoEscala(panel);
+}
+
+int abrir(const Salida &s, int opener)
+{
+    const int p = LoadPanel(0, io::kPanelFile, s.recurso);
+    if (p < 0)
+        return 0;
+    *s.origen = opener;
+    *s.panel = p;
+    etiquetar(s, p);
+    io::prepararPantalla(p, kPantalla,
+                         {"OUT_ANAL_MANUAL", "OUT_ANAL_VALOR_MANUAL", "OUT_ANAL_MODO",
+                          "OUT_ANAL_VARIABLE", "OUT_ANAL_TIPO", "OUT_ANAL_FONDO_ESCALA_A",
+                          "OUT_ANAL_FONDO_ESCALA_B", kPuntos[0], kPuntos[1], kPuntos[2],
+                          kPuntos[3], kPuntos[4], kPuntos[5]},
+                         {"OUT_ANAL_VALOR_MANUAL", kPuntos[0], kPuntos[1], kPuntos[2],
+                          kPuntos[3], kPuntos[4], kPuntos[5]});
+    // The layout's own values follow the same rules until the device's replace them.
+    reglaManual(p);
+    reglaTipo(p);
+    arrancar(p, "OUT_ANAL_TIMER");
+    HidePanel(opener);
+    DisplayPanel(p);
+    return 0;
 }
 
 int instantanea(const Salida &s, int panel)

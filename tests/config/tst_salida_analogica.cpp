@@ -331,6 +331,8 @@ TEST_P(SalidaAnalogica, UneditedValuesGoBackUnchangedAndImagesTruncate)
     set(cfg);
     const QByteArray before = regBytes(o().base, 17);
     const int p = open();
+    tick(o().graph, p, "OUT_ANAL_TIMER_GRAFICO"); // extreme points still draw
+    EXPECT_EQ(curve(p).size(), 3);
     for (int i = 0; i < 17; ++i)
         sim->setReg(o().base + i, 0);
     commit(o().save, p);
