@@ -1,0 +1,141 @@
+// Inputs-and-outputs hub: four buttons for the analog input, the two analog outputs and the
+// digital inputs. It also registers the panels and callbacks of those screens.
+#include "screens/config/config.h"
+#include "screens/config/in_out.h"
+#include "screens/config/io_comun.h"
+
+#include "i18n/labels.h"
+#include "ui/runtime.h"
+
+#include "ui_entrada_analogica.h"
+#include "ui_entradas_digitales.h"
+#include "ui_in_out.h"
+#include "ui_salida_analogica.h"
+
+int panelInOut = 0;
+int panelInOutOrigen = 0;
+
+namespace {
+
+template <class Form>
+QWidget *make()
+{
+    auto *w = new QWidget;
+    Form form;
+    form.setupUi(w);
+    return w;
+}
+
+// Both analog outputs use one layout; the second one's panel carries its own name and calls
+// the output-2 entry points (the same callback names with "_2" appended).
+QWidget *makeSalida2()
+{
+    QWidget *w = make<Ui::PanelOutAnal>();
+    w->setObjectName("PANEL_OUT_ANAL_2");
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        const QByteArray cb = c->property("callback").toByteArray();
+        if (!cb.isEmpty())
+            c->setProperty("callback", cb + "_2");
+    }
+    return w;
+}
+
+} // namespace
+
+void TVK_new_Poner_Etiquetas_In_Out(int panel, char **)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, io::texto(159));
+    SetCtrlAttribute(panel, "IN_OUT_ENTRADA_ANAL", ATTR_LABEL_TEXT, io::texto(158));
+    SetCtrlAttribute(panel, "IN_OUT_SALIDA_ANAL_1", ATTR_LABEL_TEXT,
+                     QString("%1 1").arg(io::texto(60)));
+    SetCtrlAttribute(panel, "IN_OUT_SALIDA_ANAL_2", ATTR_LABEL_TEXT,
+                     QString("%1 2").arg(io::texto(60)));
+    SetCtrlAttribute(panel, "IN_OUT_DIGITAL", ATTR_LABEL_TEXT, io::texto(59));
+    SetCtrlAttribute(panel, "IN_OUT_CERRAR", ATTR_LABEL_TEXT, io::texto(449, "Exit"));
+}
+
+int TVK_new_IN_OUT(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const int p = LoadPanel(0, io::kPanelFile, PANEL_IN_OUT);
+    if (p < 0)
+        return 0; // the calling window stays as it is
+    panelInOutOrigen = panel;
+    panelInOut = p;
+    HidePanel(panel);
+    TVK_new_Poner_Etiquetas_In_Out(p, etiqueta);
+    DisplayPanel(p);
+    return 0;
+}
+
+int TVK_new_Terminar_In_Out(int, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    DiscardPanel(panelInOut);
+    panelInOut = 0;
+    DisplayPanel(panelInOutOrigen);
+    return 0;
+}
+
+void io_register()
+{
+    ui::registerPanel(PANEL_IN_ANAL, "PANEL_IN_ANAL", make<Ui::PanelInAnal>);
+    ui::registerPanel(PANEL_IN_OUT, "PANEL_IN_OUT", make<Ui::PanelInOut>);
+    ui::registerPanel(PANEL_OUT_ANAL, "PANEL_OUT_ANAL", make<Ui::PanelOutAnal>);
+    ui::registerPanel(PANEL_OUT_ANAL_2, "PANEL_OUT_ANAL_2", makeSalida2);
+    ui::registerPanel(PANEL_OUT_DIGITAL, "PANEL_OUT_DIGITAL", make<Ui::PanelOutDigital>);
+
+    const struct {
+        const char *name;
+        CtrlCallback cb;
+    } callbacks[] = {
+        {"TVK_new_IN_OUT", TVK_new_IN_OUT},
+        {"TVK_new_Terminar_In_Out", TVK_new_Terminar_In_Out},
+        {"TVK_new_Anal_Input", TVK_new_Anal_Input},
+        {"TVK_new_Timeloop_In_anal", TVK_new_Timeloop_In_anal},
+        {"TVK_new_Timeloop_AI_Val", TVK_new_Timeloop_AI_Val},
+        {"TVK_new_Entrada_Anal", TVK_new_Entrada_Anal},
+        {"TVK_new_Fondo_Escala", TVK_new_Fondo_Escala},
+        {"TVK_new_Anal_In_Modo", TVK_new_Anal_In_Modo},
+        {"TVK_new_Guardar_Anal_In", TVK_new_Guardar_Anal_In},
+        {"TVK_new_Terminar_In_Anal", TVK_new_Terminar_In_Anal},
+        {"TVK_new_Anal_Output", TVK_new_Anal_Output},
+        {"TVK_new_Timeloop_Out_anal", TVK_new_Timeloop_Out_anal},
+        {"Grafico", Grafico},
+        {"TVK_new_Timeloop_AO_Valor", TVK_new_Timeloop_AO_Valor},
+        {"TVK_new_Estado_control_manual", TVK_new_Estado_control_manual},
+        {"TVK_new_Anal_Out_Modo", TVK_new_Anal_Out_Modo},
+        {"TVK_new_Salida_Anal", TVK_new_Salida_Anal},
+        {"TVK_new_Fondo_Escala_OUT", TVK_new_Fondo_Escala_OUT},
+        {"TVK_new_Guardar_Anal_Out", TVK_new_Guardar_Anal_Out},
+        {"TVK_new_Terminar_Out_Anal", TVK_new_Terminar_Out_Anal},
+        {"TVK_new_Anal_Output_2", TVK_new_Anal_Output_2},
+        {"TVK_new_Timeloop_Out_anal_2", TVK_new_Timeloop_Out_anal_2},
+        {"Grafico_2", Grafico_2},
+        {"TVK_new_Timeloop_AO_Valor_2", TVK_new_Timeloop_AO_Valor_2},
+        {"TVK_new_Estado_control_manual_2", TVK_new_Estado_control_manual_2},
+        {"TVK_new_Anal_Out_Modo_2", TVK_new_Anal_Out_Modo_2},
+        {"TVK_new_Salida_Anal_2", TVK_new_Salida_Anal_2},
+        {"TVK_new_Fondo_Escala_OUT_2", TVK_new_Fondo_Escala_OUT_2},
+        {"TVK_new_Guardar_Anal_Out_2", TVK_new_Guardar_Anal_Out_2},
+        {"TVK_new_Terminar_Out_Anal_2", TVK_new_Terminar_Out_Anal_2},
+        {"TVK_new_Digital_Input", TVK_new_Digital_Input},
+        {"TVK_new_Timeloop_Out_digital", TVK_new_Timeloop_Out_digital},
+        {"TVK_new_Guardar_Out_Digital", TVK_new_Guardar_Out_Digital},
+        {"TVK_new_Terminar_Out_Digital", TVK_new_Terminar_Out_Digital},
+    };
+    for (const auto &c : callbacks)
+        ui::registerCallback(c.name, c.cb);
+}
+
+void io_reset_for_tests()
+{
+    panelInOut = 0;
+    panelInOutOrigen = 0;
+    panelInAnal = panelInAnalOrigen = 0;
+    panelOutAnal = panelOutAnalOrigen = 0;
+    panelOutAnal2 = panelOutAnal2Origen = 0;
+    panelOutDigital = panelOutDigitalOrigen = 0;
+}
