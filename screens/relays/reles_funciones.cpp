@@ -22,6 +22,14 @@ bool abrirConElSistema(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+// A message naming a file: in place of "%1", or after the text when a translation has no
+// place for it.
+QString conArchivo(int etiqueta, const QString &archivo)
+{
+    const QString t = texto(etiqueta);
+    return t.contains(QLatin1String("%1")) ? t.arg(archivo) : t + '\n' + archivo;
+}
+
 // A document beside the program, handed to the system's viewer. A missing file, or one no
 // viewer takes, is said in a message naming the file.
 void abrirDocumento(const char *nombre, const QString &titulo)
@@ -29,12 +37,12 @@ void abrirDocumento(const char *nombre, const QString &titulo)
     const QString path = QDir(GetProjectDir()).filePath(QString::fromUtf8(nombre));
     const QString nativo = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isFile()) {
-        MessagePopup(titulo, texto(kEtqDocumentoFalta).arg(nativo));
+        MessagePopup(titulo, conArchivo(kEtqDocumentoFalta, nativo));
         return;
     }
     const bool abierto = g_abrirDocumento ? g_abrirDocumento(path) : abrirConElSistema(path);
     if (!abierto)
-        MessagePopup(titulo, texto(kEtqDocumentoVisor).arg(nativo));
+        MessagePopup(titulo, conArchivo(kEtqDocumentoVisor, nativo));
 }
 
 void aplicar(int panel, const QByteArray &control, char accion)

@@ -27,9 +27,10 @@ void f32(unsigned char *at, float v)
         at[i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
 }
 
-// Hundredths of a scaled value: the product is formed in single precision, as the device
-// has always been sent, and truncated toward zero.
-long long centesimas(double valor) { return reles::entero(double(float(valor) * 100.0f)); }
+// Hundredths of a scaled value, as the device has always been sent them: the product with
+// 100 is formed from the single-precision value and truncated toward zero (0.29, held just
+// below 0.29, gives 28).
+long long centesimas(double valor) { return reles::entero(double(float(valor)) * 100.0); }
 
 // A relay's 22 bytes of the relay block image; returns the mode it is saved in (ring value
 // 4 is device mode 4 with the multi switch on, 5 with it off).
@@ -89,9 +90,9 @@ int TVK_new_Guardar_Conf_Reles(int panel, const char *, int event, void *, int, 
     for (int i = 0; i < 2; ++i) {
         if (modos[i] <= 3)
             continue;
-        unsigned char slots[30] = {};
-        imagenSlots(panel, kReles[i], slots);
-        escrito &= kReles[i].escribirSlots(Puerto, Identidad, slots, RELES_LINK) == 1;
+        unsigned char ranuras[30] = {};
+        imagenSlots(panel, kReles[i], ranuras);
+        escrito &= kReles[i].escribirSlots(Puerto, Identidad, ranuras, RELES_LINK) == 1;
     }
 
     if (reles_refrescar(panel, false))

@@ -6,6 +6,7 @@
 
 #include "screens/relays/reles.h"
 #include "ui/runtime.h"
+#include "ui/store.h"
 #include "ui/widgets.h"
 
 #include <QComboBox>
@@ -208,6 +209,7 @@ TEST_F(Pantalla, StateSwitchesWriteTheirRegisterAtOnce)
 
 TEST_F(Pantalla, AStateWriteTheDeviceRefusesIsReportedAndTheSwitchStays)
 {
+    sim->setReg(820, 0);
     const int p = openScreen();
     readScreen(p);
     sim->setFault(sim::Fault::Exception, 4);
@@ -275,7 +277,11 @@ TEST_F(Pantalla, ItsOwnTimerReadsOnce)
     const int p = openScreen();
     ASSERT_TRUE(testsupport::waitUntil([] { return reles_leido(); }));
     EXPECT_FALSE(GetCtrlAttribute(p, "CONF_RELES_TIMER", ATTR_ENABLED).toBool());
-    EXPECT_EQ(readStarts(), (std::vector<int>{816, 100, 815, 900}));
+    std::vector<int> screenReads; // the hub below has a tick of its own for register 838
+    for (int start : readStarts())
+        if (start != 838)
+            screenReads.push_back(start);
+    EXPECT_EQ(screenReads, (std::vector<int>{816, 100, 815, 900}));
 }
 
 TEST_F(Pantalla, EveryControlTheScreensUseExists)

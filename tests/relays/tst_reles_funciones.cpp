@@ -40,6 +40,8 @@ protected:
         ASSERT_GT(p, 0);
         readScreen(p); // both relays in the device's default mode
         ASSERT_TRUE(reles_leido());
+        for (const Relay &r : kRelays) // follower: the first scaled value is shown
+            change(r.alarma, p, id(r, "_ALARMA"), 0);
     }
     QByteArray id(const Relay &r, const char *suffix) const
     {
@@ -289,13 +291,16 @@ TEST_F(Documentos, AMissingDocumentOrARefusingViewerIsSaid)
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(popups->seen.size(), 1u);
     EXPECT_EQ(popups->seen[0].title, L(523));
-    EXPECT_EQ(popups->seen[0].text, L(521).arg(doc("Esquema KAG.png")));
+    // The message names the file (after the text when a translation leaves out "%1").
+    EXPECT_TRUE(popups->seen[0].text.startsWith(L(521)));
+    EXPECT_TRUE(popups->seen[0].text.contains(doc("Esquema KAG.png")));
 
     viewerTakes = false;
     commit(r.openAlarma, p);
     ASSERT_EQ(popups->seen.size(), 2u);
     EXPECT_EQ(popups->seen[1].title, L(524));
-    EXPECT_EQ(popups->seen[1].text, L(522).arg(doc("Alarma Follower.png")));
+    EXPECT_TRUE(popups->seen[1].text.startsWith(L(522)));
+    EXPECT_TRUE(popups->seen[1].text.contains(doc("Alarma Follower.png")));
 }
 
 TEST_F(Funciones, AMissingPictureShowsNothing)

@@ -105,7 +105,7 @@ TEST_F(Guardar, MultiFunctionModesFoldBackAndWriteTheirSlots)
             SetCtrlVal(p, "CONF_RELES_R1" + f, sel[n]);
             SetCtrlVal(p, "CONF_RELES_R1" + f + "_VALOR", 0.5 * (n + 1));
             SetCtrlVal(p, "CONF_RELES_R2" + f, sel[5 - n]);
-            SetCtrlVal(p, "CONF_RELES_R2" + f + "_VALOR", -1.0 * n);
+            SetCtrlVal(p, "CONF_RELES_R2" + f + "_VALOR", -0.25 * (n + 1));
         }
         save(p);
         std::vector<int> starts;
@@ -125,7 +125,7 @@ TEST_F(Guardar, MultiFunctionModesFoldBackAndWriteTheirSlots)
         if (c.starts.size() == 3) {
             QByteArray slots2 = QByteArray::fromHex("0c01" "000d" "0307");
             for (int n = 0; n < 6; ++n)
-                slots2 += be32f(-1.0f * float(n));
+                slots2 += be32f(-0.25f * float(n + 1));
             EXPECT_EQ(regs(915, 15).toHex(), slots2.toHex());
         }
         commit(TVK_new_Terminar_Conf_Reles, p);
@@ -164,12 +164,12 @@ TEST_F(Guardar, SavingUnchangedGivesTheDeviceBackWhatItHeld)
     sim->setReg(101, 0x0100); // relay 1 NO: the state register holds what the contact shows
     sim->setReg(820, 1);
     const QByteArray relayBlock = regs(816, 22);
-    const QByteArray slots = regs(900, 15);
+    const QByteArray slotRegs = regs(900, 15);
 
     const int p = openAndRead();
     save(p);
     EXPECT_EQ(regs(816, 22).toHex(), relayBlock.toHex());
-    EXPECT_EQ(regs(900, 15).toHex(), slots.toHex());
+    EXPECT_EQ(regs(900, 15).toHex(), slotRegs.toHex());
 }
 
 TEST_F(Guardar, RefreshesAfterwardsWithoutReadingTheRelayBlock)
