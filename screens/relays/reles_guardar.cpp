@@ -7,6 +7,7 @@
 #include "device/accessors.h"
 #include "ui/runtime.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -27,10 +28,12 @@ void f32(unsigned char *at, float v)
         at[i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
 }
 
-// Hundredths of a scaled value, as the device has always been sent them: the product with
-// 100 is formed from the single-precision value and truncated toward zero (0.29, held just
-// below 0.29, gives 28).
-long long centesimas(double valor) { return reles::entero(double(float(valor)) * 100.0); }
+// Hundredths of a scaled value: the nearest whole number of hundredths, which is what the
+// numeric shows (two decimals). Truncating the product instead would send 0.29 as 28,
+// since neither a single- nor a double-precision number holds 0.29 exactly: about half of
+// all values read from the device would go back one hundredth lower on a save the operator
+// made no change to.
+long long centesimas(double valor) { return reles::entero(std::round(valor * 100.0)); }
 
 // A relay's 22 bytes of the relay block image; returns the mode it is saved in (ring value
 // 4 is device mode 4 with the multi switch on, 5 with it off).

@@ -53,7 +53,7 @@ TEST_F(Guardar, WritesTheRelayBlockAsTheOperatorSetIt)
     SetCtrlVal(p, "CONF_RELES_R1_FUNCION", 11);
     SetCtrlVal(p, "CONF_RELES_R1_FUNCION_M3", 501); // not the ring of mode 2
     SetCtrlVal(p, "CONF_RELES_R1_VALOR_1", 2.5);
-    SetCtrlVal(p, "CONF_RELES_R1_VALOR_2", 0.29); // held in single precision just below
+    SetCtrlVal(p, "CONF_RELES_R1_VALOR_2", 0.29); // held just below 0.29: still 29
     SetCtrlVal(p, "CONF_RELES_R1_ESTADO", 1);
     SetCtrlVal(p, "CONF_RELES_R1_ALARMA", 1);
     SetCtrlVal(p, "CONF_RELES_R1_OPCION", 1);
@@ -68,9 +68,9 @@ TEST_F(Guardar, WritesTheRelayBlockAsTheOperatorSetIt)
     ASSERT_EQ(writes().size(), 1u); // mode 2 and mode 3: no multi-function block
     EXPECT_EQ(writes()[0].start, 816);
     EXPECT_EQ(writes()[0].count, 22);
-    const QByteArray r1 = be16(2) + be16(250) + be16(28) + be16(11) + be16(1) + be16(1) +
+    const QByteArray r1 = be16(2) + be16(250) + be16(29) + be16(11) + be16(1) + be16(1) +
                           be16(1) + be32f(1.5f) + be32f(-3.25f);
-    const QByteArray r2bytes = be16(3) + be16(65534) + be16(0) + be16(501) + be16(0) + be16(0) +
+    const QByteArray r2bytes = be16(3) + be16(65535) + be16(0) + be16(501) + be16(0) + be16(0) +
                                be16(0) + be32f(1.2345678f) + be32f(0.0f);
     EXPECT_EQ(writes()[0].data.toHex(), (r1 + r2bytes).toHex());
     EXPECT_EQ(regs(816, 22).toHex(), (r1 + r2bytes).toHex());
@@ -145,9 +145,10 @@ TEST_F(Guardar, DecliningSendsNothing)
 TEST_F(Guardar, SavingUnchangedGivesTheDeviceBackWhatItHeld)
 {
     RelayRegs r1;
+    // Hundredths that a truncated product would each send back one lower.
     r1.mode = 5;
-    r1.v1 = 1234;
-    r1.v2 = 250;
+    r1.v1 = 1;
+    r1.v2 = 29;
     r1.function = 501;
     r1.alarm = 1;
     r1.option = 1;
@@ -157,7 +158,8 @@ TEST_F(Guardar, SavingUnchangedGivesTheDeviceBackWhatItHeld)
     RelayRegs r2;
     r2.mode = 2;
     r2.function = 13;
-    r2.v1 = 65500;
+    r2.v1 = 65535;
+    r2.v2 = 57;
     r2.v7 = -7.0e-3f;
     setRelay(2, r2);
     setSlots(1, {1, 2, 3, 4, 5, 13}, {0.3f, 1e6f, -2.5f, 3.14159f, 0, 42});
