@@ -173,6 +173,8 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
                          texto(127) + " 3");
         SetCtrlAttribute(panel, reles::id(r, "_VALOR_8").constData(), ATTR_LABEL_TEXT,
                          texto(127) + " 4");
+        SetCtrlAttribute(panel, reles::id(r, "_FUNCION_M3").constData(), ATTR_LABEL_TEXT,
+                         texto(301));
         SetCtrlAttribute(panel, reles::id(r, "_ALARMA").constData(), ATTR_LABEL_TEXT,
                          texto(reles::kEtqTipoAlarma));
         SetCtrlVal(panel, reles::id(r, "_INACTIVO").constData(), reles::primeraLinea(452));
