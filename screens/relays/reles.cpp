@@ -7,6 +7,11 @@
 #include "link/engine.h"
 #include "link/frames.h"
 #include "ui/runtime.h"
+#include "ui/widgets.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QStyle>
 
 int panelConfReles = 0;
 
@@ -128,6 +133,49 @@ void olvidarPantalla()
     g_refrescoCompleto = false;
 }
 
+void vigilarCambios(int panel, const char *avisoId, bool (*leido)(),
+                    std::initializer_list<const char *> aparte)
+{
+    QWidget *top = PanelWidget(panel);
+    if (!top)
+        return;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        const QString nombre = w->objectName();
+        bool fuera = false;
+        for (const char *s : aparte)
+            fuera = fuera || nombre.endsWith(QLatin1String(s));
+        if (fuera)
+            continue;
+        auto marcar = [w, panel, avisoId, leido] {
+            if (!leido())
+                return; // an incomplete screen keeps its warning
+            w->setProperty("editado", true);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            aviso(panel, avisoId, texto(kEtqCambiado), false);
+        };
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            QObject::connect(c, &QComboBox::activated, w, marcar);
+        else if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
+            QObject::connect(d, &QDoubleSpinBox::valueChanged, w, marcar);
+        else if (auto *s = qobject_cast<TvkSwitch *>(w))
+            QObject::connect(s, &QAbstractButton::clicked, w, marcar);
+    }
+}
+
+void limpiarCambios(int panel)
+{
+    QWidget *top = PanelWidget(panel);
+    if (!top)
+        return;
+    for (QWidget *w : top->findChildren<QWidget *>())
+        if (w->property("editado").toBool()) {
+            w->setProperty("editado", false);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+}
+
 void aviso(int panel, const char *control, const QString &texto, bool advertencia)
 {
     SetCtrlVal(panel, control, texto);
@@ -210,6 +258,7 @@ int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int
     g_refrescoCompleto = false;
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_Conf_Rele(panelConfReles, etiqueta);
+    reles::vigilarCambios(panelConfReles, "CONF_RELES_AVISO", reles_leido, {"_ESTADO"});
     ResetTimer(panelConfReles, "CONF_RELES_TIMER");
     SetCtrlAttribute(panelConfReles, "CONF_RELES_TIMER", ATTR_ENABLED, true);
     DisplayPanel(panelConfReles);

@@ -37,12 +37,12 @@ void abrirDocumento(const char *nombre, const QString &titulo)
     const QString path = QDir(GetProjectDir()).filePath(QString::fromUtf8(nombre));
     const QString nativo = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isFile()) {
-        MessagePopup(titulo, conArchivo(kEtqDocumentoFalta, nativo));
+        MessagePopup(titulo, conArchivo(kEtqDocumento, nativo));
         return;
     }
     const bool abierto = g_abrirDocumento ? g_abrirDocumento(path) : abrirConElSistema(path);
     if (!abierto)
-        MessagePopup(titulo, conArchivo(kEtqDocumentoVisor, nativo));
+        MessagePopup(titulo, conArchivo(kEtqDocumento, nativo));
 }
 
 void aplicar(int panel, const QByteArray &control, char accion)

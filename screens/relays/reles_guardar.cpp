@@ -98,8 +98,11 @@ int TVK_new_Guardar_Conf_Reles(int panel, const char *, int event, void *, int, 
         escrito &= kReles[i].escribirSlots(Puerto, Identidad, ranuras, RELES_LINK) == 1;
     }
 
-    if (reles_refrescar(panel, false))
-        aviso(panel, "CONF_RELES_AVISO", texto(escrito ? kEtqGuardado : kEtqGuardadoFallido),
-              !escrito);
+    if (!reles_refrescar(panel, false))
+        return 0; // the status line says the screen is incomplete
+    aviso(panel, "CONF_RELES_AVISO", texto(escrito ? kEtqGuardado : kEtqGuardadoFallido),
+          !escrito);
+    if (escrito)
+        limpiarCambios(panel);
     return 0;
 }

@@ -46,6 +46,7 @@ int reles_abrir_hub(int hidePanel)
     g_hubLeido = false;
     HidePanel(hidePanel);
     TVK_new_Poner_Etiquetas_Conf_Rele_1(panelConfReles1, etiqueta);
+    reles::vigilarCambios(panelConfReles1, "CONF_RELES_1_AVISO", reles_hub_leido, {});
     ResetTimer(panelConfReles1, "CONF_RELES_1_TIMER");
     SetCtrlAttribute(panelConfReles1, "CONF_RELES_1_TIMER", ATTR_ENABLED, true);
     DisplayPanel(panelConfReles1);
@@ -119,6 +120,8 @@ int TVK_new_Guardar_Conf_Rele1(int panel, const char *, int event, void *, int, 
     reles::aviso(panel, "CONF_RELES_1_AVISO",
                  reles::texto(escrito ? reles::kEtqGuardado : reles::kEtqGuardadoFallido),
                  !escrito);
+    if (escrito)
+        reles::limpiarCambios(panel);
     return 0;
 }
 

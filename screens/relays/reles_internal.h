@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 // The link settings every device access passes, after the values argument.
@@ -103,8 +104,8 @@ enum Etiqueta {
     kEtqLeido = 518,
     kEtqGuardado = 519,
     kEtqGuardadoFallido = 520,
-    kEtqDocumentoFalta = 521,
-    kEtqDocumentoVisor = 522,
+    kEtqDocumento = 521,
+    kEtqCambiado = 522,
     kEtqGuardar = 288,
     kEtqEsquema = 523,
     kEtqTipoAlarma = 524,
@@ -161,6 +162,15 @@ void llenarAnillos(int panel);
 // Forget what the open screens had read (test fixtures).
 void olvidarPantalla();
 void olvidarHub();
+
+// Operator edits: a control the operator changes on a completely read screen is marked
+// (property "editado", which the layouts' style sheets show) and the status line says that
+// there are changes not yet saved. Controls whose names end in one of `aparte` are left out
+// (the NO/NC switches, written at once). Programmatic values do not count: the runtime sets
+// them with the control's signals blocked.
+void vigilarCambios(int panel, const char *avisoId, bool (*leido)(),
+                    std::initializer_list<const char *> aparte);
+void limpiarCambios(int panel);
 
 // The status line of a screen: a warning in red, anything else in the normal colour.
 void aviso(int panel, const char *control, const QString &texto, bool advertencia);

@@ -108,8 +108,9 @@ constexpr const char *kReserva[] = {
     "Values read from the device.", "Changes saved to the device.",
     "The device did not take every change (see the error message).\nThe values shown may not "
     "all be saved.",
-    "The document was not found beside the program:\n%1",
-    "No viewer could open the document:\n%1", "Wiring diagram", "Alarm type",
+    "The document could not be opened (it is not beside the program, or no viewer takes "
+    "it):\n%1",
+    "Changed on screen, not yet saved to the device.", "Wiring diagram", "Alarm type",
 };
 constexpr int kPrimeraPropia = 510;
 

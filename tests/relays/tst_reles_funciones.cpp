@@ -299,7 +299,7 @@ TEST_F(Documentos, AMissingDocumentOrARefusingViewerIsSaid)
     commit(r.openAlarma, p);
     ASSERT_EQ(popups->seen.size(), 2u);
     EXPECT_EQ(popups->seen[1].title, L(524));
-    EXPECT_TRUE(popups->seen[1].text.startsWith(L(522)));
+    EXPECT_TRUE(popups->seen[1].text.startsWith(L(521)));
     EXPECT_TRUE(popups->seen[1].text.contains(doc("Alarma Follower.png")));
 }
 

@@ -6,6 +6,9 @@
 #include "screens/relays/reles.h"
 #include "ui/runtime.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+
 #include <cstring>
 
 using namespace reltest;
@@ -216,6 +219,38 @@ TEST_F(Guardar, ADeviceThatDoesNotAnswerGetsEveryWriteThenTheRefreshStops)
         commit(TVK_new_Terminar_Conf_Reles, p);
         commit(TVK_new_Terminar_Conf_Rele_1, panelConfReles1);
     }
+}
+
+TEST_F(Guardar, OperatorEditsStandOutUntilSaved)
+{
+    const int p = openAndRead();
+    auto *valor = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_RELES_R2_VALOR_2"));
+    auto *modo = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_RELES_R1_MODO"));
+    ASSERT_TRUE(valor && modo);
+    valor->setValue(12.5); // as typed
+    emit modo->activated(2);
+    EXPECT_TRUE(valor->property("editado").toBool());
+    EXPECT_TRUE(modo->property("editado").toBool());
+    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(522));
+
+    // A refused save keeps them marked; a save the device takes clears them.
+    sim->setFault(sim::Fault::Exception, 4);
+    save(p);
+    EXPECT_TRUE(valor->property("editado").toBool());
+    save(p);
+    EXPECT_FALSE(valor->property("editado").toBool());
+    EXPECT_FALSE(modo->property("editado").toBool());
+    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(519));
+    EXPECT_EQ(sim->reg(829), 1250);
+}
+
+TEST_F(Guardar, EditsOnAnIncompleteScreenLeaveItsWarning)
+{
+    const int p = openScreen();
+    faultAfter(0, sim::Fault::Silence);
+    readScreen(p);
+    qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_RELES_R1_VALOR_1"))->setValue(3.0);
+    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(517));
 }
 
 TEST_F(Guardar, AWriteTheDeviceRefusesIsSaidInTheStatusLine)

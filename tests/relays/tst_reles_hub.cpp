@@ -5,6 +5,8 @@
 #include "screens/relays/reles.h"
 #include "ui/runtime.h"
 
+#include <QAbstractButton>
+
 using namespace reltest;
 
 extern int panelLlamante;
@@ -80,7 +82,12 @@ TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
     sim->setReg(838, 0);
     const int hub = openHub();
     readHub(hub);
-    change(TVK_new_Reles_On_Off, hub, "CONF_RELES_1_ORIGEN", 1);
+    auto *origen = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
+    ASSERT_NE(origen, nullptr);
+    origen->click(); // the operator's click: the switch's callback runs, the edit is marked
+    EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_SOFT"));
+    EXPECT_TRUE(origen->property("editado").toBool());
+    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(522));
 
     popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
     commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
@@ -99,6 +106,7 @@ TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
     EXPECT_EQ(popups->titles(), (QStringList{"SAVE CHANGES", "SAVE CHANGES"}));
     EXPECT_EQ(popups->texts().last(), "Are you sure you want to save changes?");
     EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(519));
+    EXPECT_FALSE(origen->property("editado").toBool());
     EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
 }
 
