@@ -1,7 +1,7 @@
 // Potentiometer relay configuration screen: the potentiometers' end values and the relays'
 // modes and functions while the device takes its relay settings from the potentiometers.
 #include "screens/relays/potenciometros.h"
-#include "screens/relays/hub.h"
+#include "screens/relays/reles.h"
 #include "screens/relays/relays.h"
 
 #include "device/accessors.h"

@@ -1,0 +1,90 @@
+#pragma once
+// Relay configuration: the entry through the relay password, the hub (where the relays are
+// set from: the device's potentiometers or this program), the relay configuration screen
+// with the meaning of its modes and functions, and saving it.
+//
+// Both relays share one implementation of every handler: reles_tablas.cpp holds a small
+// table of the two relays (their control ids and register offsets) and the tables of modes,
+// functions and documents; the named callbacks of relay 1 and relay 2 are entry points into
+// the shared code.
+//
+// A screen is read once per opening. Until every block of that reading has come in, the
+// screen says in its status line that it is incomplete and refuses to save, so defaults of
+// the layout are never written over the device's configuration; reopening reads again.
+#include <QString>
+#include <functional>
+
+// Panel resource numbers.
+inline constexpr int PANEL_CONF_RELES_1 = 5; // the hub
+inline constexpr int PANEL_CONF_RELES = 6;   // the relay configuration screen
+
+extern int panelConfReles;  // the relay configuration screen while it is open
+extern int panelConfReles1; // the hub while it is open; the screens below it return to it
+
+// Entry and hub (reles_hub.cpp) -------------------------------------------------------------
+// The main window's relay button: the password gate with target 2 (relays).
+int TVK_new_Conf_Reles(int panel, const char *control, int event, void *data, int e1, int e2);
+// What the gate opens once the device took the relay password: loads, labels and shows the
+// hub, arms its one-shot timer and hides hidePanel. Returns 0, or -1 when the hub's layout
+// cannot be loaded (hidePanel then stays shown).
+int reles_abrir_hub(int hidePanel);
+void TVK_new_Poner_Etiquetas_Conf_Rele_1(int panel, char **labels);
+int TVK_new_Conf_Reles_1(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Reles_On_Off(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Guardar_Conf_Rele1(int panel, const char *control, int event, void *data, int e1,
+                               int e2);
+int TVK_new_Terminar_Conf_Rele_1(int panel, const char *control, int event, void *data, int e1,
+                                 int e2);
+// Whether register 838 was read since the hub opened (its save is refused until then).
+bool reles_hub_leido();
+
+// Relay configuration screen (reles.cpp) -----------------------------------------------------
+int TVK_new_Conf_Reles_Soft(int panel, const char *control, int event, void *data, int e1,
+                            int e2);
+void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **labels);
+// The one tick of an opening: reads the relay block, the digital block and the
+// multi-function block, then brings the layout in line with what was read.
+int TVK_new_Timeloop_Conf_Reles(int panel, const char *control, int event, void *data, int e1,
+                                int e2);
+// The refresh itself. leerReles false skips the relay block (after a save, its elements keep
+// what the operator set). Returns whether every block it reads came in; the screen's status
+// line and its save button follow.
+bool reles_refrescar(int panel, bool leerReles);
+// Whether the screen has been read completely (the save is refused until then).
+bool reles_leido();
+int TVK_new_Estado_R1(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Estado_R2(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Terminar_Conf_Reles(int panel, const char *control, int event, void *data, int e1,
+                                int e2);
+
+// Modes, functions, alarm types, slots and documents (reles_funciones.cpp) -----------------
+int TVK_new_Modo_R1(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Modo_R2(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Funcion_R1(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Funcion_R2(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Funcion_Rele_R1(int panel, const char *control, int event, void *data, int e1,
+                            int e2);
+int TVK_new_Funcion_Rele_R2(int panel, const char *control, int event, void *data, int e1,
+                            int e2);
+#define RELES_SLOT_HANDLER(n, r)                                                              \
+    int TVK_new_Cambiar_F##n##_R##r(int panel, const char *control, int event, void *data,   \
+                                    int e1, int e2);
+RELES_SLOT_HANDLER(0, 1) RELES_SLOT_HANDLER(1, 1) RELES_SLOT_HANDLER(2, 1)
+RELES_SLOT_HANDLER(3, 1) RELES_SLOT_HANDLER(4, 1) RELES_SLOT_HANDLER(5, 1)
+RELES_SLOT_HANDLER(0, 2) RELES_SLOT_HANDLER(1, 2) RELES_SLOT_HANDLER(2, 2)
+RELES_SLOT_HANDLER(3, 2) RELES_SLOT_HANDLER(4, 2) RELES_SLOT_HANDLER(5, 2)
+#undef RELES_SLOT_HANDLER
+int TVK_new_Open_R1(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Open_R2(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Open_Mode_R1(int panel, const char *control, int event, void *data, int e1, int e2);
+int TVK_new_Open_Mode_R2(int panel, const char *control, int event, void *data, int e1, int e2);
+
+// Hands a document beside the program to the system's viewer; returns whether the viewer
+// took it. The program uses QDesktopServices; tests put a recorder here (an empty function
+// puts the system's viewer back).
+using RelesAbrirDocumento = std::function<bool(const QString &path)>;
+void reles_set_abrir_documento(RelesAbrirDocumento abrir);
+
+// Saving (reles_guardar.cpp) -----------------------------------------------------------------
+int TVK_new_Guardar_Conf_Reles(int panel, const char *control, int event, void *data, int e1,
+                               int e2);

@@ -1,0 +1,76 @@
+// The relay hub and the relay configuration screen, registered with the panel runtime and
+// with the relay password gate.
+#include "screens/relays/reles.h"
+#include "screens/relays/reles_internal.h"
+#include "screens/relays/relays.h"
+
+#include "screens/passwords/contrasena.h"
+#include "ui/runtime.h"
+
+#include "ui_conf_reles.h"
+#include "ui_conf_reles_1.h"
+
+namespace {
+
+template <class Form>
+QWidget *make()
+{
+    auto *w = new QWidget;
+    Form form;
+    form.setupUi(w);
+    return w;
+}
+
+} // namespace
+
+void reles_register()
+{
+    ui::registerPanel(PANEL_CONF_RELES_1, "PANEL_CONF_RELES_1", make<Ui::PanelConfReles1>);
+    ui::registerPanel(PANEL_CONF_RELES, "PANEL_CONF_RELES", make<Ui::PanelConfReles>);
+    contrasena_set_destino(2, reles_abrir_hub);
+
+#define CB(name) ui::registerCallback(#name, name)
+    CB(TVK_new_Conf_Reles);
+    CB(TVK_new_Conf_Reles_1);
+    CB(TVK_new_Reles_On_Off);
+    CB(TVK_new_Guardar_Conf_Rele1);
+    CB(TVK_new_Terminar_Conf_Rele_1);
+    CB(TVK_new_Conf_Reles_Soft);
+    CB(TVK_new_Timeloop_Conf_Reles);
+    CB(TVK_new_Estado_R1);
+    CB(TVK_new_Estado_R2);
+    CB(TVK_new_Terminar_Conf_Reles);
+    CB(TVK_new_Guardar_Conf_Reles);
+    CB(TVK_new_Modo_R1);
+    CB(TVK_new_Modo_R2);
+    CB(TVK_new_Funcion_R1);
+    CB(TVK_new_Funcion_R2);
+    CB(TVK_new_Funcion_Rele_R1);
+    CB(TVK_new_Funcion_Rele_R2);
+    CB(TVK_new_Cambiar_F0_R1);
+    CB(TVK_new_Cambiar_F1_R1);
+    CB(TVK_new_Cambiar_F2_R1);
+    CB(TVK_new_Cambiar_F3_R1);
+    CB(TVK_new_Cambiar_F4_R1);
+    CB(TVK_new_Cambiar_F5_R1);
+    CB(TVK_new_Cambiar_F0_R2);
+    CB(TVK_new_Cambiar_F1_R2);
+    CB(TVK_new_Cambiar_F2_R2);
+    CB(TVK_new_Cambiar_F3_R2);
+    CB(TVK_new_Cambiar_F4_R2);
+    CB(TVK_new_Cambiar_F5_R2);
+    CB(TVK_new_Open_R1);
+    CB(TVK_new_Open_R2);
+    CB(TVK_new_Open_Mode_R1);
+    CB(TVK_new_Open_Mode_R2);
+#undef CB
+}
+
+void reles_reset_for_tests()
+{
+    panelConfReles = 0;
+    panelConfReles1 = 0;
+    reles_set_abrir_documento({});
+    reles::olvidarPantalla();
+    reles::olvidarHub();
+}

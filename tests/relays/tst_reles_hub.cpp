@@ -1,0 +1,165 @@
+// Relay hub: opening through the gate's opener, register 838 read once per opening, the
+// switch and the two buttons, saving with its confirmation, closing back to the main window.
+#include "tests/relays/relfixture.h"
+
+#include "screens/relays/reles.h"
+#include "ui/runtime.h"
+
+#include <QAbstractButton>
+
+using namespace reltest;
+
+extern int panelLlamante;
+extern int Sin_Contrasena;
+
+namespace {
+
+class Hub : public RelFixture {};
+
+TEST_F(Hub, OpensLabelledOverTheMainWindowAndClosesBackToIt)
+{
+    const int hub = openHub();
+    ASSERT_GT(hub, 0);
+    EXPECT_FALSE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+    EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+    EXPECT_TRUE(GetCtrlAttribute(hub, "CONF_RELES_1_TIMER", ATTR_ENABLED).toBool());
+    EXPECT_EQ(GetCtrlAttribute(hub, "CONF_RELES_1_TITULO", ATTR_LABEL_TEXT).toString(), L(212));
+    EXPECT_EQ(GetCtrlAttribute(hub, "CONF_RELES_1_ORIGEN", ATTR_LABEL_TEXT).toString(), L(406));
+    EXPECT_EQ(GetCtrlAttribute(hub, "CONF_RELES_1_SOFT", ATTR_LABEL_TEXT).toString(), L(2));
+    EXPECT_EQ(GetCtrlAttribute(hub, "CONF_RELES_1_POT", ATTR_LABEL_TEXT).toString(), L(448));
+    EXPECT_EQ(text(hub, "CONF_RELES_1_TEXTO"), L(100));
+    // Nothing read yet: nothing to open and nothing to save.
+    for (const char *c : {"CONF_RELES_1_SOFT", "CONF_RELES_1_POT", "CONF_RELES_1_GUARDAR",
+                          "CONF_RELES_1_ORIGEN"})
+        EXPECT_TRUE(dimmed(hub, c)) << c;
+
+    commit(TVK_new_Terminar_Conf_Rele_1, hub, "CONF_RELES_1_SALIR");
+    EXPECT_FALSE(PanelExists(hub));
+    EXPECT_TRUE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+TEST_F(Hub, Register838MakesTheMatchingButtonLive)
+{
+    struct Case {
+        int reg838;
+        bool software;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{7, true}}) {
+        SCOPED_TRACE(c.reg838);
+        sim->setReg(838, quint16(c.reg838));
+        sim->clearRequests();
+        const int hub = openHub();
+        readHub(hub);
+        EXPECT_EQ(readStarts(), std::vector<int>{838});
+        EXPECT_FALSE(GetCtrlAttribute(hub, "CONF_RELES_1_TIMER", ATTR_ENABLED).toBool());
+        EXPECT_EQ(number(hub, "CONF_RELES_1_ORIGEN"), c.software ? 1 : 0);
+        EXPECT_EQ(dimmed(hub, "CONF_RELES_1_SOFT"), !c.software);
+        EXPECT_EQ(dimmed(hub, "CONF_RELES_1_POT"), c.software);
+        EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_GUARDAR"));
+        EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(518));
+
+        // The operator's switch moves the live button.
+        change(TVK_new_Reles_On_Off, hub, "CONF_RELES_1_ORIGEN", c.software ? 0 : 1);
+        EXPECT_EQ(dimmed(hub, "CONF_RELES_1_SOFT"), c.software);
+        EXPECT_EQ(dimmed(hub, "CONF_RELES_1_POT"), !c.software);
+        commit(TVK_new_Terminar_Conf_Rele_1, hub);
+    }
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(Hub, ItsOwnTimerReadsTheDevice)
+{
+    sim->setReg(838, 1);
+    const int hub = openHub();
+    ASSERT_TRUE(testsupport::waitUntil([] { return reles_hub_leido(); }));
+    EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_SOFT"));
+    EXPECT_EQ(readStarts(), std::vector<int>{838});
+}
+
+TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
+{
+    sim->setReg(838, 0);
+    const int hub = openHub();
+    readHub(hub);
+    auto *origen = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
+    ASSERT_NE(origen, nullptr);
+    origen->click(); // the operator's click: the switch's callback runs, the edit is marked
+    EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_SOFT"));
+    EXPECT_TRUE(origen->property("editado").toBool());
+    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(522));
+
+    popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
+    commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(sim->reg(838), 0);
+
+    popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{1, {}}; };
+    sim->clearRequests();
+    commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].start, 838);
+    EXPECT_EQ(writes()[0].count, 1);
+    EXPECT_EQ(writes()[0].data, QByteArray::fromHex("0001"));
+    EXPECT_EQ(sim->reg(838), 1);
+    EXPECT_TRUE(readStarts().empty()); // nothing is read again
+    EXPECT_EQ(popups->titles(), (QStringList{"SAVE CHANGES", "SAVE CHANGES"}));
+    EXPECT_EQ(popups->texts().last(), "Are you sure you want to save changes?");
+    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(519));
+    EXPECT_FALSE(origen->property("editado").toBool());
+    EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+}
+
+TEST_F(Hub, ASilentDeviceLeavesTheHubIncompleteAndUnsaveableUntilReopened)
+{
+    sim->setReg(838, 1);
+    const int hub = openHub();
+    faultAfter(0, sim::Fault::Silence);
+    readHub(hub);
+    EXPECT_FALSE(GetCtrlAttribute(hub, "CONF_RELES_1_TIMER", ATTR_ENABLED).toBool());
+    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(517));
+    for (const char *c : {"CONF_RELES_1_SOFT", "CONF_RELES_1_POT", "CONF_RELES_1_GUARDAR"})
+        EXPECT_TRUE(dimmed(hub, c)) << c;
+    EXPECT_TRUE(reportedErrors.empty()); // reads are silent; the status line says it
+
+    // The layout's default is never written over the device's setting.
+    commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
+    EXPECT_TRUE(writes().empty());
+    ASSERT_EQ(popups->seen.size(), 1u);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Message);
+    EXPECT_EQ(popups->seen[0].text, L(517));
+
+    commit(TVK_new_Terminar_Conf_Rele_1, hub);
+    const int again = openHub();
+    readHub(again);
+    EXPECT_TRUE(reles_hub_leido());
+    EXPECT_FALSE(dimmed(again, "CONF_RELES_1_SOFT"));
+    EXPECT_FALSE(dimmed(again, "CONF_RELES_1_GUARDAR"));
+}
+
+TEST_F(Hub, TheRelayButtonActsOnItsCommitOnly)
+{
+    EXPECT_EQ(TVK_new_Conf_Reles(origin, "PRINCIPAL_CONF_RELES", EVENT_TIMER_TICK, nullptr, 0, 0),
+              0);
+    EXPECT_EQ(panelConfReles1, 0);
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+// With protection off the relay button unlocks with the unprotected-mode password and goes
+// straight to the hub; it runs once the password gate is part of the program.
+TEST_F(Hub, WithoutProtectionTheRelayButtonGoesStraightToTheHub)
+{
+    Sin_Contrasena = 1;
+    sim->setReg(803, 0); // the device's relay password while protection is off
+    EXPECT_EQ(commit(TVK_new_Conf_Reles, origin, "PRINCIPAL_CONF_RELES"), 0);
+    Sin_Contrasena = 0;
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].start, 803);
+    EXPECT_GT(panelConfReles1, 0);
+    EXPECT_EQ(panelLlamante, origin);
+    EXPECT_FALSE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+    commit(TVK_new_Terminar_Conf_Rele_1, panelConfReles1);
+    EXPECT_TRUE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
+}
+
+} // namespace
