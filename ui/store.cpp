@@ -43,11 +43,12 @@ bool readString(const QString &group, const QString &name, QString *out)
     return true;
 }
 
-void writeString(const QString &group, const QString &name, const QString &text)
+bool writeString(const QString &group, const QString &name, const QString &text)
 {
     settings().setValue(key(group, name), text);
     settings().sync();
     g_numbers.clear();
+    return settings().status() == QSettings::NoError;
 }
 
 void remove(const QString &group, const QString &name)
