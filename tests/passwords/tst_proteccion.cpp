@@ -208,6 +208,15 @@ TEST_F(Proteccion, AMarkerThatCannotBeStoredIsReported)
     EXPECT_EQ(messages(), QStringList{error});
     EXPECT_EQ(Sin_Contrasena, 0);
     EXPECT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(467));
+
+    // Once the file can be written again, the marker is stored and nothing is reported.
+    ASSERT_TRUE(QDir(broken.path()).rmdir("tvk.ini"));
+    sim->lockAll();
+    popups->seen.clear();
+    script({"1111", "2222"});
+    menu("MENU_QUITAR_CONTRASENA");
+    EXPECT_TRUE(messages().isEmpty());
+    expectState(1, 468, "647");
 }
 
 TEST_F(Proteccion, TypedPasswordsStayOutOfTheFrameLog)
