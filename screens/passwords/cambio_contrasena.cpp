@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 
 int panelCambioContrasena = 0;
 
@@ -47,6 +48,10 @@ QWidget *crear()
         QObject::connect(campo, &QLineEdit::returnPressed, form.CAMBIO_CONTRASENA_GUARDAR,
                          &QAbstractButton::click);
     }
+    // Escape goes back, as the back button does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+    QObject::connect(escape, &QShortcut::activated, form.CAMBIO_CONTRASENA_VOLVER,
+                     &QAbstractButton::click);
     return w;
 }
 

@@ -37,6 +37,8 @@ int pedir(int titulo, int pregunta, bool admitirComando)
         QString respuesta;
         if (PromptPopup(texto(titulo), texto(pregunta), &respuesta, kCifras, true) != 0)
             return -1;
+        // The prompt is gone from the screen before the device writes block the window.
+        ProcessSystemEvents();
         int v = 0;
         const bool numero = leer(respuesta, &v);
         respuesta.fill(QLatin1Char('0'));

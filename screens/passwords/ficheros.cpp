@@ -16,6 +16,8 @@ QString elegir(bool guardar)
     QString ruta;
     if (FileSelectPopupEx("", "*.bin", "*.*", kTituloFichero, guardar, &ruta) == 0)
         return {};
+    // The chooser is gone from the screen before the transfer blocks the window.
+    ProcessSystemEvents();
     return ruta;
 }
 

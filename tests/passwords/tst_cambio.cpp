@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 using namespace pwtest;
@@ -77,6 +78,13 @@ TEST_F(Cambio, TheMenuOpensAMaskedPopupOverTheHiddenMainWindow)
         EXPECT_EQ(panelCambioContrasena, 0);
         EXPECT_TRUE(PanelWidget(principal)->isVisible());
     }
+    // Escape goes back too.
+    const int popup = open(kRelays);
+    PanelWidget(popup)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(PanelWidget(popup)));
+    QTest::keyClick(CtrlWidget(popup, "CAMBIO_CONTRASENA_ACTUAL"), Qt::Key_Escape);
+    EXPECT_FALSE(PanelExists(popup));
+    EXPECT_TRUE(PanelWidget(principal)->isVisible());
     EXPECT_TRUE(writes().empty());
 }
 
