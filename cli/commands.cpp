@@ -2,6 +2,8 @@
 
 #include "cli/labels_file.h"
 #include "device/accessors.h"
+#include "device/configfile.h"
+#include "device/registers.h"
 #include "link/engine.h"
 #include "link/link.h"
 #include "link/ports.h"
@@ -19,7 +21,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tvk-cli LINK [--id N] [--equipment-password N] [--relay-password N] COMMAND [ARGS]\n"
+    "usage: tvk-cli LINK [--id N] [--equipment-password N|-] [--relay-password N|-] COMMAND [ARGS]\n"
     "  LINK, exactly one of:\n"
     "    --tcp HOST:PORT     TCP link; Modbus TCP framing when PORT is 502, RTU frames with CRC otherwise\n"
     "    --mbap              with --tcp: Modbus TCP framing whatever the port (as port number 100 does)\n"
@@ -28,7 +30,12 @@ const char kUsage[] =
     "                        0 8N1, 1 8O1, 2 8E1, 3 8N2)\n"
     "  --id N                slave address, default 1\n"
     "  --equipment-password N, --relay-password N\n"
-    "                        write the password first (unlocks the protected registers)\n"
+    "                        write the password first (unlocks the protected registers); N is\n"
+    "                        the number, or - to read it from the first line of standard input\n"
+    "                        (both -: equipment on the first line, relays on the second)\n"
+    "  --equipment-password-env VAR, --relay-password-env VAR\n"
+    "                        the same, the number taken from environment variable VAR (a number\n"
+    "                        on the command line can be seen by other users of the machine)\n"
     "  COMMAND:\n"
     "    read BLOCK          read one register block; print its decoded values one per line in\n"
     "                        index order (%.9g); model-version prints its 16 raw bytes as 32 hex digits\n"
@@ -41,8 +48,14 @@ const char kUsage[] =
     "                        relay-source model-version multi-relays-r1 multi-relays-r2 energy-reset\n"
     "    read-range START COUNT    read COUNT (1..125) registers; print their bytes as hex\n"
     "    write-range START HEX     write registers from START with the bytes in HEX\n"
+    "    backup FILE         read the device's configuration (eight register ranges, 238 bytes)\n"
+    "                        into FILE: 238 decimal numbers, each followed by one space; an\n"
+    "                        existing FILE is replaced only when every range was read\n"
+    "    restore FILE        write a configuration file into the device; needs both passwords\n"
+    "                        (equipment and relay); the file is checked before anything is sent\n"
     "  LINK options, --id and the passwords at most once each.\n"
-    "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error\n"
+    "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error, or\n"
+    "  a file that cannot be read or written or is not a configuration file\n"
     "  Time constants of the link: [Link] group of the settings file (see link/timing.h).\n";
 
 using FloatReader = int (*)(int, unsigned char, float *, const char *, int, const char *);
@@ -155,6 +168,64 @@ bool parseInt(const QString &s, int lo, int hi, int *out)
     return true;
 }
 
+// Where a password comes from: the command line, an environment variable, or a line of
+// standard input ("-").
+struct PasswordSource {
+    enum { None, Value, Env, Stdin } kind = None;
+    QString text; // the number, or the variable's name
+};
+
+bool setSource(PasswordSource *src, int kind, const QString &text)
+{
+    if (src->kind != PasswordSource::None)
+        return false; // given twice
+    src->kind = decltype(src->kind)(kind);
+    src->text = text;
+    return true;
+}
+
+// A line of standard input, at most 64 characters read.
+QString stdinLine()
+{
+    char line[66] = {};
+    if (!std::fgets(line, sizeof line, stdin))
+        return {};
+    return QString::fromLocal8Bit(line).trimmed();
+}
+
+// Resolves a source to a number 0..65535, or -1 when none was given; false when what was
+// given is not such a number (the text itself is never echoed).
+bool resolvePassword(const PasswordSource &src, int *out, QString *why)
+{
+    *out = -1;
+    QString text;
+    switch (src.kind) {
+    case PasswordSource::None:
+        return true;
+    case PasswordSource::Value:
+        text = src.text;
+        break;
+    case PasswordSource::Env:
+        if (!qEnvironmentVariableIsSet(src.text.toLocal8Bit().constData())) {
+            *why = "environment variable " + src.text + " is not set";
+            return false;
+        }
+        text = qEnvironmentVariable(src.text.toLocal8Bit().constData()).trimmed();
+        break;
+    case PasswordSource::Stdin:
+        text = stdinLine();
+        break;
+    }
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || v < 0 || v > 65535) {
+        *why = "is not a number 0..65535";
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
 bool parseHex(const QString &s, QByteArray *out)
 {
     QString h = s;
@@ -163,6 +234,14 @@ bool parseHex(const QString &s, QByteArray *out)
         return false;
     *out = QByteArray::fromHex(h.toLatin1());
     return true;
+}
+
+// "reading registers 821..830" for range i of a configuration file.
+QString rangeWhat(const char *what, int i)
+{
+    const regmap::Range &r = regmap::kConfigRanges[i];
+    return QStringLiteral("%1 registers %2..%3").arg(QString::fromLatin1(what)).arg(r.start)
+        .arg(r.start + r.count - 1);
 }
 
 void printValue(double v) { std::printf("%.9g\n", v); }
@@ -178,10 +257,12 @@ int tvkCliMain(int argc, char **argv)
     QString tcp, serial;
     bool mbap = false;
     int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
+    PasswordSource equipmentSrc, relaySrc;
     QStringList positional;
     // A link or device option given twice is a mistake, never "the last one wins".
     const QStringList once = {"--tcp", "--serial", "--mbap", "--baud", "--format", "--id",
-                              "--equipment-password", "--relay-password"};
+                              "--equipment-password", "--relay-password",
+                              "--equipment-password-env", "--relay-password-env"};
     QStringList given;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -217,12 +298,18 @@ int tvkCliMain(int argc, char **argv)
         } else if (a == "--format") {
             if (!value(&v) || !parseInt(v, 0, 3, &format))
                 return usage("--format needs 0..3");
-        } else if (a == "--equipment-password") {
-            if (!value(&v) || !parseInt(v, 0, 65535, &equipmentPw))
-                return usage("--equipment-password needs a number");
-        } else if (a == "--relay-password") {
-            if (!value(&v) || !parseInt(v, 0, 65535, &relayPw))
-                return usage("--relay-password needs a number");
+        } else if (a == "--equipment-password" || a == "--relay-password") {
+            PasswordSource *src = a == "--equipment-password" ? &equipmentSrc : &relaySrc;
+            if (!value(&v) || v.isEmpty())
+                return usage(a + " needs a number, or - for standard input");
+            if (!setSource(src, v == "-" ? PasswordSource::Stdin : PasswordSource::Value, v))
+                return usage(a + " is given twice");
+        } else if (a == "--equipment-password-env" || a == "--relay-password-env") {
+            PasswordSource *src = a == "--equipment-password-env" ? &equipmentSrc : &relaySrc;
+            if (!value(&v) || v.isEmpty() || v.contains('='))
+                return usage(a + " needs the name of an environment variable");
+            if (!setSource(src, PasswordSource::Env, v))
+                return usage(a + " is given twice");
         } else if (a.startsWith("--")) {
             return usage("unknown option " + a);
         } else {
@@ -270,8 +357,30 @@ int tvkCliMain(int argc, char **argv)
             || data.size() % 2)
             return usage("write-range takes START and 2..246 bytes in hex (whole registers)");
         rangeCount = int(data.size() / 2);
+    } else if (command == "backup" || command == "restore") {
+        if (positional.size() != 2 || positional[1].isEmpty())
+            return usage(command + " takes one FILE");
+        if (command == "restore" && (equipmentSrc.kind == PasswordSource::None
+                                     || relaySrc.kind == PasswordSource::None))
+            return usage("restore needs the equipment and the relay password");
     } else {
         return usage("unknown command " + command);
+    }
+
+    // The passwords (standard input: equipment first), then the file to restore: all of it
+    // is checked before the link is opened.
+    QString why;
+    if (!resolvePassword(equipmentSrc, &equipmentPw, &why))
+        return usage("equipment password: " + why);
+    if (!resolvePassword(relaySrc, &relayPw, &why))
+        return usage("relay password: " + why);
+    configfile::Image image{};
+    if (command == "restore") {
+        const configfile::Result r = configfile::readFile(positional[1], &image, &why);
+        if (r == configfile::Result::NotConfig)
+            return usage(positional[1] + " is not a configuration file: " + why);
+        if (r != configfile::Result::Ok)
+            return usage(positional[1] + ": " + why);
     }
 
     // Messages in English when the language file is there.
@@ -348,6 +457,22 @@ int tvkCliMain(int argc, char **argv)
                                     TCP_Puerto, IP) != 1)
             return failure(engineFailure(what));
         std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
+    } else if (command == "backup") {
+        int failed = 0;
+        switch (configfile::save(positional[1], &why, &failed)) {
+        case configfile::Result::Ok:
+            break;
+        case configfile::Result::DeviceFailed:
+            return failure(engineFailure(rangeWhat("backup: reading", failed)));
+        default:
+            std::fprintf(stderr, "tvk-cli: backup: %s: %s\n",
+                         positional[1].toLocal8Bit().constData(), why.toLocal8Bit().constData());
+            return 2;
+        }
+    } else if (command == "restore") {
+        int failed = 0;
+        if (configfile::writeDevice(image, &failed) != 1)
+            return failure(engineFailure(rangeWhat("restore: writing", failed)));
     } else {
         if (TVK_new_Brix_Escribir_Rango(Puerto, Identidad, rangeStart, rangeCount,
                                         reinterpret_cast<const unsigned char *>(data.constData()),

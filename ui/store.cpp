@@ -43,11 +43,16 @@ bool readString(const QString &group, const QString &name, QString *out)
     return true;
 }
 
-void writeString(const QString &group, const QString &name, const QString &text)
+bool writeString(const QString &group, const QString &name, const QString &text)
 {
+    // A QSettings keeps the first error it met for good: after a failed write, start again
+    // from the file so that this write's own outcome is reported.
+    if (settings().status() != QSettings::NoError)
+        g_settings.reset();
     settings().setValue(key(group, name), text);
     settings().sync();
     g_numbers.clear();
+    return settings().status() == QSettings::NoError;
 }
 
 void remove(const QString &group, const QString &name)

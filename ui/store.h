@@ -18,7 +18,9 @@ QString filePath();
 // Reads a string value; returns false when the key or value does not exist (the caller
 // then treats it as "not set").
 bool readString(const QString &group, const QString &name, QString *out);
-void writeString(const QString &group, const QString &name, const QString &text);
+// Returns false when the value could not be stored in the file (the file or its folder is
+// not writable).
+bool writeString(const QString &group, const QString &name, const QString &text);
 void remove(const QString &group, const QString &name);
 
 // A number in the store, or def when missing or not a number.

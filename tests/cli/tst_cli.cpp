@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -34,11 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(config.isValid());
-        QFile ini(config.filePath("tvk.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Link]\nPause=0\nReplyTimeout=0.3\nRetryTimeout=0.3\nPortTimeout=1\n"
-                  "MbapPolls=40\nRtuTcpPolls=40\nDigitalInputPause=0.01\n");
-        ini.close();
+        writeSettings(0);
         sim::Options o;
         o.moving = false;
         sim = std::make_unique<sim::Simulator>(o);
@@ -48,13 +47,33 @@ protected:
         ASSERT_NE(rtuPort, 0);
     }
 
+    // The link's time constants; pause: seconds after every exchange.
+    void writeSettings(double pause)
+    {
+        QFile ini(config.filePath("tvk.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Link]\nPause=" + QByteArray::number(pause)
+                  + "\nReplyTimeout=0.3\nRetryTimeout=0.3\nPortTimeout=1\n"
+                    "MbapPolls=40\nRtuTcpPolls=40\nDigitalInputPause=0.01\n");
+    }
+
     CliRun run(const QStringList &args, const QString &program = {})
+    {
+        return runWith(args, {}, {}, program);
+    }
+    // With further environment variables and what standard input holds.
+    CliRun runWith(const QStringList &args, const QList<QPair<QString, QString>> &vars,
+                   const QByteArray &input, const QString &program = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TVK_CONFIG_DIR", config.path());
+        for (const auto &[name, value] : vars)
+            env.insert(name, value);
         p.setProcessEnvironment(env);
         p.start(program.isEmpty() ? QDir(testsupport::binDir()).filePath("tvk-cli") : program, args);
+        p.write(input);
+        p.closeWriteChannel();
         CliRun r;
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -349,6 +368,191 @@ TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
     r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+}
+
+// Configuration files: backup and restore --------------------------------------------------
+
+// The eight ranges of a configuration file, as (start, count).
+constexpr std::pair<int, int> kConfigRanges[8] = {{106, 14}, {124, 17}, {153, 10}, {806, 14},
+                                                  {821, 10}, {832, 7},  {900, 30}, {163, 17}};
+
+void fillConfig(sim::Simulator &s, int seed)
+{
+    for (auto [start, count] : kConfigRanges)
+        for (int k = 0; k < count; ++k)
+            s.setReg(start + k, quint16((start + k) * 29 + seed));
+}
+
+QByteArray configText(const sim::Simulator &s)
+{
+    QByteArray t;
+    for (auto [start, count] : kConfigRanges)
+        for (int k = 0; k < count; ++k) {
+            const int v = s.reg(start + k);
+            t += QByteArray::number(v >> 8) + ' ' + QByteArray::number(v & 0xFF) + ' ';
+        }
+    return t;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("device.bin");
+    fillConfig(*sim, 7);
+    CliRun r = run(rtu() + QStringList{"backup", file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(file), configText(*sim));
+
+    // A second device at address 9 with passwords of its own.
+    sim::Options o;
+    o.id = 9;
+    o.moving = false;
+    o.equipmentPassword = 42;
+    o.relayPassword = 4343;
+    sim::Simulator second(o);
+    fillConfig(second, 100);
+    second.setReg(805, 0x0201);
+    const quint16 port = second.listenTcp(sim::Framing::Mbap);
+    ASSERT_NE(port, 0);
+    const QStringList link{"--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--mbap", "--id", "9"};
+
+    r = run(link + QStringList{"restore", file, "--equipment-password", "42", "--relay-password", "4343"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(configText(second), configText(*sim));
+    EXPECT_EQ(second.reg(804), 9);
+    EXPECT_EQ(second.reg(805), 0x0201);
+    EXPECT_EQ(second.password(0), 42);
+    EXPECT_EQ(second.password(1), 4343);
+    // The passwords first, then the eight ranges in file order.
+    const QList<QByteArray> pdus = second.requests();
+    ASSERT_EQ(pdus.size(), 10);
+    QList<int> starts;
+    for (const QByteArray &pdu : pdus)
+        starts << ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
+    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 124, 153, 806, 821, 832, 900, 163}));
+
+    // The passwords from the environment or from standard input.
+    fillConfig(second, 200);
+    r = runWith(link + QStringList{"restore", file, "--equipment-password-env", "EQ_PW",
+                                   "--relay-password-env", "REL_PW"},
+                {{"EQ_PW", "42"}, {"REL_PW", "4343"}}, {});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(configText(second), configText(*sim));
+    fillConfig(second, 300);
+    r = runWith(link + QStringList{"restore", file, "--equipment-password", "-",
+                                   "--relay-password", "-"}, {}, "42\n4343\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(configText(second), configText(*sim));
+}
+
+TEST_F(Cli, RestoreRefusesBadInputBeforeSendingAnything)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.bin");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1 2 3 ");
+    f.close();
+    const QString good = dir.filePath("good.bin");
+    ASSERT_EQ(run(mbap() + QStringList{"backup", good}).code, 0);
+    sim->clearRequests();
+
+    const QStringList pw{"--equipment-password", "1234", "--relay-password", "5678"};
+    const struct Case {
+        QStringList args;
+        QList<QPair<QString, QString>> vars;
+        QByteArray input;
+        const char *says;
+    } cases[] = {
+        {QStringList{"restore", bad} + pw, {}, {}, "not a configuration file"},
+        {QStringList{"restore", dir.filePath("none.bin")} + pw, {}, {}, "none.bin"},
+        {QStringList{"restore", dir.path()} + pw, {}, {}, ""},
+        {{"restore", good, "--equipment-password", "1234"}, {}, {}, "relay password"},
+        {{"restore", good}, {}, {}, "password"},
+        {{"restore"}, {}, {}, "FILE"},
+        {{"backup"}, {}, {}, "FILE"},
+        {{"restore", good, "--equipment-password", "12x4", "--relay-password", "5678"}, {}, {},
+         "equipment password"},
+        {{"restore", good, "--equipment-password-env", "NOT_SET_ANYWHERE", "--relay-password", "5678"},
+         {}, {}, "NOT_SET_ANYWHERE"},
+        {{"restore", good, "--equipment-password", "-", "--relay-password", "-"}, {}, "1234\n",
+         "relay password"},
+        {{"restore", good, "--equipment-password", "1", "--equipment-password-env", "X",
+          "--relay-password", "5678"}, {{"X", "1"}}, {}, "twice"},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = runWith(mbap() + c.args, c.vars, c.input);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("tvk-cli: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("1234")) << "a password is never echoed";
+    }
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+TEST_F(Cli, BackupAndRestoreFailures)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("device.bin");
+    fillConfig(*sim, 1);
+    ASSERT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    const QByteArray good = fileBytes(file);
+
+    // A refused password: no range is written.
+    sim->clearRequests();
+    CliRun r = run(mbap() + QStringList{"restore", file, "--equipment-password", "1234",
+                                        "--relay-password", "1"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("relay password failed")) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 2);
+
+    // A range the device does not take: the fault is armed once both passwords are in (the
+    // link pauses after each exchange meanwhile); the ranges after it are not sent.
+    writeSettings(0.1);
+    sim->clearRequests();
+    std::atomic<bool> stop{false};
+    std::thread armer([&] {
+        while (!stop && sim->requestCount() < 3)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!stop)
+            sim->setFault(sim::Fault::Exception, 4);
+    });
+    r = run(rtu() + QStringList{"restore", file, "--equipment-password", "1234",
+                                "--relay-password", "5678"});
+    stop = true;
+    armer.join();
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("restore: writing registers 124..140 failed")) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 4);
+    writeSettings(0);
+    sim->setFault(sim::Fault::Exception, 2, true);
+
+    // A failed backup over an existing file leaves it as it was.
+    fillConfig(*sim, 2);
+    r = run(mbap() + QStringList{"backup", file});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("backup: reading registers 106..119 failed")) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(file), good);
+    sim->setFault(sim::Fault::None);
+
+    // A file that cannot be written: exit 2, the device is not read.
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"backup", dir.filePath("no/such/dir.bin")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 0);
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(Hub, TheRelayButtonActsOnItsCommitOnly)
 }
 
 // With protection off the relay button unlocks with the unprotected-mode password and goes
-// straight to the hub; it runs once the password gate is part of the program.
+// straight to the hub.
 TEST_F(Hub, WithoutProtectionTheRelayButtonGoesStraightToTheHub)
 {
     Sin_Contrasena = 1;

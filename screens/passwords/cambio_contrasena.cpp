@@ -1,0 +1,201 @@
+// Password change popups: equipment (register 802) and relays (register 803). The two are
+// one layout and one implementation; a row of kGemelos says what differs.
+#include "screens/passwords/cambio.h"
+#include "screens/passwords/claves.h"
+#include "screens/passwords/passwords.h"
+
+#include "app/shell.h"
+#include "screens/monitoring/monitoring.h"
+#include "ui/runtime.h"
+
+#include "ui_cambio_contrasena.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+
+int panelCambioContrasena = 0;
+
+namespace {
+
+constexpr const char *kPanelFile = "TVK_new.uir";
+
+struct Gemelo {
+    int recurso;
+    const claves::Registro *registro;
+    const char *guardar; // callbacks of its buttons
+    const char *volver;
+};
+
+const Gemelo kGemeloEquipo{PANEL_CAMBIO_CONTRASENA_E, &claves::kEquipo,
+                           "TVK_new_Guardar_Cambio_Cont_E", "TVK_new_Volver_Contra_E"};
+const Gemelo kGemeloReles{PANEL_CAMBIO_CONTRASENA_R, &claves::kReles,
+                          "TVK_new_Guardar_Cambio_Cont_R", "TVK_new_Volver_Contra_R"};
+
+template <const Gemelo &G>
+QWidget *crear()
+{
+    auto *w = new QWidget;
+    Ui::PanelCambioContrasena form;
+    form.setupUi(w);
+    form.CAMBIO_CONTRASENA_GUARDAR->setProperty("callback", G.guardar);
+    form.CAMBIO_CONTRASENA_VOLVER->setProperty("callback", G.volver);
+    // Digits only; Enter in either field saves, as the save button does.
+    for (QLineEdit *campo : {form.CAMBIO_CONTRASENA_ACTUAL, form.CAMBIO_CONTRASENA_NUEVA}) {
+        campo->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), campo));
+        QObject::connect(campo, &QLineEdit::returnPressed, form.CAMBIO_CONTRASENA_GUARDAR,
+                         &QAbstractButton::click);
+    }
+    // Escape goes back, as the back button does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+    QObject::connect(escape, &QShortcut::activated, form.CAMBIO_CONTRASENA_VOLVER,
+                     &QAbstractButton::click);
+    return w;
+}
+
+void cerrar(int popup)
+{
+    RemovePopup(popup);
+    // Each opening loads a fresh popup: the typed passwords do not linger in a hidden one.
+    DiscardPanel(popup);
+    if (popup == panelCambioContrasena)
+        panelCambioContrasena = 0;
+}
+
+int abrir(const Gemelo &g)
+{
+    if (panelCambioContrasena > 0)
+        cerrar(panelCambioContrasena);
+    const int p = LoadPanel(0, kPanelFile, g.recurso);
+    if (p < 0)
+        return p;
+    panelCambioContrasena = p;
+    SetPanelAttribute(p, ATTR_TITLE, claves::texto(g.registro->titulo));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, claves::texto(213));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, claves::texto(215));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, claves::texto(535, "Save"));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, claves::texto(536, "Back"));
+    if (QWidget *campo = CtrlWidget(p, "CAMBIO_CONTRASENA_ACTUAL"))
+        campo->setFocus();
+    return InstallPopup(p);
+}
+
+void menu(const Gemelo &g, int panel)
+{
+    panelOrigen = panel;
+    HidePanel(panel);
+    if (abrir(g) < 0)
+        DisplayPanel(panel); // no popup: the main window must not stay hidden
+}
+
+int guardar(const Gemelo &g, int panel, int event)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    QString actual = GetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL").toString();
+    QString nueva = GetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA").toString();
+    int p = 0, n = 0;
+    const bool okActual = claves::leer(actual, &p);
+    const bool okNueva = claves::leer(nueva, &n);
+    actual.fill(QLatin1Char('0'));
+    nueva.fill(QLatin1Char('0'));
+
+    // Current first, then new; nothing is sent unless both are passwords.
+    if (!okActual) {
+        claves::avisoNoNumero();
+        return -2;
+    }
+    if (p > claves::kMaxClave) {
+        MessagePopup("ERROR", "MAx value for Password is 9998");
+        return -2;
+    }
+    if (!okNueva) {
+        claves::avisoNoNumero();
+        return -2;
+    }
+    if (n > claves::kMaxClave) {
+        MessagePopup("ERROR", "MAx value for New Password is 9998");
+        return -2;
+    }
+    if (!claves::secuencia(*g.registro, p, n)) {
+        claves::avisoNoAceptada();
+        return -1;
+    }
+    SetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL", QString());
+    SetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA", QString());
+    MessagePopup("", "Password change");
+    Sin_Contrasena = 0;
+    return 0;
+}
+
+int volver(int panel, int event)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    cerrar(panel);
+    if (Sin_Contrasena == 0)
+        principal_protection_item(panelOrigen); // label 467
+    DisplayPanel(panelOrigen);
+    return 0;
+}
+
+} // namespace
+
+void TVK_new_Cambiar_Contrasena_Equipo(int, const char *, void *, int panel)
+{
+    menu(kGemeloEquipo, panel);
+}
+
+void TVK_new_Cambiar_Contrasena_Reles(int, const char *, void *, int panel)
+{
+    menu(kGemeloReles, panel);
+}
+
+int TVK_new_Visualiza_Pantalla_Contrasena_E(int, int) { return abrir(kGemeloEquipo); }
+int TVK_new_Visualiza_Pantalla_Contrasena_R(int, int) { return abrir(kGemeloReles); }
+
+int TVK_new_Guardar_Cambio_Cont_E(int panel, const char *, int event, void *, int, int)
+{
+    return guardar(kGemeloEquipo, panel, event);
+}
+
+int TVK_new_Guardar_Cambio_Cont_R(int panel, const char *, int event, void *, int, int)
+{
+    return guardar(kGemeloReles, panel, event);
+}
+
+int TVK_new_Volver_Contra_E(int panel, const char *, int event, void *, int, int)
+{
+    return volver(panel, event);
+}
+
+int TVK_new_Volver_Contra_R(int panel, const char *, int event, void *, int, int)
+{
+    return volver(panel, event);
+}
+
+void cambio_register()
+{
+    ui::registerPanel(PANEL_CAMBIO_CONTRASENA_E, "PANEL_CAMBIO_CONTRASENA_E",
+                      crear<kGemeloEquipo>);
+    ui::registerPanel(PANEL_CAMBIO_CONTRASENA_R, "PANEL_CAMBIO_CONTRASENA_R",
+                      crear<kGemeloReles>);
+    ui::registerMenuCallback("TVK_new_Cambiar_Contrasena_Equipo",
+                             TVK_new_Cambiar_Contrasena_Equipo);
+    ui::registerMenuCallback("TVK_new_Cambiar_Contrasena_Reles",
+                             TVK_new_Cambiar_Contrasena_Reles);
+    ui::registerCallback("TVK_new_Guardar_Cambio_Cont_E", TVK_new_Guardar_Cambio_Cont_E);
+    ui::registerCallback("TVK_new_Guardar_Cambio_Cont_R", TVK_new_Guardar_Cambio_Cont_R);
+    ui::registerCallback("TVK_new_Volver_Contra_E", TVK_new_Volver_Contra_E);
+    ui::registerCallback("TVK_new_Volver_Contra_R", TVK_new_Volver_Contra_R);
+    ui::registerMenuCallback("TVK_QUIT_PASS", TVK_QUIT_PASS);
+    ui::registerMenuCallback("TVK_New_Guardar_Conf", TVK_New_Guardar_Conf);
+    ui::registerMenuCallback("TVK_New_Cargar_Conf", TVK_New_Cargar_Conf);
+}
+
+void cambio_reset_for_tests()
+{
+    panelCambioContrasena = 0;
+}

@@ -1,0 +1,76 @@
+#include "screens/passwords/claves.h"
+
+#include "device/accessors.h"
+#include "i18n/labels.h"
+#include "link/link.h"
+#include "ui/runtime.h"
+
+namespace claves {
+
+const Registro kEquipo{211, 192, TVK_new_Brix_Escribir_Contrasena_E};
+const Registro kReles{212, 190, TVK_new_Brix_Escribir_Contrasena_R};
+
+QString texto(int n, const char *siFalta)
+{
+    const QString t = QString::fromUtf8(Label(n));
+    return t.isEmpty() ? QString::fromUtf8(siFalta) : t;
+}
+
+bool leer(const QString &escrito, int *valor)
+{
+    const QString t = escrito.trimmed();
+    if (t.isEmpty() || t.size() > kCifras)
+        return false;
+    int v = 0;
+    for (QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        v = 10 * v + (c.unicode() - '0');
+    }
+    *valor = v;
+    return true;
+}
+
+int pedir(int titulo, int pregunta, bool admitirComando)
+{
+    for (;;) {
+        QString respuesta;
+        if (PromptPopup(texto(titulo), texto(pregunta), &respuesta, kCifras, true) != 0)
+            return -1;
+        // The prompt is gone from the screen before the device writes block the window.
+        ProcessSystemEvents();
+        int v = 0;
+        const bool numero = leer(respuesta, &v);
+        respuesta.fill(QLatin1Char('0'));
+        if (numero && (v <= kMaxClave || admitirComando))
+            return v;
+        avisoNoNumero();
+    }
+}
+
+int escribir(const Registro &r, int valor)
+{
+    unsigned char datos[2] = {static_cast<unsigned char>((valor >> 8) & 0xFF),
+                              static_cast<unsigned char>(valor & 0xFF)};
+    const int resultado = r.escribir(Puerto, Identidad, datos, Telefono, TCP_Puerto, IP);
+    datos[0] = datos[1] = 0;
+    return resultado == 1 ? 1 : -1;
+}
+
+bool secuencia(const Registro &r, int desbloqueo, int nueva)
+{
+    return escribir(r, desbloqueo) == 1 && escribir(r, kComandoCambio) == 1
+           && escribir(r, nueva) == 1;
+}
+
+void avisoNoAceptada()
+{
+    MessagePopup(texto(325), texto(326));
+}
+
+void avisoNoNumero()
+{
+    MessagePopup("ERROR", texto(530, "The password must be a number from 0 to 9998."));
+}
+
+} // namespace claves

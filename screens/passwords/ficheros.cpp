@@ -1,0 +1,82 @@
+// Configuration files from the File menu: save the device's configuration to a file, load
+// a file into the device (device/configfile.h holds the format and the ranges). Cancelling
+// a prompt or a file chooser ends the command without a message.
+#include "screens/passwords/cambio.h"
+#include "screens/passwords/claves.h"
+
+#include "device/configfile.h"
+#include "ui/runtime.h"
+
+namespace {
+
+const char kTituloFichero[] = "Select file name";
+
+QString elegir(bool guardar)
+{
+    QString ruta;
+    if (FileSelectPopupEx("", "*.bin", "*.*", kTituloFichero, guardar, &ruta) == 0)
+        return {};
+    // The chooser is gone from the screen before the transfer blocks the window.
+    ProcessSystemEvents();
+    return ruta;
+}
+
+} // namespace
+
+void TVK_New_Guardar_Conf(int, const char *, void *, int)
+{
+    const QString ruta = elegir(true);
+    if (ruta.isEmpty())
+        return;
+    const QString titulo = claves::texto(288);
+    switch (configfile::save(ruta)) {
+    case configfile::Result::Ok:
+        MessagePopup(titulo, claves::texto(283));
+        break;
+    case configfile::Result::DeviceFailed: // an existing file is left as it was
+        MessagePopup(titulo, claves::texto(284));
+        break;
+    default:
+        MessagePopup(titulo, claves::texto(532, "The file could not be written.\n"
+                                                "An existing file has been left as it was.")
+                                 + "\n" + ruta);
+        break;
+    }
+}
+
+void TVK_New_Cargar_Conf(int, const char *, void *, int)
+{
+    // Both passwords first: their writes unlock the device for the configuration writes.
+    for (const claves::Registro *r : {&claves::kEquipo, &claves::kReles}) {
+        const int clave = claves::pedir(191, r->textoCarga);
+        if (clave < 0)
+            return;
+        if (claves::escribir(*r, clave) != 1) {
+            claves::avisoNoAceptada();
+            return;
+        }
+    }
+    const QString ruta = elegir(false);
+    if (ruta.isEmpty())
+        return;
+
+    const QString titulo = claves::texto(287);
+    switch (configfile::load(ruta)) {
+    case configfile::Result::Ok:
+        MessagePopup(titulo, claves::texto(285));
+        break;
+    case configfile::Result::DeviceFailed:
+        MessagePopup(titulo, claves::texto(286));
+        break;
+    case configfile::Result::NotConfig:
+        MessagePopup(titulo, claves::texto(531, "The file is not a configuration file of the "
+                                                "device.\nNothing has been written to the device.")
+                                 + "\n" + ruta);
+        break;
+    case configfile::Result::FileFailed:
+        MessagePopup(titulo, claves::texto(533, "The file could not be read.\n"
+                                                "Nothing has been written to the device.")
+                                 + "\n" + ruta);
+        break;
+    }
+}

@@ -1,0 +1,211 @@
+// Password change popups from the password menu: the writes the device sees, in order, the
+// early stops, the messages, and the protection state after "back".
+#include "tests/passwords/pwfixture.h"
+
+#include "app/shell.h"
+#include "i18n/labels.h"
+#include "i18n/language.h"
+#include "screens/monitoring/monitoring.h"
+#include "screens/passwords/cambio.h"
+#include "ui/runtime.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+using namespace pwtest;
+
+namespace {
+
+using Guardar = int (*)(int, const char *, int, void *, int, int);
+
+struct Twin {
+    const char *menuItem;
+    int reg;
+    int titleLabel;
+    int devicePassword; // the simulator's index: 0 equipment, 1 relays
+    Guardar guardar;
+    Guardar volver;
+};
+
+const Twin kEquipment{"MENU_CONTRASENA_EQUIPO", 802, 211, 0, TVK_new_Guardar_Cambio_Cont_E,
+                      TVK_new_Volver_Contra_E};
+const Twin kRelays{"MENU_CONTRASENA_RELES", 803, 212, 1, TVK_new_Guardar_Cambio_Cont_R,
+                   TVK_new_Volver_Contra_R};
+
+class Cambio : public PwFixture {
+protected:
+    int open(const Twin &t)
+    {
+        menu(t.menuItem);
+        return panelCambioContrasena;
+    }
+    int save(const Twin &t, const QString &current, const QString &fresh)
+    {
+        SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_ACTUAL", current);
+        SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_NUEVA", fresh);
+        return t.guardar(panelCambioContrasena, "CAMBIO_CONTRASENA_GUARDAR", EVENT_COMMIT,
+                         nullptr, 0, 0);
+    }
+    static std::vector<Write> sequence(int reg, int a, int b)
+    {
+        return {{reg, {a}}, {reg, {9999}}, {reg, {b}}};
+    }
+};
+
+TEST_F(Cambio, TheMenuOpensAMaskedPopupOverTheHiddenMainWindow)
+{
+    for (const Twin *t : {&kEquipment, &kRelays}) {
+        const int popup = open(*t);
+        ASSERT_GT(popup, 0);
+        EXPECT_EQ(panelOrigen, principal);
+        EXPECT_FALSE(PanelWidget(principal)->isVisible());
+        EXPECT_TRUE(PanelWidget(popup)->isVisible());
+        EXPECT_EQ(PanelWidget(popup)->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(GetPanelAttribute(popup, ATTR_TITLE).toString(), label(t->titleLabel));
+        EXPECT_EQ(GetCtrlAttribute(popup, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT).toString(), label(215));
+        EXPECT_EQ(GetCtrlAttribute(popup, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT).toString(), label(213));
+        for (const char *id : {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA"}) {
+            auto *field = qobject_cast<QLineEdit *>(CtrlWidget(popup, id));
+            ASSERT_NE(field, nullptr) << id;
+            EXPECT_EQ(field->echoMode(), QLineEdit::Password) << id;
+            EXPECT_EQ(field->maxLength(), 4) << id;
+        }
+        t->volver(popup, "CAMBIO_CONTRASENA_VOLVER", EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_FALSE(PanelExists(popup)); // the typed passwords go with it
+        EXPECT_EQ(panelCambioContrasena, 0);
+        EXPECT_TRUE(PanelWidget(principal)->isVisible());
+    }
+    // Escape goes back too.
+    const int popup = open(kRelays);
+    PanelWidget(popup)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(PanelWidget(popup)));
+    QTest::keyClick(CtrlWidget(popup, "CAMBIO_CONTRASENA_ACTUAL"), Qt::Key_Escape);
+    EXPECT_FALSE(PanelExists(popup));
+    EXPECT_TRUE(PanelWidget(principal)->isVisible());
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(Cambio, EachTwinWritesCurrentCommandAndNewToItsOwnRegisterOnly)
+{
+    open(kEquipment);
+    EXPECT_EQ(save(kEquipment, "1234", "4321"), 0);
+    EXPECT_EQ(writes(), sequence(802, 1234, 4321));
+    EXPECT_EQ(sim->password(0), 4321);
+    EXPECT_EQ(messages(), QStringList{" | Password change"});
+    // The popup stays open, emptied for another change.
+    EXPECT_TRUE(PanelWidget(panelCambioContrasena)->isVisible());
+    EXPECT_EQ(GetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_ACTUAL").toString(), "");
+    kEquipment.volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+
+    sim->clearRequests();
+    open(kRelays);
+    // The save button itself, as the operator presses it.
+    SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_ACTUAL", "5678");
+    SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_NUEVA", "0");
+    qobject_cast<QAbstractButton *>(CtrlWidget(panelCambioContrasena, "CAMBIO_CONTRASENA_GUARDAR"))->click();
+    EXPECT_EQ(writes(), sequence(803, 5678, 0));
+    EXPECT_EQ(sim->password(1), 0);
+    EXPECT_EQ(sim->password(0), 4321);
+}
+
+TEST_F(Cambio, ValuesAreCheckedCurrentFirstBeforeAnythingIsSent)
+{
+    const QString notANumber = "ERROR | " + label(530);
+    struct Case {
+        const char *current, *fresh;
+        QString message;
+    } cases[] = {
+        {"9999", "1", "ERROR | MAx value for Password is 9998"},
+        {"1", "9999", "ERROR | MAx value for New Password is 9998"},
+        {"9999", "9999", "ERROR | MAx value for Password is 9998"},
+        {"", "1", notANumber},
+        {"12a", "1", notANumber},
+        {"-1", "1", notANumber},
+        {"1", "", notANumber},
+        {"9999", "", "ERROR | MAx value for Password is 9998"},
+    };
+    EXPECT_FALSE(label(530).isEmpty());
+    for (const Twin *t : {&kEquipment, &kRelays}) {
+        open(*t);
+        for (const Case &c : cases) {
+            popups->seen.clear();
+            EXPECT_EQ(save(*t, c.current, c.fresh), -2) << c.current << " / " << c.fresh;
+            EXPECT_EQ(messages(), QStringList{c.message}) << c.current << " / " << c.fresh;
+        }
+        t->volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+    }
+    EXPECT_TRUE(writes().empty());
+
+    // 9998 passes both checks: it is sent (and refused by the device as a wrong password).
+    open(kEquipment);
+    EXPECT_EQ(save(kEquipment, "9998", "9998"), -1);
+    EXPECT_EQ(writes(), (std::vector<Write>{{802, {9998}}}));
+}
+
+TEST_F(Cambio, TheSequenceStopsAtTheFirstWriteNotAccepted)
+{
+    const QString refused = label(325) + " | " + label(326);
+    // A wrong current password: the device refuses it, nothing more is sent.
+    open(kEquipment);
+    EXPECT_EQ(save(kEquipment, "1", "2"), -1);
+    EXPECT_EQ(writes(), (std::vector<Write>{{802, {1}}}));
+    EXPECT_EQ(messages(), QStringList{refused});
+
+    // The change command, then the new password, not accepted.
+    for (int accepted : {1, 2}) {
+        sim->clearRequests();
+        popups->seen.clear();
+        faultAfter(accepted, sim::Fault::Exception, 4);
+        EXPECT_EQ(save(kEquipment, "1234", "2"), -1) << accepted;
+        const std::vector<Write> all = sequence(802, 1234, 2);
+        EXPECT_EQ(writes(), std::vector<Write>(all.begin(), all.begin() + accepted + 1)) << accepted;
+        EXPECT_EQ(messages(), QStringList{refused});
+        EXPECT_EQ(sim->password(0), 1234);
+        sim->lockAll();
+    }
+    // The popup stays open for another try.
+    EXPECT_TRUE(PanelWidget(panelCambioContrasena)->isVisible());
+}
+
+TEST_F(Cambio, ASuccessfulChangeTurnsProtectionBackOnWhenThePopupCloses)
+{
+    Sin_Contrasena = 1;
+    principal_protection_item(principal);
+    ASSERT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(468));
+
+    // A failed change leaves both alone.
+    open(kRelays);
+    EXPECT_EQ(save(kRelays, "1", "2"), -1);
+    kRelays.volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(Sin_Contrasena, 1);
+    EXPECT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(468));
+
+    open(kRelays);
+    EXPECT_EQ(save(kRelays, "5678", "1"), 0);
+    EXPECT_EQ(Sin_Contrasena, 0);
+    kRelays.volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(467));
+    EXPECT_TRUE(PanelWidget(principal)->isVisible());
+}
+
+TEST_F(Cambio, ItsOwnTextsStayReadableWhereTheLabelTableStopsShort)
+{
+    // The shipped file as it is: its newest labels lie beyond a gap in the item numbers,
+    // where the loader stops; the English text is shown instead of an empty message.
+    QFile lang(testsupport::binDir() + "/language.ini");
+    ASSERT_TRUE(lang.open(QIODevice::ReadOnly));
+    programDir.reset();
+    programDir = std::make_unique<testsupport::ProgramDir>(QString::fromUtf8(lang.readAll()));
+    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    etiqueta = Brix_AsignarIdioma();
+    ASSERT_NE(etiqueta, nullptr);
+
+    open(kEquipment);
+    EXPECT_EQ(save(kEquipment, "", "1"), -2);
+    EXPECT_EQ(messages(), QStringList{"ERROR | The password must be a number from 0 to 9998."});
+}
+
+} // namespace
