@@ -86,6 +86,11 @@ void io_register()
     ui::registerPanel(PANEL_OUT_ANAL, "PANEL_OUT_ANAL", make<Ui::PanelOutAnal>);
     ui::registerPanel(PANEL_OUT_ANAL_2, "PANEL_OUT_ANAL_2", makeSalida2);
     ui::registerPanel(PANEL_OUT_DIGITAL, "PANEL_OUT_DIGITAL", make<Ui::PanelOutDigital>);
+    ui::registerPanelLabeller(PANEL_IN_ANAL, TVK_new_Poner_Etiquetas_In_anal);
+    ui::registerPanelLabeller(PANEL_IN_OUT, TVK_new_Poner_Etiquetas_In_Out);
+    ui::registerPanelLabeller(PANEL_OUT_ANAL, TVK_new_Poner_Etiquetas_Out_Anal);
+    ui::registerPanelLabeller(PANEL_OUT_ANAL_2, TVK_new_Poner_Etiquetas_Out_Anal_2);
+    ui::registerPanelLabeller(PANEL_OUT_DIGITAL, TVK_new_Poner_Etiquetas_Out_Digital);
 
     const struct {
         const char *name;

@@ -64,6 +64,15 @@ void cerrar(int popup)
         panelCambioContrasena = 0;
 }
 
+void etiquetar(const Gemelo &g, int p)
+{
+    SetPanelAttribute(p, ATTR_TITLE, claves::texto(g.registro->titulo));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, claves::texto(213));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, claves::texto(215));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, claves::texto(535, "Save"));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, claves::texto(536, "Back"));
+}
+
 int abrir(const Gemelo &g)
 {
     if (panelCambioContrasena > 0)
@@ -72,11 +81,7 @@ int abrir(const Gemelo &g)
     if (p < 0)
         return p;
     panelCambioContrasena = p;
-    SetPanelAttribute(p, ATTR_TITLE, claves::texto(g.registro->titulo));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, claves::texto(213));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, claves::texto(215));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, claves::texto(535, "Save"));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, claves::texto(536, "Back"));
+    etiquetar(g, p);
     if (QWidget *campo = CtrlWidget(p, "CAMBIO_CONTRASENA_ACTUAL"))
         campo->setFocus();
     return InstallPopup(p);
@@ -182,6 +187,10 @@ void cambio_register()
                       crear<kGemeloEquipo>);
     ui::registerPanel(PANEL_CAMBIO_CONTRASENA_R, "PANEL_CAMBIO_CONTRASENA_R",
                       crear<kGemeloReles>);
+    ui::registerPanelLabeller(PANEL_CAMBIO_CONTRASENA_E,
+                              [](int p, char **) { etiquetar(kGemeloEquipo, p); });
+    ui::registerPanelLabeller(PANEL_CAMBIO_CONTRASENA_R,
+                              [](int p, char **) { etiquetar(kGemeloReles, p); });
     ui::registerMenuCallback("TVK_new_Cambiar_Contrasena_Equipo",
                              TVK_new_Cambiar_Contrasena_Equipo);
     ui::registerMenuCallback("TVK_new_Cambiar_Contrasena_Reles",

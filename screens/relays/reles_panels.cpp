@@ -27,6 +27,8 @@ void reles_register()
 {
     ui::registerPanel(PANEL_CONF_RELES_1, "PANEL_CONF_RELES_1", make<Ui::PanelConfReles1>);
     ui::registerPanel(PANEL_CONF_RELES, "PANEL_CONF_RELES", make<Ui::PanelConfReles>);
+    ui::registerPanelLabeller(PANEL_CONF_RELES_1, TVK_new_Poner_Etiquetas_Conf_Rele_1);
+    ui::registerPanelLabeller(PANEL_CONF_RELES, TVK_new_Poner_Etiquetas_Conf_Rele);
     contrasena_set_destino(2, reles_abrir_hub);
 
 #define CB(name) ui::registerCallback(#name, name)

@@ -4,7 +4,7 @@
 #include "tests/relays/potfixture.h"
 
 #include "i18n/labels.h"
-#include "screens/relays/hub.h"
+#include "screens/relays/reles.h"
 #include "screens/relays/potenciometros.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
