@@ -13,23 +13,10 @@
 int panelOrigen = 0;
 #endif
 
-namespace {
-
-template <class Form>
-QWidget *make()
-{
-    auto *w = new QWidget;
-    Form form;
-    form.setupUi(w);
-    return w;
-}
-
-} // namespace
-
 void info_register()
 {
-    ui::registerPanel(PANEL_INFO, "PANEL_INFO", make<Ui::PanelInfo>);
-    ui::registerPanel(PANEL_VERSION, "PANEL_VERSION", make<Ui::PanelVersion>);
+    ui::registerPanel(PANEL_INFO, "PANEL_INFO", ui::makePanel<Ui::PanelInfo>);
+    ui::registerPanel(PANEL_VERSION, "PANEL_VERSION", ui::makePanel<Ui::PanelVersion>);
     ui::registerPanelLabeller(PANEL_VERSION, TVK_new_Poner_Etiquetas_Version);
     ui::registerPanelLabeller(PANEL_INFO, [](int panel, char **labels) {
         TVK_new_Poner_Etiquetas_INFO(panel, labels);

@@ -16,7 +16,7 @@
 #include <QVariant>
 #include <functional>
 
-class QWidget;
+#include <QWidget>
 
 using CtrlId = const char *;
 
@@ -155,6 +155,15 @@ void registerMenuCallback(const char *name, MenuCallback cb);
 // Panels by resource number: the layouts table registers its setup functions here.
 using PanelFactory = QWidget *(*)();
 void registerPanel(int resource, const char *name, PanelFactory factory);
+// The factory of a Designer layout: ui::registerPanel(N, "PANEL_X", ui::makePanel<Ui::PanelX>).
+template <class Form>
+QWidget *makePanel()
+{
+    auto *w = new QWidget;
+    Form form;
+    form.setupUi(w);
+    return w;
+}
 // Resource numbers of every registered panel, in order.
 QList<int> registeredPanels();
 QString panelName(int resource);

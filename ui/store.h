@@ -3,6 +3,8 @@
 // always used. One INI file holds every value:
 //   [Language] Language            chosen language number ("2")
 //   [Backup]   Unit, Perm_Contr     analog-input unit text, password-protection marker
+//   [Passwords] Unprotected         the unprotected-mode password (0..9998, default 0)
+//   [Help]     WebSite              where the manuals are when one cannot be opened
 //   [Runtime]  DialogFontName, MessageBoxFontName, AppFontName, MenuFontName, EditorFontName
 //   [Link]     time constants of the device link (seconds), see link/timing.h
 //   [SerialPorts] 1..98 = device path of that port number

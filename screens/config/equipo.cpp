@@ -325,12 +325,7 @@ int TVK_new_Terminar_Conf_Equipo(int panel, const char *, int event, void *, int
 
 void equipo_register()
 {
-    ui::registerPanel(PANEL_CONF_EQUIPO, "PANEL_CONF_EQUIPO", [] {
-        auto *w = new QWidget;
-        Ui::PanelConfEquipo form;
-        form.setupUi(w);
-        return w;
-    });
+    ui::registerPanel(PANEL_CONF_EQUIPO, "PANEL_CONF_EQUIPO", ui::makePanel<Ui::PanelConfEquipo>);
     ui::registerCallback("TVK_new_Conf_Equipo", TVK_new_Conf_Equipo);
     ui::registerCallback("TVK_new_Timeloop_Conf_Equipo", TVK_new_Timeloop_Conf_Equipo);
     ui::registerCallback("TVK_new_Guardar_Conf_Equipo", TVK_new_Guardar_Conf_Equipo);

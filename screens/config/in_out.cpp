@@ -17,20 +17,11 @@ int panelInOutOrigen = 0;
 
 namespace {
 
-template <class Form>
-QWidget *make()
-{
-    auto *w = new QWidget;
-    Form form;
-    form.setupUi(w);
-    return w;
-}
-
 // Both analog outputs use one layout; the second one's panel carries its own name and calls
 // the output-2 entry points (the same callback names with "_2" appended).
 QWidget *makeSalida2()
 {
-    QWidget *w = make<Ui::PanelOutAnal>();
+    QWidget *w = ui::makePanel<Ui::PanelOutAnal>();
     w->setObjectName("PANEL_OUT_ANAL_2");
     for (QWidget *c : w->findChildren<QWidget *>()) {
         const QByteArray cb = c->property("callback").toByteArray();
@@ -81,11 +72,11 @@ int TVK_new_Terminar_In_Out(int, const char *, int event, void *, int, int)
 
 void io_register()
 {
-    ui::registerPanel(PANEL_IN_ANAL, "PANEL_IN_ANAL", make<Ui::PanelInAnal>);
-    ui::registerPanel(PANEL_IN_OUT, "PANEL_IN_OUT", make<Ui::PanelInOut>);
-    ui::registerPanel(PANEL_OUT_ANAL, "PANEL_OUT_ANAL", make<Ui::PanelOutAnal>);
+    ui::registerPanel(PANEL_IN_ANAL, "PANEL_IN_ANAL", ui::makePanel<Ui::PanelInAnal>);
+    ui::registerPanel(PANEL_IN_OUT, "PANEL_IN_OUT", ui::makePanel<Ui::PanelInOut>);
+    ui::registerPanel(PANEL_OUT_ANAL, "PANEL_OUT_ANAL", ui::makePanel<Ui::PanelOutAnal>);
     ui::registerPanel(PANEL_OUT_ANAL_2, "PANEL_OUT_ANAL_2", makeSalida2);
-    ui::registerPanel(PANEL_OUT_DIGITAL, "PANEL_OUT_DIGITAL", make<Ui::PanelOutDigital>);
+    ui::registerPanel(PANEL_OUT_DIGITAL, "PANEL_OUT_DIGITAL", ui::makePanel<Ui::PanelOutDigital>);
     ui::registerPanelLabeller(PANEL_IN_ANAL, TVK_new_Poner_Etiquetas_In_anal);
     ui::registerPanelLabeller(PANEL_IN_OUT, TVK_new_Poner_Etiquetas_In_Out);
     ui::registerPanelLabeller(PANEL_OUT_ANAL, TVK_new_Poner_Etiquetas_Out_Anal);

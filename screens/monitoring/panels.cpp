@@ -23,19 +23,6 @@ int panelParametros = 0;
 int panelEnergia = 0;
 int panelResetEnergia = 0;
 
-namespace {
-
-template <class Form>
-QWidget *make()
-{
-    auto *w = new QWidget;
-    Form form;
-    form.setupUi(w);
-    return w;
-}
-
-} // namespace
-
 void mon::soloLectura(int panel)
 {
     QWidget *top = PanelWidget(panel);
@@ -116,11 +103,11 @@ bool monitoring_unidad_grande(float *value)
 
 void monitoring_register()
 {
-    ui::registerPanel(PANEL_ESTADO, "PANEL_ESTADO", make<Ui::PanelEstado>);
-    ui::registerPanel(PANEL_SALIDA, "PANEL_SALIDA", make<Ui::PanelSalida>);
-    ui::registerPanel(PANEL_PARAMETROS, "PANEL_PARAMETROS", make<Ui::PanelParametros>);
-    ui::registerPanel(PANEL_ENERGIA, "PANEL_ENERGIA", make<Ui::PanelEnergia>);
-    ui::registerPanel(PANEL_RESET_ENERGIA, "PANEL_RESET_ENERGIA", make<Ui::PanelResetEnergia>);
+    ui::registerPanel(PANEL_ESTADO, "PANEL_ESTADO", ui::makePanel<Ui::PanelEstado>);
+    ui::registerPanel(PANEL_SALIDA, "PANEL_SALIDA", ui::makePanel<Ui::PanelSalida>);
+    ui::registerPanel(PANEL_PARAMETROS, "PANEL_PARAMETROS", ui::makePanel<Ui::PanelParametros>);
+    ui::registerPanel(PANEL_ENERGIA, "PANEL_ENERGIA", ui::makePanel<Ui::PanelEnergia>);
+    ui::registerPanel(PANEL_RESET_ENERGIA, "PANEL_RESET_ENERGIA", ui::makePanel<Ui::PanelResetEnergia>);
     ui::registerPanelLabeller(PANEL_ESTADO, TVK_new_Poner_Etiquetas_Estado);
     ui::registerPanelLabeller(PANEL_PARAMETROS, TVK_new_Poner_Etiquetas_PARAMETROS);
 

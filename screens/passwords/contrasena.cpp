@@ -28,14 +28,6 @@ constexpr const char *kPanelFile = "TVK_new.uir";
 // What each target opens once unlocked (index 1 equipment, 2 relays).
 GuardedOpener g_destinos[3] = {};
 
-QWidget *makeContrasena()
-{
-    auto *w = new QWidget;
-    Ui::PanelContrasena form;
-    form.setupUi(w);
-    return w;
-}
-
 QString texto(int n) { return QString::fromUtf8(Label(n)); }
 
 // The device takes passwords 0..9998 (9999 is its password-change command, so it must never
@@ -218,7 +210,7 @@ int TVK_Terminar_Contrasena(int panel, const char *, int event, void *, int, int
 
 void contrasena_register()
 {
-    ui::registerPanel(PANEL_CONTRASENA, "PANEL_CONTRASENA", makeContrasena);
+    ui::registerPanel(PANEL_CONTRASENA, "PANEL_CONTRASENA", ui::makePanel<Ui::PanelContrasena>);
     ui::registerPanelLabeller(PANEL_CONTRASENA, TVK_new_Poner_Etiquetas_Contr_Eq);
     ui::registerPanelLabeller(PANEL_CONTRASENA, TVK_new_Poner_Etiquetas_Contr_Rele);
     ui::registerCallback("TVK_new_contrasena", TVK_new_contrasena);

@@ -183,15 +183,6 @@ unsigned decimas(double v)
     return static_cast<unsigned>(std::lround(v * 10.0)) & 0xFFFFu;
 }
 
-template <class Form>
-QWidget *make()
-{
-    auto *w = new QWidget;
-    Form form;
-    form.setupUi(w);
-    return w;
-}
-
 } // namespace
 
 void TVK_new_Poner_Etiquetas_POT(int panel, char **)
@@ -330,7 +321,7 @@ int TVK_new_Terminar_Conf_Pot(int, const char *, int event, void *, int, int)
 
 void potenciometros_register()
 {
-    ui::registerPanel(PANEL_CONF_POT, "PANEL_CONF_POT", make<Ui::PanelConfPot>);
+    ui::registerPanel(PANEL_CONF_POT, "PANEL_CONF_POT", ui::makePanel<Ui::PanelConfPot>);
     ui::registerPanelLabeller(PANEL_CONF_POT, TVK_new_Poner_Etiquetas_POT);
     ui::registerCallback("TVK_new_Conf_Reles_Pot", TVK_new_Conf_Reles_Pot);
     ui::registerCallback("TVK_new_Conf_Pot", TVK_new_Conf_Pot);

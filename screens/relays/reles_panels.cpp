@@ -10,23 +10,10 @@
 #include "ui_conf_reles.h"
 #include "ui_conf_reles_1.h"
 
-namespace {
-
-template <class Form>
-QWidget *make()
-{
-    auto *w = new QWidget;
-    Form form;
-    form.setupUi(w);
-    return w;
-}
-
-} // namespace
-
 void reles_register()
 {
-    ui::registerPanel(PANEL_CONF_RELES_1, "PANEL_CONF_RELES_1", make<Ui::PanelConfReles1>);
-    ui::registerPanel(PANEL_CONF_RELES, "PANEL_CONF_RELES", make<Ui::PanelConfReles>);
+    ui::registerPanel(PANEL_CONF_RELES_1, "PANEL_CONF_RELES_1", ui::makePanel<Ui::PanelConfReles1>);
+    ui::registerPanel(PANEL_CONF_RELES, "PANEL_CONF_RELES", ui::makePanel<Ui::PanelConfReles>);
     ui::registerPanelLabeller(PANEL_CONF_RELES_1, TVK_new_Poner_Etiquetas_Conf_Rele_1);
     ui::registerPanelLabeller(PANEL_CONF_RELES, TVK_new_Poner_Etiquetas_Conf_Rele);
     contrasena_set_destino(2, reles_abrir_hub);
