@@ -48,9 +48,7 @@ void linkSetIcon(const char *file)
 // start another exchange, under the transaction still on the stack. They wait for it.
 void linkMessage(const char *title, const char *text)
 {
-    QTimer::singleShot(0, qApp, [t = QString::fromUtf8(title), m = QString::fromUtf8(text)] {
-        MessagePopup(t, m);
-    });
+    ui::post([t = QString::fromUtf8(title), m = QString::fromUtf8(text)] { MessagePopup(t, m); });
 }
 
 } // namespace
@@ -137,7 +135,7 @@ void tvk_register_all()
     language_menu_register();
     info_register();
     tvk_register_screens();
-    Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage});
+    Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle});
 }
 
 int tvk_main(int, char **)

@@ -80,8 +80,12 @@ int serialRead(QSerialPort *sp, unsigned char *to, int n, int ms)
             have += int(got);
             continue;
         }
-        if (deadline.hasExpired() || !sp->waitForReadyRead(int(deadline.remainingTime())))
+        if (deadline.hasExpired())
             break;
+        if (!sp->waitForReadyRead(Brix_Tramo_Espera(int(deadline.remainingTime())))
+            && sp->error() != QSerialPort::TimeoutError && sp->error() != QSerialPort::NoError)
+            break;
+        Brix_Idle();
     }
     return have;
 }
@@ -101,8 +105,10 @@ int serialSend(Exchange &ex)
     if (!sp || sp->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
         return 0;
     QDeadlineTimer deadline(linktiming::ms(ex.portTimeout));
-    while (sp->bytesToWrite() > 0 && !deadline.hasExpired())
-        sp->waitForBytesWritten(int(deadline.remainingTime()));
+    while (sp->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        sp->waitForBytesWritten(Brix_Tramo_Espera(int(deadline.remainingTime())));
+        Brix_Idle();
+    }
     const int written = ex.frameLength - int(sp->bytesToWrite());
     if (written < ex.frameLength)
         sp->clear(QSerialPort::Output); // never let a stale request go out later
@@ -142,8 +148,10 @@ int tcpSend(Exchange &ex)
         return 0;
     QDeadlineTimer deadline(linktiming::ms(linktiming::tcpWriteTimeout()));
     while (s->bytesToWrite() > 0 && !deadline.hasExpired()
-           && s->state() == QAbstractSocket::ConnectedState)
-        s->waitForBytesWritten(int(deadline.remainingTime()));
+           && s->state() == QAbstractSocket::ConnectedState) {
+        s->waitForBytesWritten(Brix_Tramo_Espera(int(deadline.remainingTime())));
+        Brix_Idle();
+    }
     return ex.frameLength - int(s->bytesToWrite());
 }
 
@@ -202,6 +210,7 @@ Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
             break;
         const int wait = std::max(1, std::min(linktiming::ms(step), int(window.remainingTime())));
         s->waitForReadyRead(wait); // processes this socket's events only
+        Brix_Idle();
     }
     Brix_Registrar_Trama("rx", path.name, ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx, path.header, true);
     if (need < 0)

@@ -2,6 +2,7 @@
 
 #include "i18n/labels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -31,6 +32,18 @@ void Brix_Visualiza_mensaje_de_error(const char *title, const char *message)
         return;
     if (g_host.showError)
         g_host.showError(title ? title : "", message ? message : "");
+}
+
+void Brix_Idle()
+{
+    if (g_host.idle)
+        g_host.idle();
+}
+
+int Brix_Tramo_Espera(int ms)
+{
+    constexpr int kSliceMs = 15;
+    return g_host.idle ? std::min(ms, kSliceMs) : ms;
 }
 
 void Brix_Semaforo(const char *file)

@@ -16,6 +16,9 @@ struct LinkHost {
     void (*setIcon)(const char *file) = nullptr;
     // A plain message popup of the link ("TCP Client" notices, port open failures).
     void (*message)(const char *title, const char *text) = nullptr;
+    // Called between short slices of every wait of an exchange (the reply, the write, the
+    // pauses): the program repaints its windows there. Unbound, the waits simply block.
+    void (*idle)() = nullptr;
 };
 
 void Brix_SetLinkHost(const LinkHost &host);
@@ -25,6 +28,12 @@ const LinkHost &Brix_LinkHost();
 // text of label 24, 25, 22 or 23 of the current language is dropped.
 void Brix_Visualiza_mensaje_de_error(const char *title, const char *message);
 bool Brix_Es_Fallo_de_Enlace(const char *message);
+
+// Lets the host's idle hook run, when bound.
+void Brix_Idle();
+// Longest stretch of a wait between two calls of the idle hook, in milliseconds; with no
+// hook bound, the whole remaining wait (ms) is one slice.
+int Brix_Tramo_Espera(int ms);
 
 // Sets the traffic light's picture.
 void Brix_Semaforo(const char *file);

@@ -2,7 +2,12 @@
 
 #include "ui/store.h"
 
+#include "link/report.h"
+
+#include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace linktiming {
@@ -30,8 +35,23 @@ int ms(double seconds)
 
 void delay(double seconds)
 {
-    if (seconds > 0)
+    if (!(seconds > 0))
+        return;
+    if (!Brix_LinkHost().idle) {
         QThread::usleep((unsigned long)std::llround(seconds * 1e6));
+        return;
+    }
+    QDeadlineTimer deadline(std::chrono::microseconds(std::llround(seconds * 1e6)),
+                            Qt::PreciseTimer);
+    for (;;) {
+        const qint64 left = deadline.remainingTimeNSecs();
+        if (left <= 0)
+            return;
+        QThread::usleep((unsigned long)std::min<qint64>(left / 1000 + 1,
+                                                        qint64(Brix_Tramo_Espera(1 << 30)) * 1000));
+        if (!deadline.hasExpired())
+            Brix_Idle();
+    }
 }
 
 } // namespace linktiming

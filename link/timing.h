@@ -31,7 +31,7 @@ double digitalInputPause();
 
 // Milliseconds of a number of seconds, rounded, never negative.
 int ms(double seconds);
-// Blocks the calling thread (no events processed), like the runtime's Delay.
+// Blocks the calling thread, letting the link host's idle hook run between short slices.
 void delay(double seconds);
 
 } // namespace linktiming

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -31,8 +32,11 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -893,10 +897,142 @@ void QuitUserInterface(int code)
 
 void ProcessSystemEvents() { QCoreApplication::processEvents(); }
 
+namespace {
+
+int g_waitDepth = 0;
+std::deque<std::function<void()>> g_kept; // what arrived during a wait, in order
+bool g_flushPosted = false;
+bool g_filterInstalled = false;
+
+void flushKept();
+
+void scheduleFlush()
+{
+    if (g_flushPosted || !QCoreApplication::instance())
+        return;
+    g_flushPosted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), flushKept, Qt::QueuedConnection);
+}
+
+// Runs what was kept, oldest first, once no wait is in progress; inside one it looks again
+// on the next pass of the event loop.
+void flushKept()
+{
+    g_flushPosted = false;
+    if (g_waitDepth > 0) {
+        scheduleFlush();
+        return;
+    }
+    while (!g_kept.empty()) {
+        if (g_waitDepth > 0) { // a kept call's own popup loop ran us inside a wait
+            scheduleFlush();
+            return;
+        }
+        auto fn = std::move(g_kept.front());
+        g_kept.pop_front();
+        fn();
+    }
+}
+
+bool isInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Input delivered by routes other than the window system's queue (posted or sent events)
+// while a wait is in progress: kept, and delivered to its receiver afterwards.
+class KeepInput : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *receiver, QEvent *e) override
+    {
+        if (g_waitDepth == 0 || !isInput(e->type()))
+            return false;
+        std::shared_ptr<QEvent> copy(e->clone());
+        QPointer<QObject> target(receiver);
+        g_kept.push_back([target, copy] {
+            if (target)
+                QCoreApplication::sendEvent(target, copy.get());
+        });
+        scheduleFlush();
+        e->accept(); // handled here: not offered to the parents
+        return true;
+    }
+};
+
+void processWindowEvents()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!g_filterInstalled) {
+        app->installEventFilter(new KeepInput(app));
+        g_filterInstalled = true;
+    }
+    ++g_waitDepth;
+    // Real user input stays in the window system's queue, in order, until the event loop
+    // takes it after the wait.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --g_waitDepth;
+    if (g_waitDepth == 0 && !g_kept.empty())
+        scheduleFlush();
+}
+
+} // namespace
+
+namespace ui {
+
+void linkIdle() { processWindowEvents(); }
+bool waiting() { return g_waitDepth > 0; }
+
+void post(std::function<void()> fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [fn = std::move(fn)]() mutable { runWhenFree(std::move(fn)); },
+                              Qt::QueuedConnection);
+}
+
+void runWhenFree(std::function<void()> fn)
+{
+    if (g_waitDepth == 0 && g_kept.empty()) {
+        fn();
+        return;
+    }
+    g_kept.push_back(std::move(fn));
+    scheduleFlush();
+}
+
+} // namespace ui
+
 void Delay(double seconds)
 {
-    if (seconds > 0)
-        QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
+    if (!(seconds > 0))
+        return;
+    QDeadlineTimer deadline(std::chrono::microseconds(std::llround(seconds * 1e6)),
+                            Qt::PreciseTimer);
+    for (;;) {
+        const qint64 left = deadline.remainingTimeNSecs();
+        if (left <= 0)
+            return;
+        QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left / 1000 + 1, 15000)));
+        if (!deadline.hasExpired())
+            processWindowEvents();
+    }
 }
 
 void SetMouseCursor(int)
@@ -1059,6 +1195,7 @@ void resetForTests()
     g_popupHandler = nullptr;
     g_missing.clear();
     g_projectDir.clear();
+    g_kept.clear();
 }
 
 } // namespace ui

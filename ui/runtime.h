@@ -186,4 +186,20 @@ void setProjectDir(const QString &dir);
 // Discards every panel and resets the loop state (test fixtures).
 void resetForTests();
 
+// ---- Waiting inside a callback ----
+// Callbacks never overlap: an exchange with the device (and Delay) blocks the callback that
+// started it. While it waits, linkIdle() (the link host's idle hook, also used by Delay)
+// lets the windows repaint and the window system's own events (expose, resize, the window
+// manager's ping) through, and nothing else of the program: a timer tick, a call posted
+// with post() and user input that reaches us meanwhile are kept, and run in their order
+// once the wait has returned to the event loop.
+void linkIdle();
+// True while linkIdle() is processing events.
+bool waiting();
+// Runs fn from the event loop, later, and never inside a wait.
+void post(std::function<void()> fn);
+// Runs fn now, or, inside a wait (or while calls kept from an earlier wait are pending),
+// after them in order.
+void runWhenFree(std::function<void()> fn);
+
 } // namespace ui

@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -22,7 +23,23 @@ TvkTimer::TvkTimer(QWidget *parent) : QWidget(parent)
     setFixedSize(0, 0);
     setVisible(false);
     setInterval(m_interval);
-    connect(&m_timer, &QTimer::timeout, this, &TvkTimer::tick);
+    connect(&m_timer, &QTimer::timeout, this, &TvkTimer::timeout);
+}
+
+// A tick never runs inside another callback's wait for the device: it is kept (one, as a
+// blocked timer would deliver) and runs as soon as the wait has returned.
+void TvkTimer::timeout()
+{
+    if (m_tickKept)
+        return;
+    m_tickKept = true; // runs now unless a wait is in progress or calls kept from one wait
+    ui::runWhenFree([self = QPointer<TvkTimer>(this)] {
+        if (!self)
+            return;
+        self->m_tickKept = false;
+        if (self->isActive())
+            emit self->tick();
+    });
 }
 
 void TvkTimer::setInterval(double seconds)

@@ -26,8 +26,10 @@ public:
 signals:
     void tick();
 private:
+    void timeout();
     QTimer m_timer;
     double m_interval = 1.0;
+    bool m_tickKept = false; // a tick that came during a wait, run right after it
 };
 
 // A round indicator lamp.
