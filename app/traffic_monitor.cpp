@@ -111,8 +111,8 @@ public:
     {
         if (!i.isValid() || i.row() >= rowCount())
             return {};
-        if (role == Qt::DisplayRole)
-            return traffic_row(i.row()).value(i.column());
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && (i.column() == 2 || i.column() == 3)))
+            return traffic_row(i.row()).value(i.column()); // long frames: whole in the tip
         const bool failed = traffic_row_failed(i.row());
         if (role == Qt::BackgroundRole && failed)
             return QBrush(QColor(0xfd, 0xe2, 0xe2));
