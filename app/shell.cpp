@@ -5,6 +5,7 @@
 #include "app/info.h"
 #include "app/language_menu.h"
 #include "app/traffic_light.h"
+#include "app/traffic_monitor.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "link/report.h"
@@ -92,6 +93,7 @@ void TVK_new_Poner_Etiquetas_PRINCIPAL(int panel, char **)
     SetMenuBarAttribute(bar, "MENU_AYUDA", ATTR_ITEM_NAME, Label(154));
     SetMenuBarAttribute(bar, "MENU_INFO_ACERCA", ATTR_ITEM_NAME, Label(18) + QString("…"));
     SetMenuBarAttribute(bar, "MENU_AYUDA_MANUAL", ATTR_ITEM_NAME, Label(154));
+    traffic_label_menu(bar);
 }
 
 int QUIT(int, const char *, int event, void *, int, int)
@@ -134,6 +136,7 @@ void tvk_register_all()
     ui::registerCallback("TVK_new_Abrir_Puerto", TVK_new_Abrir_Puerto);
     language_menu_register();
     info_register();
+    traffic_register();
     tvk_register_screens();
     Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle});
 }

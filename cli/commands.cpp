@@ -6,10 +6,12 @@
 #include "device/registers.h"
 #include "link/engine.h"
 #include "link/link.h"
+#include "link/observer.h"
 #include "link/ports.h"
 #include "link/report.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
@@ -29,6 +31,8 @@ const char kUsage[] =
     "                        --baud N (default 9600) and --format 0..3 (character format code, default 0:\n"
     "                        0 8N1, 1 8O1, 2 8E1, 3 8N2)\n"
     "  --id N                slave address, default 1\n"
+    "  --verbose             every frame on stderr in hex with its time, round trip and result\n"
+    "                        (password values shown as **)\n"
     "  --equipment-password N, --relay-password N\n"
     "                        write the password first (unlocks the protected registers); N is\n"
     "                        the number, or - to read it from the first line of standard input\n"
@@ -246,6 +250,25 @@ QString rangeWhat(const char *what, int i)
 
 void printValue(double v) { std::printf("%.9g\n", v); }
 
+// --verbose: each exchange as two lines on stderr, the request and its reply.
+void printExchange(const LinkExchange &e, void *)
+{
+    const auto at = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz").toLatin1();
+    };
+    std::fprintf(stderr, "%s -> %s  (%s, attempts %d)\n", at(e.sentAtMs).constData(),
+                 e.txHex.isEmpty() ? "(nothing sent)" : e.txHex.constData(), e.path, e.attempts);
+    char rtt[32] = "-";
+    if (e.roundTripUs >= 0)
+        std::snprintf(rtt, sizeof rtt, "%.1f ms", e.roundTripUs / 1000.0);
+    std::fprintf(stderr, "%s <- %s  round trip %s  result %d %s", at(e.repliedAtMs).constData(),
+                 e.rxHex.isEmpty() ? "(nothing)" : e.rxHex.constData(), rtt, e.result,
+                 Brix_Texto_Resultado_Corto(e.result));
+    if (e.exceptionCode >= 0)
+        std::fprintf(stderr, " %d (%s)", e.exceptionCode, Brix_Texto_Excepcion(e.exceptionCode));
+    std::fputc('\n', stderr);
+}
+
 } // namespace
 
 int tvkCliMain(int argc, char **argv)
@@ -255,14 +278,14 @@ int tvkCliMain(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
 
     QString tcp, serial;
-    bool mbap = false;
+    bool mbap = false, verbose = false;
     int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
     PasswordSource equipmentSrc, relaySrc;
     QStringList positional;
     // A link or device option given twice is a mistake, never "the last one wins".
     const QStringList once = {"--tcp", "--serial", "--mbap", "--baud", "--format", "--id",
                               "--equipment-password", "--relay-password",
-                              "--equipment-password-env", "--relay-password-env"};
+                              "--equipment-password-env", "--relay-password-env", "--verbose"};
     QStringList given;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -283,6 +306,8 @@ int tvkCliMain(int argc, char **argv)
             return 0;
         } else if (a == "--mbap") {
             mbap = true;
+        } else if (a == "--verbose") {
+            verbose = true;
         } else if (a == "--tcp") {
             if (!value(&tcp) || tcp.isEmpty())
                 return usage("--tcp needs HOST:PORT");
@@ -387,6 +412,8 @@ int tvkCliMain(int argc, char **argv)
     cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
                   "English", 2);
     bindHost();
+    if (verbose)
+        Brix_Observar_Enlace({printExchange, nullptr, nullptr});
 
     // The link.
     Identidad = (unsigned char)id;

@@ -4,10 +4,13 @@
 #include "link/framelog.h"
 #include "link/frames.h"
 #include "link/link.h"
+#include "link/observer.h"
 #include "link/report.h"
 #include "link/timing.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <algorithm>
@@ -46,6 +49,17 @@ struct Exchange {
     int frameLength = 0;
     double portTimeout = 0; // serial: the time-out that governs the next write
     int status = 0;
+    // Only while somebody watches the link (link/observer.h).
+    bool observed = false;
+    int header = 0;
+    const char *pathName = "";
+    qint64 sentAtMs = 0;
+    QElapsedTimer clock;
+    qint64 roundTripUs = -1;
+    int attempts = 0;
+    int written = 0;
+    const unsigned char *rxFrame = nullptr;
+    int rxLength = 0;
 };
 
 // What differs between the three paths.
@@ -275,10 +289,43 @@ void report(bool on, const LinkPath &path, const Exchange &ex, int label, const 
     Brix_Visualiza_mensaje_de_error(title, message);
 }
 
+// Tells the watcher of the link about the exchange that just ended.
+void notifyObserver(int code, const Exchange &ex)
+{
+    LinkExchange e;
+    e.sentAtMs = ex.sentAtMs;
+    e.repliedAtMs = QDateTime::currentMSecsSinceEpoch();
+    e.roundTripUs = ex.roundTripUs;
+    e.path = ex.pathName;
+    e.port = ex.port;
+    e.attempts = ex.attempts;
+    e.result = code;
+    e.exceptionCode = code == -3 ? Brix_Codigo_Excepcion : -1;
+    const unsigned char *q = ex.request;
+    if (ex.requestLength >= 2) {
+        e.slave = q[0];
+        e.function = q[1];
+    }
+    if (ex.requestLength >= 6) {
+        e.start = (q[2] << 8) | q[3];
+        e.count = (q[4] << 8) | q[5];
+    }
+    if (ex.written > 0)
+        e.txHex = Brix_Texto_Trama(q, ex.frame, ex.written, ex.header, false);
+    if (ex.rxFrame && ex.rxLength > 0) {
+        e.rxHex = Brix_Texto_Trama(q, ex.rxFrame, ex.rxLength, ex.header, true);
+        if (ex.rxLength > ex.header + 1)
+            e.replyFunction = ex.rxFrame[ex.header + 1];
+    }
+    Brix_Notificar_Intercambio(e);
+}
+
 int finish(int code, const Exchange &ex)
 {
     Brix_Ultimo_Resultado = code;
     Brix_Longitud_Respuesta = ex.replyLength;
+    if (ex.observed)
+        notifyObserver(code, ex);
     return code;
 }
 
@@ -292,6 +339,12 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     Brix_Codigo_Excepcion = -1;
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
+    if (Brix_Observador_Intercambio) {
+        ex.observed = true;
+        ex.header = path.header;
+        ex.pathName = path.name;
+        ex.sentAtMs = QDateTime::currentMSecsSinceEpoch();
+    }
     const bool reporting = reportErrors == 1;
     if (requestLength < 2 || requestLength > 300)
         return finish(-1, ex);
@@ -319,7 +372,13 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     Rx rx = Rx::NoHead;
     for (int attempt = 0; attempt < path.attempts; ++attempt) {
         Brix_Semaforo(ICON_SENDING);
+        if (ex.observed) {
+            ex.attempts = attempt + 1;
+            ex.clock.start();
+        }
         const int written = path.send(ex);
+        if (ex.observed)
+            ex.written = written;
         Brix_Registrar_Trama("tx", path.name, request, ex.frame, written, path.header, false);
         if (path.pauseAfterSend)
             linktiming::delay(linktiming::pause());
@@ -329,6 +388,11 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
             continue;
         }
         rx = path.receive(ex);
+        if (ex.observed) {
+            ex.roundTripUs = ex.clock.nsecsElapsed() / 1000;
+            ex.rxFrame = path.tcp ? TCP_Buffer_Rx : reply;
+            ex.rxLength = path.tcp ? TCP_Bytes_Rx : ex.replyLength;
+        }
         if (rx != Rx::NoHead)
             break;
         failureBlink();

@@ -1,4 +1,5 @@
 #include "link/link.h"
+#include "link/observer.h"
 
 #include "link/ports.h"
 #include "link/report.h"
@@ -144,9 +145,11 @@ int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int t
 {
     closeSerial();
     closeTcp();
-    if (port < 99)
-        return openSerial(port, baud, bits, parity, stops);
-    return openTcp(tcpPort, address);
+    const int result = port < 99 ? openSerial(port, baud, bits, parity, stops)
+                                 : openTcp(tcpPort, address);
+    if (result >= 0)
+        Brix_Notificar_Apertura(port);
+    return result;
 }
 
 int Brix_Cerrar_Puerto(int port)

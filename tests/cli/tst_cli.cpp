@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <atomic>
@@ -556,3 +557,38 @@ TEST_F(Cli, BackupAndRestoreFailures)
 }
 
 } // namespace
+
+// --verbose: each exchange as a request line and a reply line on stderr, passwords masked,
+// stdout unchanged; failures show their result.
+TEST_F(Cli, VerboseShowsEveryFrameWithPasswordsMasked)
+{
+    const QRegularExpression tx(R"(^\d\d:\d\d:\d\d\.\d\d\d -> ([0-9a-f* ]+)  \(rtu-tcp, attempts 1\)$)");
+    const QRegularExpression rx(R"(^\d\d:\d\d:\d\d\.\d\d\d <- (.+)  round trip \d+\.\d ms  result (-?\d+) (.*)$)");
+    // 1234 = 04 d2 and 5678 = 16 2e must not appear, in the reply nor in the password write.
+    CliRun r = run(rtu() + QStringList{"--verbose", "--equipment-password", "1234", "read", "passwords"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
+    QStringList lines = r.errLines();
+    ASSERT_EQ(lines.size(), 4) << r.err.toStdString(); // password write, then the read
+    for (int i = 0; i < 4; i += 2) {
+        EXPECT_TRUE(tx.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        const auto m = rx.match(lines[i + 1]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i + 1].toStdString();
+        EXPECT_EQ(m.captured(2), "1");
+    }
+    EXPECT_TRUE(lines[0].contains(" 10 03 22 00 01 02 ** **")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(lines[3].left(12) + " <- 01 03 04 ** ** ** **")) << lines[3].toStdString();
+    EXPECT_FALSE(r.err.contains("04 d2")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("16 2e")) << r.err.toStdString();
+
+    // Without --verbose stderr stays quiet.
+    r = run(rtu() + QStringList{"read", "passwords"});
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+    // An exception reply: its code and meaning.
+    sim->setFault(sim::Fault::Exception, 2);
+    r = run(rtu() + QStringList{"--verbose", "read-range", "6", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QRegularExpression(R"(<- 01 83 02 [0-9a-f]{2} [0-9a-f]{2}  round trip \d+\.\d ms  result -3 exception 2 \(illegal data address\))")))
+        << r.err.toStdString();
+}
