@@ -113,10 +113,11 @@ TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
 {
     const QString pty = device->openPty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
-    Brix_Fijar_Ruta_Puerto(1, pty);
+    store::writeString("SerialPorts", "1", pty); // the port chooser lists it as number 1
     device->setFault(sim::Fault::Silence, 0, true);
     principal_fill_link_choices(mainPanel);
     SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 1);
+    ASSERT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 1);
     TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
     ASSERT_GT(panelBuscar, 0);
     qobject_cast<QCheckBox *>(CtrlWidget(panelBuscar, "BUSCAR_RAPIDA"))->setChecked(false);
