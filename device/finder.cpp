@@ -83,15 +83,19 @@ int tcpPortNumber(Framing f) { return f == Framing::ModbusTcp ? 100 : 99; }
 
 // --- prober ----------------------------------------------------------------------------
 
-Prober::Prober(const Target &t) : m_target(t)
+Prober::Prober(const Target &t) : m_target(t), m_host(Brix_LinkHost())
 {
     linktiming::beginFinder();
+    LinkHost quiet;
+    quiet.setIcon = m_host.setIcon;
+    Brix_SetLinkHost(quiet);
 }
 
 Prober::~Prober()
 {
     close();
     linktiming::endFinder();
+    Brix_SetLinkHost(m_host);
 }
 
 void Prober::close()
@@ -189,24 +193,13 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
     return found;
 }
 
-void blockTexts(const QByteArray &block, QString *model, QString *version)
+QString blockText(const QByteArray &block)
 {
-    auto text = [&](int from, int count) {
-        QString s;
-        for (int i = 0; i < count; ++i) {
-            const int at = from + (i ^ 1); // first character of a register in its low byte
-            const char ch = at < block.size() ? block[at] : '\0';
-            if (ch == '\0')
-                break;
-            if (ch >= 0x20 && ch < 0x7F)
-                s += QChar(ch);
-        }
-        return s.trimmed();
-    };
-    if (version)
-        *version = text(0, 10);
-    if (model)
-        *model = text(10, 6);
+    QString s;
+    for (int i = 0; i < block.size() && i < 16; ++i)
+        if (block[i] >= 0x20 && block[i] < 0x7F)
+            s += QChar(block[i]);
+    return s.trimmed();
 }
 
 QString describe(const Found &f)
@@ -216,10 +209,9 @@ QString describe(const Found &f)
         s += QStringLiteral("%1 baud, %2").arg(f.where.baud).arg(QString::fromLatin1(formatName(f.where.format)));
     else
         s += QString::fromLatin1(framingName(f.where.framing));
-    QString model, version;
-    blockTexts(f.block, &model, &version);
-    if (!model.isEmpty() || !version.isEmpty())
-        s += QStringLiteral(", model %1, version %2").arg(model, version);
+    const QString text = blockText(f.block);
+    if (!text.isEmpty())
+        s += QStringLiteral(", \"%1\"").arg(text);
     return s;
 }
 

@@ -7,6 +7,8 @@
 // Two parts: the search order (a pure function: which line settings and addresses, in
 // which order) and the prober (opens the link with given settings and asks one address).
 // run() walks an order with a prober; the main window's finder and `tvk-cli scan` use it.
+#include "link/report.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -73,7 +75,9 @@ enum class Probe {
 
 // Opens the target's link as a candidate needs it (reopening only when the line setting
 // changes), reads the block, closes the link when destroyed. While a prober lives, the
-// link's reply waits are the FinderReplyTimeout setting (link/timing.h) and its pauses 0.
+// link's reply waits are the FinderReplyTimeout setting (link/timing.h) and its pauses 0,
+// and the link's notices are held back (a server that drops a connection on a frame in the
+// other framing is an expected answer here, not news for a popup); the light still works.
 class Prober {
 public:
     explicit Prober(const Target &t);
@@ -92,6 +96,7 @@ private:
     bool m_openFailed = false;
     Candidate m_line;
     QString m_openError;
+    LinkHost m_host; // the host bound before, given back when done
 };
 
 // Walks an order: before each candidate it calls progress(index, candidate); a false result
@@ -106,11 +111,12 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
                        bool *cancelled = nullptr);
 
 // One line for a device found: "address 17, 9600 baud, 8N1" / "address 17, Modbus TCP",
-// then the model and version texts when they are printable.
+// then the block's text in quotes when it has any.
 QString describe(const Found &f);
 
-// The model and version texts of a block (model: bytes 10..15, version: bytes 0..9, two
-// characters per register with the first one in the low byte), non-printable bytes dropped.
-void blockTexts(const QByteArray &block, QString *model, QString *version);
+// The model and version block as the device sends it (the screens that show it each lay
+// it out their own way; the finder shows the bytes in wire order): printable ASCII kept,
+// anything else dropped, at most 16 characters, trimmed.
+QString blockText(const QByteArray &block);
 
 } // namespace finder

@@ -79,10 +79,10 @@ TEST(FinderOrder, TcpBothFramingsButModbusTcpOnlyOn502)
 
 TEST(FinderOrder, BlockTextsAndDescription)
 {
-    // Version "V1.23" in bytes 0..9, model "TVK-2" in 10..15, first character in the low byte.
-    const QByteArray block("1V2.\0" "3\0\0\0\0" "VT-K\0" "2", 16);
+    // The block's bytes in wire order, control bytes dropped.
+    const QByteArray block("TVK-01V1.00\x01 2024", 16);
     Found f{{Framing::Serial, 19200, 2, 17}, block};
-    EXPECT_EQ(describe(f).toStdString(), "address 17, 19200 baud, 8E1, model TVK-2, version V1.23");
+    EXPECT_EQ(describe(f).toStdString(), "address 17, 19200 baud, 8E1, \"TVK-01V1.00 202\"");
     f.where = {Framing::RtuTcp, 0, 0, 3};
     f.block = QByteArray(16, '\x01'); // nothing printable: no texts
     EXPECT_EQ(describe(f).toStdString(), "address 3, RTU over TCP");

@@ -1,6 +1,7 @@
 // The device finder window on the real main window, offscreen, against the simulated device
 // at address 17: found on TCP and put into the link settings; cancelled and closed while it
 // searches; refused while connected.
+#include "app/connect.h"
 #include "app/finder.h"
 #include "app/shell.h"
 #include "device/finder.h"
@@ -106,7 +107,9 @@ TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
     EXPECT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_IDENTIDAD").toInt(), 17);
     click("BUSCAR_CERRAR");
     EXPECT_EQ(panelBuscar, 0);
-    EXPECT_TRUE(popups->seen.isEmpty());
+    // The window itself is the one modal popup; no message came with the search.
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Panel);
 }
 
 TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
@@ -152,6 +155,7 @@ TEST_F(FinderWindow, RefusedWhileConnected)
     TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
     EXPECT_EQ(panelBuscar, 0);
     ASSERT_EQ(popups->texts().size(), 1);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Message);
     EXPECT_EQ(popups->texts()[0], "Disconnect first: the finder needs the port.");
 }
 
