@@ -159,7 +159,8 @@ int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
     const bool quick = quickBox && quickBox->isChecked();
     const std::vector<finder::Candidate> order =
         t.serialPort > 0 ? finder::serialOrder(preferred, quick)
-                         : finder::tcpOrder(t.tcpPort, preferred, quick);
+                         : finder::tcpOrder(t.tcpPort, preferred, quick,
+                                            GetCtrlVal(g_origin, "PRINCIPAL_PUERTO").toInt() == 100);
     g_found.clear();
     g_cancel = false;
     if (auto *list = ctrl<QListWidget>("BUSCAR_LISTA"))

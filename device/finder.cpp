@@ -53,11 +53,14 @@ std::vector<Candidate> serialOrder(int preferredAddress, bool quick)
     return passes(lines, preferredAddress, quick);
 }
 
-std::vector<Candidate> tcpOrder(int tcpPort, int preferredAddress, bool quick)
+std::vector<Candidate> tcpOrder(int tcpPort, int preferredAddress, bool quick,
+                                bool modbusTcpFirst)
 {
     std::vector<Candidate> lines;
     if (tcpPort == 502)
         lines.push_back({Framing::ModbusTcp, 0, 0, 1});
+    else if (modbusTcpFirst)
+        lines = {{Framing::ModbusTcp, 0, 0, 1}, {Framing::RtuTcp, 0, 0, 1}};
     else
         lines = {{Framing::RtuTcp, 0, 0, 1}, {Framing::ModbusTcp, 0, 0, 1}};
     return passes(lines, preferredAddress, quick);

@@ -41,10 +41,12 @@ struct Candidate {
 // consecutive within each pass, so the port is reopened only when the setting changes.
 std::vector<Candidate> serialOrder(int preferredAddress, bool quick);
 
-// TCP: both framings; Modbus TCP first when tcpPort is 502, RTU frames first otherwise.
-// RTU frames cannot be sent to port 502 (the link speaks Modbus TCP there), so that port
-// gets Modbus TCP only. Quick pass and full pass as for serial.
-std::vector<Candidate> tcpOrder(int tcpPort, int preferredAddress, bool quick);
+// TCP: both framings, RTU frames first unless modbusTcpFirst (the main window's port
+// number 100 asks for Modbus TCP). RTU frames cannot be sent to port 502 (the link speaks
+// Modbus TCP there), so that port gets Modbus TCP only. Quick pass and full pass as for
+// serial.
+std::vector<Candidate> tcpOrder(int tcpPort, int preferredAddress, bool quick,
+                                bool modbusTcpFirst = false);
 
 // "8N1" for format code 0, ...; "?" outside 0..3.
 const char *formatName(int format);

@@ -60,11 +60,13 @@ TEST(FinderOrder, SerialQuickPassThenEveryAddressOnce)
 
 TEST(FinderOrder, TcpBothFramingsButModbusTcpOnlyOn502)
 {
-    struct Row { int port; std::vector<Framing> lines; };
-    const Row rows[] = {{5020, {Framing::RtuTcp, Framing::ModbusTcp}},
-                        {502, {Framing::ModbusTcp}}};
+    struct Row { int port; bool mbapFirst; std::vector<Framing> lines; };
+    const Row rows[] = {{5020, false, {Framing::RtuTcp, Framing::ModbusTcp}},
+                        {5020, true, {Framing::ModbusTcp, Framing::RtuTcp}},
+                        {502, false, {Framing::ModbusTcp}},
+                        {502, true, {Framing::ModbusTcp}}};
     for (const Row &r : rows) {
-        const auto quick = tcpOrder(r.port, 5, true);
+        const auto quick = tcpOrder(r.port, 5, true, r.mbapFirst);
         ASSERT_EQ(quick.size(), 2 * r.lines.size()) << r.port;
         for (size_t i = 0; i < r.lines.size(); ++i) {
             EXPECT_EQ(quick[2 * i].framing, r.lines[i]);
