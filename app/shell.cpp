@@ -2,6 +2,7 @@
 
 #include "app/connect.h"
 #include "app/error_popup.h"
+#include "app/finder.h"
 #include "app/info.h"
 #include "app/language_menu.h"
 #include "app/traffic_light.h"
@@ -94,6 +95,7 @@ void TVK_new_Poner_Etiquetas_PRINCIPAL(int panel, char **)
     SetMenuBarAttribute(bar, "MENU_INFO_ACERCA", ATTR_ITEM_NAME, Label(18) + QString("…"));
     SetMenuBarAttribute(bar, "MENU_AYUDA_MANUAL", ATTR_ITEM_NAME, Label(154));
     traffic_label_menu(bar);
+    finder_label_menu(bar);
 }
 
 int QUIT(int, const char *, int event, void *, int, int)
@@ -137,6 +139,7 @@ void tvk_register_all()
     language_menu_register();
     info_register();
     traffic_register();
+    finder_register();
     tvk_register_screens();
     Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle});
 }

@@ -3,6 +3,7 @@
 #include "cli/labels_file.h"
 #include "device/accessors.h"
 #include "device/configfile.h"
+#include "device/finder.h"
 #include "device/registers.h"
 #include "link/engine.h"
 #include "link/link.h"
@@ -57,6 +58,11 @@ const char kUsage[] =
     "                        existing FILE is replaced only when every range was read\n"
     "    restore FILE        write a configuration file into the device; needs both passwords\n"
     "                        (equipment and relay); the file is checked before anything is sent\n"
+    "    scan [--quick]      look for devices: print one line per device found (address, then baud\n"
+    "                        rate and format or the TCP framing); reads only. Serial: every baud\n"
+    "                        rate and format, address 1 and --id first, then 1..247 (--quick: the\n"
+    "                        first pass only); TCP: both framings (--mbap: Modbus TCP only).\n"
+    "                        Reply time-out: [Link] FinderReplyTimeout. Exit 0 when a device was found\n"
     "  LINK options, --id and the passwords at most once each.\n"
     "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error, or\n"
     "  a file that cannot be read or written or is not a configuration file\n"
@@ -269,6 +275,57 @@ void printExchange(const LinkExchange &e, void *)
     std::fputc('\n', stderr);
 }
 
+// scan: the device finder over the given serial device or TCP server.
+int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quick)
+{
+    finder::Target target;
+    std::vector<finder::Candidate> order;
+    if (!tcp.isEmpty()) {
+        const int colon = tcp.lastIndexOf(':');
+        int port = 0;
+        if (colon <= 0 || !parseInt(tcp.mid(colon + 1), 1, 65535, &port))
+            return usage("--tcp needs HOST:PORT");
+        if (tcp.left(colon).toLatin1().size() > 15)
+            return usage("HOST has at most 15 characters (an IPv4 address or a short name)");
+        target.host = tcp.left(colon);
+        target.tcpPort = port;
+        order = finder::tcpOrder(port, id, quick);
+        if (mbap)
+            std::erase_if(order, [](const finder::Candidate &c) {
+                return c.framing != finder::Framing::ModbusTcp;
+            });
+    } else {
+        target.serialPort = 1;
+        Brix_Fijar_Ruta_Puerto(1, serial);
+        order = finder::serialOrder(id, quick);
+    }
+    cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
+                  "English", 2);
+    bindHost();
+    bool opened = false;
+    QString openError;
+    std::vector<finder::Found> found;
+    {
+        finder::Prober prober(target);
+        finder::Progress progress;
+        progress.after = [&](const finder::Candidate &, finder::Probe r, const QByteArray &) {
+            if (r != finder::Probe::NoLink)
+                opened = true;
+        };
+        found = finder::run(order, prober, progress);
+        openError = prober.lastOpenError();
+    }
+    for (const finder::Found &f : found)
+        std::printf("%s\n", finder::describe(f).toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (!found.empty())
+        return 0;
+    g_notes.clear(); // the probes' own notices say nothing more than the line below
+    if (!opened)
+        return failure("scan: the link could not be opened: " + openError);
+    return failure(QStringLiteral("scan: no device answered (%1 tried)").arg(order.size()));
+}
+
 } // namespace
 
 int tvkCliMain(int argc, char **argv)
@@ -280,6 +337,7 @@ int tvkCliMain(int argc, char **argv)
     QString tcp, serial;
     bool mbap = false, verbose = false;
     int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
+    bool quick = false;
     PasswordSource equipmentSrc, relaySrc;
     QStringList positional;
     // A link or device option given twice is a mistake, never "the last one wins".
@@ -308,6 +366,10 @@ int tvkCliMain(int argc, char **argv)
             mbap = true;
         } else if (a == "--verbose") {
             verbose = true;
+}
+
+        } else if (a == "--quick") {
+            quick = true;
         } else if (a == "--tcp") {
             if (!value(&tcp) || tcp.isEmpty())
                 return usage("--tcp needs HOST:PORT");
@@ -388,9 +450,19 @@ int tvkCliMain(int argc, char **argv)
         if (command == "restore" && (equipmentSrc.kind == PasswordSource::None
                                      || relaySrc.kind == PasswordSource::None))
             return usage("restore needs the equipment and the relay password");
+    } else if (command == "scan") {
+        if (positional.size() != 1)
+            return usage("scan takes no arguments but --quick");
+        if (equipmentSrc.kind != PasswordSource::None || relaySrc.kind != PasswordSource::None)
+            return usage("scan reads only: it takes no password");
+        if (id < 1 || id > finder::kMaxAddress)
+            return usage("scan: --id is a slave address 1..247");
+        return scan(serial, tcp, mbap, id, quick);
     } else {
         return usage("unknown command " + command);
     }
+    if (quick)
+        return usage("--quick goes with scan");
 
     // The passwords (standard input: equipment first), then the file to restore: all of it
     // is checked before the link is opened.

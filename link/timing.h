@@ -16,6 +16,10 @@
 //   TcpWriteTimeout       10.0 s  TCP: time allowed to hand the request to the network
 //   ConnectTimeout        5.0 s   TCP: time allowed to connect (Brix_Abrir_Puerto)
 //   DigitalInputPause     1.0 s   TVK_new_Brix_Leer_In_Digital: pause between its requests
+//   FinderReplyTimeout    0.25 s  device finder (device/finder.h): while it probes, the serial
+//                                 reply, port and retry time-outs and the TCP polling window
+//                                 are this value and the pauses 0, so a silent address
+//                                 costs about 3 x this on a serial port and 1 x on TCP
 namespace linktiming {
 
 double portTimeout();
@@ -28,6 +32,12 @@ int rtuTcpPolls();
 double tcpWriteTimeout();
 double connectTimeout();
 double digitalInputPause();
+
+double finderReplyTimeout();
+// Between these two calls (the device finder's probes) the values above follow
+// FinderReplyTimeout as described there; nested calls count.
+void beginFinder();
+void endFinder();
 
 // Milliseconds of a number of seconds, rounded, never negative.
 int ms(double seconds);

@@ -592,3 +592,45 @@ TEST_F(Cli, VerboseShowsEveryFrameWithPasswordsMasked)
     EXPECT_TRUE(r.err.contains(QRegularExpression(R"(<- 01 83 02 [0-9a-f]{2} [0-9a-f]{2}  round trip \d+\.\d ms  result -3 exception 2 \(illegal data address\))")))
         << r.err.toStdString();
 }
+
+// scan: one line per device found, exit 0; nothing found, exit 1; reads only.
+TEST_F(Cli, ScanFindsTheDeviceAndSaysWhenNothingAnswers)
+{
+    {
+        QFile ini(config.filePath("tvk.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("FinderReplyTimeout=0.05\n");
+    }
+    const QString pty = sim->openPty(9600, 0);
+    ASSERT_FALSE(pty.isEmpty());
+    struct Row { QStringList args; QString line; };
+    const Row rows[] = {
+        {rtu() + QStringList{"scan", "--quick"}, "address 1, RTU over TCP"},
+        {{"--serial", pty, "--quick", "scan"}, "address 1, 9600 baud, 8N1"},
+        {mbap() + QStringList{"scan", "--quick"}, "address 1, Modbus TCP"},
+    };
+    for (const Row &r : rows) {
+        const CliRun c = run(r.args);
+        EXPECT_EQ(c.code, 0) << r.args.join(' ').toStdString() << c.err.toStdString();
+        ASSERT_EQ(c.outLines().size(), 1) << c.out.toStdString();
+        EXPECT_TRUE(c.outLines()[0].startsWith(r.line)) << c.out.toStdString();
+    }
+    for (const QByteArray &q : sim->requests())
+        EXPECT_EQ(quint8(q[0]), 3); // nothing written
+
+    sim->setFault(sim::Fault::Silence, 0, true);
+    CliRun c = run(rtu() + QStringList{"scan", "--quick"});
+    EXPECT_EQ(c.code, 1);
+    EXPECT_TRUE(c.out.isEmpty());
+    EXPECT_TRUE(c.err.contains("no device answered")) << c.err.toStdString();
+
+    c = run({"--serial", "/nonexistent/tty", "scan", "--quick"});
+    EXPECT_EQ(c.code, 1);
+    EXPECT_TRUE(c.err.contains("could not be opened")) << c.err.toStdString();
+
+    for (const QStringList &bad : {rtu() + QStringList{"scan", "x"},
+                                   rtu() + QStringList{"read", "energy", "--quick"},
+                                   rtu() + QStringList{"--id", "0", "scan"},
+                                   rtu() + QStringList{"--equipment-password", "1", "scan"}})
+        EXPECT_EQ(run(bad).code, 2) << bad.join(' ').toStdString();
+}

@@ -107,7 +107,7 @@ TEST_F(Shell, EveryTextOfTheMainWindowComesFromTheLabelTable)
     // language whose every label reads "Alpha:N". Not from the table: the title, numbers
     // (baud rates, port numbers), device names, character format codes and the names of
     // the languages in the language menu, each written in its own language.
-    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 474));
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 607));
     store::writeString("Language", "Language", "2");
     PopupRecorder rec;
     QStringList foreign;

@@ -1,0 +1,286 @@
+// The device finder window (resource 41). The search runs inside the Search button's
+// callback and lets the event loop run between probes, so the window repaints and Cancel
+// and Close are taken at the next probe (a probe lasts at most about three reply
+// time-outs on a serial port, one on TCP).
+#include "app/finder.h"
+
+#include "app/info.h"
+#include "device/finder.h"
+#include "i18n/labels.h"
+#include "link/link.h"
+#include "link/ports.h"
+#include "ui/runtime.h"
+
+#include "ui_buscar_equipo.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStyle>
+
+int panelBuscar = 0;
+
+namespace {
+
+int g_origin = 0;        // the main window the finder was opened from
+bool g_searching = false;
+bool g_cancel = false;
+bool g_closeAfter = false;
+std::vector<finder::Found> g_found;
+
+const char *const kEnglish[] = {
+    "Find device…", "Serial port", "TCP server",
+    "Quick search: only address 1 and the one in the address field", "Search", "Cancel",
+    "Use these settings", "Close", "Trying", "Devices found",
+    "Searching… the device is only read, never written.", "No device answered.",
+    "Search cancelled.", "The port could not be opened:",
+    "Found: choose one and press Use these settings.",
+    "Disconnect first: the finder needs the port.",
+    "Settings put into the main window. Connect to use them.",
+};
+
+QString L(int n) { return info_label(n, kEnglish[n - 590]); }
+
+QWidget *make()
+{
+    auto *w = new QWidget;
+    Ui::PanelBuscarEquipo form;
+    form.setupUi(w);
+    return w;
+}
+
+template <class W>
+W *ctrl(const char *id)
+{
+    return qobject_cast<W *>(CtrlWidget(panelBuscar, id));
+}
+
+void showState(const char *state, const QString &text)
+{
+    SetCtrlVal(panelBuscar, "BUSCAR_ESTADO", text);
+    if (QWidget *w = CtrlWidget(panelBuscar, "BUSCAR_ESTADO")) {
+        w->setProperty("state", QString::fromLatin1(state));
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+}
+
+void label(int panel, char **)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, L(590).remove(QStringLiteral("…")));
+    SetCtrlAttribute(panel, "BUSCAR_RAPIDA", ATTR_LABEL_TEXT, L(593));
+    SetCtrlAttribute(panel, "BUSCAR_INICIAR", ATTR_LABEL_TEXT, L(594));
+    SetCtrlAttribute(panel, "BUSCAR_CANCELAR", ATTR_LABEL_TEXT, L(595));
+    SetCtrlAttribute(panel, "BUSCAR_USAR", ATTR_LABEL_TEXT, L(596));
+    SetCtrlAttribute(panel, "BUSCAR_CERRAR", ATTR_LABEL_TEXT, L(597));
+    SetCtrlAttribute(panel, "BUSCAR_LISTA_LABEL", ATTR_LABEL_TEXT, L(599));
+}
+
+// Where the search looks, from the main window's link settings.
+finder::Target target()
+{
+    finder::Target t;
+    const int port = GetCtrlVal(g_origin, "PRINCIPAL_PUERTO").toInt();
+    if (port >= 99) {
+        t.host = GetCtrlVal(g_origin, "PRINCIPAL_IP").toString().trimmed().left(15);
+        t.tcpPort = GetCtrlVal(g_origin, "PRINCIPAL_TCP_PUERTO").toInt();
+    } else {
+        t.serialPort = port;
+    }
+    return t;
+}
+
+QString whereText(const finder::Target &t)
+{
+    if (t.serialPort > 0) {
+        const QString path = Brix_Ruta_Puerto(t.serialPort);
+        return QStringLiteral("%1 %2%3").arg(L(591)).arg(t.serialPort)
+            .arg(path.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(path));
+    }
+    return QStringLiteral("%1 %2:%3").arg(L(592), t.host).arg(t.tcpPort);
+}
+
+void setSearching(bool on)
+{
+    g_searching = on;
+    SetCtrlAttribute(panelBuscar, "BUSCAR_INICIAR", ATTR_DIMMED, on);
+    SetCtrlAttribute(panelBuscar, "BUSCAR_RAPIDA", ATTR_DIMMED, on);
+    SetCtrlAttribute(panelBuscar, "BUSCAR_CANCELAR", ATTR_DIMMED, !on);
+    SetCtrlAttribute(panelBuscar, "BUSCAR_USAR", ATTR_DIMMED, on || g_found.empty());
+}
+
+void closeWindow()
+{
+    if (!panelBuscar)
+        return;
+    DiscardPanel(panelBuscar);
+    panelBuscar = 0;
+    if (g_origin)
+        DisplayPanel(g_origin);
+}
+
+bool linkOpen() { return Brix_Socket_TCP() != nullptr || (Puerto > 0 && Brix_Puerto_Serie(Puerto)); }
+
+} // namespace
+
+void finder_label_menu(int menuBar)
+{
+    SetMenuBarAttribute(menuBar, "MENU_BUSCAR_EQUIPO", ATTR_ITEM_NAME, L(590));
+}
+
+void TVK_Buscar_Equipo(int, const char *, void *, int panel)
+{
+    if (panelBuscar)
+        return;
+    if (GetCtrlVal(panel, "PRINCIPAL_CONECTAR").toInt() == 1 || linkOpen()) {
+        MessagePopup(L(590).remove(QStringLiteral("…")), L(605));
+        return;
+    }
+    const int p = LoadPanel(0, "TVK_new.uir", PANEL_BUSCAR);
+    if (p < 0)
+        return;
+    panelBuscar = p;
+    g_origin = panel;
+    g_found.clear();
+    g_cancel = g_closeAfter = false;
+    label(p, etiqueta);
+    SetCtrlVal(p, "BUSCAR_DONDE", whereText(target()));
+    setSearching(false);
+    InstallPopup(p); // the main window waits: its link settings are the finder's
+}
+
+int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT || g_searching)
+        return 0;
+    const finder::Target t = target();
+    const int preferred = GetCtrlVal(g_origin, "PRINCIPAL_IDENTIDAD").toInt();
+    auto *quickBox = ctrl<QCheckBox>("BUSCAR_RAPIDA");
+    const bool quick = quickBox && quickBox->isChecked();
+    const std::vector<finder::Candidate> order =
+        t.serialPort > 0 ? finder::serialOrder(preferred, quick)
+                         : finder::tcpOrder(t.tcpPort, preferred, quick,
+                                            GetCtrlVal(g_origin, "PRINCIPAL_PUERTO").toInt() == 100);
+    g_found.clear();
+    g_cancel = false;
+    if (auto *list = ctrl<QListWidget>("BUSCAR_LISTA"))
+        list->clear();
+    auto *bar = ctrl<QProgressBar>("BUSCAR_PROGRESO");
+    if (bar) {
+        bar->setRange(0, int(order.size()));
+        bar->setValue(0);
+    }
+    setSearching(true);
+    showState("", L(600));
+
+    bool opened = false, cancelled = false;
+    QString openError;
+    {
+        finder::Prober prober(t);
+        finder::Progress progress;
+        progress.before = [&](int index, const finder::Candidate &c) {
+            if (bar)
+                bar->setValue(index);
+            SetCtrlVal(panel, "BUSCAR_PROBANDO",
+                       QStringLiteral("%1: %2").arg(L(598), finder::describe({c, {}})));
+            ProcessSystemEvents();
+            return !g_cancel;
+        };
+        progress.after = [&](const finder::Candidate &c, finder::Probe r, const QByteArray &block) {
+            if (r != finder::Probe::NoLink)
+                opened = true;
+            if (r == finder::Probe::Device) {
+                if (auto *list = ctrl<QListWidget>("BUSCAR_LISTA")) {
+                    list->addItem(finder::describe({c, block}));
+                    if (list->currentRow() < 0)
+                        list->setCurrentRow(0);
+                }
+                SetCtrlAttribute(panel, "BUSCAR_USAR", ATTR_DIMMED, false);
+            }
+        };
+        g_found = finder::run(order, prober, progress, &cancelled);
+        openError = prober.lastOpenError();
+    }
+    if (bar)
+        bar->setValue(bar->maximum());
+    SetCtrlVal(panel, "BUSCAR_PROBANDO", QStringLiteral(" "));
+    setSearching(false);
+    if (!g_found.empty())
+        showState("found", L(604));
+    else if (cancelled)
+        showState("", L(602));
+    else if (!opened)
+        showState("failed", QStringLiteral("%1 %2").arg(L(603), openError));
+    else
+        showState("failed", L(601));
+    if (g_closeAfter)
+        closeWindow();
+    return 0;
+}
+
+int TVK_Buscar_Cancelar(int, const char *, int event, void *, int, int)
+{
+    if (event == EVENT_COMMIT && g_searching)
+        g_cancel = true;
+    return 0;
+}
+
+int TVK_Buscar_Usar(int, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT || g_searching || g_found.empty())
+        return 0;
+    auto *list = ctrl<QListWidget>("BUSCAR_LISTA");
+    const int row = list ? std::max(0, list->currentRow()) : 0;
+    if (row >= int(g_found.size()))
+        return 0;
+    const finder::Candidate &c = g_found[size_t(row)].where;
+    if (c.framing == finder::Framing::Serial) {
+        SetCtrlVal(g_origin, "PRINCIPAL_VELOCIDAD", c.baud);
+        SetCtrlVal(g_origin, "PRINCIPAL_MODO", c.format);
+    } else {
+        // 99 speaks Modbus TCP on port 502 and RTU frames elsewhere; 100 Modbus TCP anywhere.
+        const int tcpPort = GetCtrlVal(g_origin, "PRINCIPAL_TCP_PUERTO").toInt();
+        const bool mbap = c.framing == finder::Framing::ModbusTcp;
+        SetCtrlVal(g_origin, "PRINCIPAL_PUERTO", mbap && tcpPort != 502 ? 100 : 99);
+    }
+    SetCtrlVal(g_origin, "PRINCIPAL_IDENTIDAD", c.address);
+    showState("found", L(606));
+    return 0;
+}
+
+int TVK_Buscar_Cerrar(int, const char *, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    if (g_searching) {
+        // The search is still on the stack: it stops at the next probe and closes then.
+        g_cancel = g_closeAfter = true;
+        return 0;
+    }
+    closeWindow();
+    return 0;
+}
+
+void finder_register()
+{
+    ui::registerPanel(PANEL_BUSCAR, "PANEL_BUSCAR", make);
+    ui::registerPanelLabeller(PANEL_BUSCAR, label);
+    ui::registerMenuCallback("TVK_Buscar_Equipo", TVK_Buscar_Equipo);
+    ui::registerCallback("TVK_Buscar_Iniciar", TVK_Buscar_Iniciar);
+    ui::registerCallback("TVK_Buscar_Cancelar", TVK_Buscar_Cancelar);
+    ui::registerCallback("TVK_Buscar_Usar", TVK_Buscar_Usar);
+    ui::registerCallback("TVK_Buscar_Cerrar", TVK_Buscar_Cerrar);
+}
+
+bool finder_searching() { return g_searching; }
+const std::vector<finder::Found> &finder_results() { return g_found; }
+
+void finder_reset_for_tests()
+{
+    if (panelBuscar)
+        DiscardPanel(panelBuscar);
+    panelBuscar = 0;
+    g_origin = 0;
+    g_searching = g_cancel = g_closeAfter = false;
+    g_found.clear();
+}

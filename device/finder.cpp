@@ -1,0 +1,221 @@
+#include "device/finder.h"
+
+#include "device/accessors.h"
+#include "link/engine.h"
+#include "link/link.h"
+#include "link/timing.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace finder {
+
+namespace {
+
+std::vector<int> quickAddresses(int preferred)
+{
+    std::vector<int> a{1};
+    if (preferred >= 1 && preferred <= kMaxAddress && preferred != 1)
+        a.push_back(preferred);
+    return a;
+}
+
+// Both passes over a list of line settings.
+std::vector<Candidate> passes(const std::vector<Candidate> &lines, int preferred, bool quick)
+{
+    const std::vector<int> first = quickAddresses(preferred);
+    std::vector<Candidate> out;
+    for (Candidate c : lines)
+        for (int a : first) {
+            c.address = a;
+            out.push_back(c);
+        }
+    if (quick)
+        return out;
+    for (Candidate c : lines)
+        for (int a = 1; a <= kMaxAddress; ++a) {
+            if (std::find(first.begin(), first.end(), a) != first.end())
+                continue;
+            c.address = a;
+            out.push_back(c);
+        }
+    return out;
+}
+
+} // namespace
+
+std::vector<Candidate> serialOrder(int preferredAddress, bool quick)
+{
+    std::vector<Candidate> lines;
+    for (int baud : kBauds)
+        for (int f = 0; f < kFormats; ++f)
+            lines.push_back({Framing::Serial, baud, f, 1});
+    return passes(lines, preferredAddress, quick);
+}
+
+std::vector<Candidate> tcpOrder(int tcpPort, int preferredAddress, bool quick,
+                                bool modbusTcpFirst)
+{
+    std::vector<Candidate> lines;
+    if (tcpPort == 502)
+        lines.push_back({Framing::ModbusTcp, 0, 0, 1});
+    else if (modbusTcpFirst)
+        lines = {{Framing::ModbusTcp, 0, 0, 1}, {Framing::RtuTcp, 0, 0, 1}};
+    else
+        lines = {{Framing::RtuTcp, 0, 0, 1}, {Framing::ModbusTcp, 0, 0, 1}};
+    return passes(lines, preferredAddress, quick);
+}
+
+const char *formatName(int format)
+{
+    static const char *const names[] = {"8N1", "8O1", "8E1", "8N2"};
+    return format >= 0 && format < kFormats ? names[format] : "?";
+}
+
+const char *framingName(Framing f)
+{
+    switch (f) {
+    case Framing::ModbusTcp: return "Modbus TCP";
+    case Framing::RtuTcp: return "RTU over TCP";
+    case Framing::Serial: break;
+    }
+    return "RTU";
+}
+
+int tcpPortNumber(Framing f) { return f == Framing::ModbusTcp ? 100 : 99; }
+
+// --- prober ----------------------------------------------------------------------------
+
+Prober::Prober(const Target &t) : m_target(t), m_host(Brix_LinkHost())
+{
+    linktiming::beginFinder();
+    LinkHost quiet;
+    quiet.setIcon = m_host.setIcon;
+    Brix_SetLinkHost(quiet);
+}
+
+Prober::~Prober()
+{
+    close();
+    linktiming::endFinder();
+    Brix_SetLinkHost(m_host);
+}
+
+void Prober::close()
+{
+    if (m_open)
+        Brix_Cerrar_Puerto(m_target.serialPort > 0 ? m_target.serialPort : 99);
+    m_open = false;
+}
+
+bool Prober::open(const Candidate &c)
+{
+    if ((m_open || m_openFailed) && m_line.sameLine(c))
+        return m_open;
+    close();
+    m_line = c;
+    m_openFailed = false;
+    int r;
+    if (c.framing == Framing::Serial) {
+        // The link's own table turns the format code into parity and stop bits; the link
+        // globals are left as they were (the main window sets them when it connects).
+        const int bits = Bits, parity = Paridad, stops = Stops;
+        Brix_Aplicar_Modo(c.format);
+        const int b = Bits, p = Paridad, s = Stops;
+        Bits = bits;
+        Paridad = parity;
+        Stops = stops;
+        r = Brix_Abrir_Puerto(m_target.serialPort, c.baud, b, p, s, 0, "");
+        if (r < 0)
+            m_openError = QString::fromUtf8(Brix_Texto_Error_Puerto(r));
+    } else {
+        const QByteArray host = m_target.host.toLatin1().left(15);
+        r = Brix_Abrir_Puerto(tcpPortNumber(c.framing), 0, 8, 0, 1, m_target.tcpPort,
+                              host.constData());
+        if (r < 0)
+            m_openError = QStringLiteral("Connection to %1:%2 failed").arg(m_target.host)
+                              .arg(m_target.tcpPort);
+    }
+    m_open = r >= 0;
+    m_openFailed = !m_open;
+    return m_open;
+}
+
+Probe Prober::probe(const Candidate &c, QByteArray *block)
+{
+    if (!open(c))
+        return Probe::NoLink;
+    const int port = c.framing == Framing::Serial ? m_target.serialPort : tcpPortNumber(c.framing);
+    const QByteArray host = c.framing == Framing::Serial ? QByteArray()
+                                                          : m_target.host.toLatin1().left(15);
+    unsigned char b[16] = {};
+    char telephone[1] = {0};
+    const int r = TVK_new_Brix_Leer_Modelo_Version(port, (unsigned char)c.address, b, telephone,
+                                                   c.framing == Framing::Serial ? 0 : m_target.tcpPort,
+                                                   host.constData());
+    if (r == 1) {
+        if (block)
+            *block = QByteArray(reinterpret_cast<const char *>(b), 16);
+        return Probe::Device;
+    }
+    const int code = Brix_Ultimo_Resultado;
+    // A server that closed the connection is reconnected for the next candidate.
+    if (c.framing != Framing::Serial && (code == -5 || code <= -100))
+        close();
+    return (code == -2 || code == -3) ? Probe::Answer : Probe::Silence;
+}
+
+// --- the search ------------------------------------------------------------------------
+
+std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, const Progress &p,
+                       bool *cancelled)
+{
+    std::vector<Found> found;
+    if (cancelled)
+        *cancelled = false;
+    auto known = [&](const Candidate &c) {
+        return std::any_of(found.begin(), found.end(),
+                           [&](const Found &f) { return f.where.address == c.address; });
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Candidate &c = order[i];
+        if (!found.empty() && (!c.sameLine(found.front().where) || known(c)))
+            continue;
+        if (p.before && !p.before(int(i), c)) {
+            if (cancelled)
+                *cancelled = true;
+            break;
+        }
+        QByteArray block;
+        const Probe r = prober.probe(c, &block);
+        if (p.after)
+            p.after(c, r, block);
+        if (r == Probe::Device)
+            found.push_back({c, block});
+    }
+    return found;
+}
+
+QString blockText(const QByteArray &block)
+{
+    QString s;
+    for (int i = 0; i < block.size() && i < 16; ++i)
+        if (block[i] >= 0x20 && block[i] < 0x7F)
+            s += QChar(block[i]);
+    return s.trimmed();
+}
+
+QString describe(const Found &f)
+{
+    QString s = QStringLiteral("address %1, ").arg(f.where.address);
+    if (f.where.framing == Framing::Serial)
+        s += QStringLiteral("%1 baud, %2").arg(f.where.baud).arg(QString::fromLatin1(formatName(f.where.format)));
+    else
+        s += QString::fromLatin1(framingName(f.where.framing));
+    const QString text = blockText(f.block);
+    if (!text.isEmpty())
+        s += QStringLiteral(", \"%1\"").arg(text);
+    return s;
+}
+
+} // namespace finder

@@ -1,0 +1,162 @@
+// The device finder window on the real main window, offscreen, against the simulated device
+// at address 17: found on TCP and put into the link settings; cancelled and closed while it
+// searches; refused while connected.
+#include "app/connect.h"
+#include "app/finder.h"
+#include "app/shell.h"
+#include "device/finder.h"
+#include "i18n/labels.h"
+#include "i18n/language.h"
+#include "link/link.h"
+#include "link/ports.h"
+#include "sim/sim.h"
+#include "tests/support/fixtures.h"
+#include "ui/runtime.h"
+#include "ui/store.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+class FinderWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        freshStore();
+        store::writeString("Link", "FinderReplyTimeout", "0.05");
+        store::writeString("Link", "ConnectTimeout", "2");
+        store::writeString("Language", "Language", "2");
+        ui::resetForTests();
+        finder_reset_for_tests();
+        tvk_register_all();
+        popups = std::make_unique<PopupRecorder>();
+        dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 560));
+        etiqueta = Brix_AsignarIdioma();
+        ASSERT_NE(etiqueta, nullptr);
+        Brix_SetLinkHost(LinkHost{});
+        Brix_Reiniciar_Enlace();
+        sim::Options o;
+        o.id = 17;
+        o.moving = false;
+        device = std::make_unique<sim::Simulator>(o);
+        mainPanel = principal_load();
+        ASSERT_GT(mainPanel, 0);
+        DisplayPanel(mainPanel);
+    }
+    void TearDown() override
+    {
+        finder_reset_for_tests();
+        Brix_Cerrar_Puerto(Puerto);
+        device.reset();
+        popups.reset();
+        ui::resetForTests();
+        Brix_Fijar_Ruta_Puerto(1, {});
+        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        etiqueta = nullptr;
+        etiqueta_slots = 0;
+    }
+    void click(const char *id)
+    {
+        auto *b = qobject_cast<QAbstractButton *>(CtrlWidget(panelBuscar, id));
+        ASSERT_NE(b, nullptr) << id;
+        ASSERT_TRUE(b->isEnabled()) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QString state() const { return GetCtrlVal(panelBuscar, "BUSCAR_ESTADO").toString(); }
+
+    std::unique_ptr<PopupRecorder> popups;
+    std::unique_ptr<ProgramDir> dir;
+    std::unique_ptr<sim::Simulator> device;
+    int mainPanel = 0;
+};
+
+TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
+{
+    const quint16 port = device->listenTcp(sim::Framing::Rtu);
+    ASSERT_NE(port, 0);
+    SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 100);
+    SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
+    SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(port));
+    SetCtrlVal(mainPanel, "PRINCIPAL_IDENTIDAD", 17);
+    TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
+    ASSERT_GT(panelBuscar, 0);
+    EXPECT_TRUE(GetCtrlVal(panelBuscar, "BUSCAR_DONDE").toString().contains(QString::number(port)));
+    EXPECT_TRUE(GetCtrlAttribute(panelBuscar, "BUSCAR_USAR", ATTR_DIMMED).toBool());
+
+    click("BUSCAR_INICIAR"); // quick search: addresses 1 and 17, RTU frames first
+    EXPECT_FALSE(finder_searching());
+    ASSERT_EQ(finder_results().size(), 1u);
+    auto *list = qobject_cast<QListWidget *>(CtrlWidget(panelBuscar, "BUSCAR_LISTA"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().startsWith("address 17, RTU over TCP"));
+    auto *bar = qobject_cast<QProgressBar *>(CtrlWidget(panelBuscar, "BUSCAR_PROGRESO"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(Brix_Socket_TCP(), nullptr); // the finder closed its connection
+
+    click("BUSCAR_USAR");
+    EXPECT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 99); // RTU frames: 99
+    EXPECT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_IDENTIDAD").toInt(), 17);
+    click("BUSCAR_CERRAR");
+    EXPECT_EQ(panelBuscar, 0);
+    // The window itself is the one modal popup; no message came with the search.
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Panel);
+}
+
+TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
+{
+    const QString pty = device->openPty(9600, 0);
+    ASSERT_FALSE(pty.isEmpty());
+    store::writeString("SerialPorts", "1", pty); // the port chooser lists it as number 1
+    device->setFault(sim::Fault::Silence, 0, true);
+    principal_fill_link_choices(mainPanel);
+    SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 1);
+    ASSERT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 1);
+    TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
+    ASSERT_GT(panelBuscar, 0);
+    qobject_cast<QCheckBox *>(CtrlWidget(panelBuscar, "BUSCAR_RAPIDA"))->setChecked(false);
+
+    // The search runs inside the click; the buttons are pressed from the event loop it runs.
+    QTimer::singleShot(150, [this] {
+        EXPECT_TRUE(finder_searching());
+        EXPECT_TRUE(GetCtrlAttribute(panelBuscar, "BUSCAR_INICIAR", ATTR_DIMMED).toBool());
+        click("BUSCAR_CANCELAR");
+    });
+    click("BUSCAR_INICIAR");
+    EXPECT_FALSE(finder_searching());
+    EXPECT_EQ(state(), "Search cancelled.");
+    EXPECT_TRUE(finder_results().empty());
+    EXPECT_EQ(Brix_Puerto_Serie(1), nullptr);
+
+    QTimer::singleShot(150, [this] { click("BUSCAR_CERRAR"); });
+    click("BUSCAR_INICIAR");
+    EXPECT_EQ(panelBuscar, 0); // closed once the search had stopped
+    EXPECT_FALSE(finder_searching());
+}
+
+TEST_F(FinderWindow, RefusedWhileConnected)
+{
+    const quint16 port = device->listenTcp(sim::Framing::Mbap);
+    SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 100);
+    SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
+    SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(port));
+    SetCtrlVal(mainPanel, "PRINCIPAL_CONECTAR", 1);
+    ASSERT_EQ(Brix_Abrir_Puerto(100, 0, 8, 0, 1, port, "127.0.0.1"), 0);
+    Puerto = 100;
+    TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
+    EXPECT_EQ(panelBuscar, 0);
+    ASSERT_EQ(popups->texts().size(), 1);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Message);
+    EXPECT_EQ(popups->texts()[0], "Disconnect first: the finder needs the port.");
+}
+
+} // namespace
