@@ -366,8 +366,6 @@ int tvkCliMain(int argc, char **argv)
             mbap = true;
         } else if (a == "--verbose") {
             verbose = true;
-}
-
         } else if (a == "--quick") {
             quick = true;
         } else if (a == "--tcp") {
