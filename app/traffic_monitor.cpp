@@ -313,7 +313,7 @@ void TVK_Poner_Etiquetas_Trafico(int panel, char **)
 
 void traffic_label_menu(int menuBar)
 {
-    SetMenuBarAttribute(menuBar, "MENU_TRAFICO", ATTR_ITEM_NAME, label(570, "Traffic monitor") + "…");
+    SetMenuBarAttribute(menuBar, "MENU_TRAFICO", ATTR_ITEM_NAME, QString::fromUtf8(Label(570)));
 }
 
 void TVK_Monitor_Trafico(int, const char *, void *, int)
