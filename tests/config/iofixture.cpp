@@ -34,28 +34,16 @@ struct IoFixture::Watcher {
 void IoFixture::SetUp()
 {
     testsupport::freshStore();
-    const auto timing = [](const char *name, double v) {
-        store::writeString("Link", name, QString::number(v));
-    };
-    timing("PortTimeout", 1.0);
-    timing("ReplyTimeout", 0.3);
-    timing("RetryTimeout", 0.3);
-    timing("Pause", 0.0);
-    timing("TcpPollStep", 0.005);
-    timing("MbapPolls", 60); // a silent device fails after about 0.3 s
-    timing("RtuTcpPolls", 60);
-    timing("ConnectTimeout", 2.0);
-    timing("DigitalInputPause", 0.0);
-    store::writeString("Language", "Language", "2");
+    testsupport::quickLinkSettings();
 
     ui::resetForTests();
     io_reset_for_tests();
     io_register();
     popups = std::make_unique<testsupport::PopupRecorder>();
 
-    QFile lang(testsupport::binDir() + "/language.ini");
-    ASSERT_TRUE(lang.open(QIODevice::ReadOnly)) << "language.ini beside the tests";
-    programDir = std::make_unique<testsupport::ProgramDir>(QString::fromUtf8(lang.readAll()));
+    const QString lang = testsupport::shippedLanguageFile();
+    ASSERT_FALSE(lang.isEmpty()) << "language.ini beside the tests";
+    programDir = std::make_unique<testsupport::ProgramDir>(lang);
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);
 

@@ -28,14 +28,6 @@ using namespace testsupport;
 
 namespace {
 
-QString shippedLanguageFile()
-{
-    QFile f(binDir() + "/language.ini");
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
-
 // Why a widget's text does not fit, or empty when it does.
 QString misfit(QWidget *w)
 {
@@ -154,7 +146,7 @@ TEST(TextFit, EveryPanelInEveryLanguage)
     freshStore();
     ui::resetForTests();
     tvk_register_all();
-    const QString ini = shippedLanguageFile();
+    const QString ini = testsupport::shippedLanguageFile();
     ASSERT_FALSE(ini.isEmpty());
     ProgramDir dir(ini);
     PopupRecorder popups;

@@ -57,19 +57,8 @@ QString contiguousLanguageFile(const QString &text)
 void PwFixture::SetUp()
 {
     testsupport::freshStore();
-    const auto timing = [](const char *name, double v) {
-        store::writeString("Link", name, QString::number(v));
-    };
-    timing("PortTimeout", 1.0);
-    timing("ReplyTimeout", 0.3);
-    timing("RetryTimeout", 0.3);
-    timing("Pause", 0.0);
-    timing("TcpPollStep", 0.005);
-    timing("MbapPolls", 60);
-    timing("RtuTcpPolls", 60);
-    timing("ConnectTimeout", 2.0);
-    timing("ErrorPopupSeconds", 0.0);
-    store::writeString("Language", "Language", "2");
+    testsupport::quickLinkSettings();
+    store::writeString("Link", "ErrorPopupSeconds", "0.0");
 
     ui::resetForTests();
     tvk_register_all();
@@ -98,10 +87,10 @@ void PwFixture::SetUp()
         return a;
     };
 
-    QFile lang(testsupport::binDir() + "/language.ini");
-    ASSERT_TRUE(lang.open(QIODevice::ReadOnly)) << "language.ini beside the tests";
+    const QString lang = testsupport::shippedLanguageFile();
+    ASSERT_FALSE(lang.isEmpty()) << "language.ini beside the tests";
     programDir = std::make_unique<testsupport::ProgramDir>(
-        contiguousLanguageFile(QString::fromUtf8(lang.readAll())));
+        contiguousLanguageFile(lang));
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);
 

@@ -195,10 +195,10 @@ TEST_F(Cambio, ItsOwnTextsStayReadableWhereTheLabelTableStopsShort)
 {
     // The shipped file as it is: its newest labels lie beyond a gap in the item numbers,
     // where the loader stops; the English text is shown instead of an empty message.
-    QFile lang(testsupport::binDir() + "/language.ini");
-    ASSERT_TRUE(lang.open(QIODevice::ReadOnly));
+    const QString lang = testsupport::shippedLanguageFile();
+    ASSERT_FALSE(lang.isEmpty()) << "language.ini beside the tests";
     programDir.reset();
-    programDir = std::make_unique<testsupport::ProgramDir>(QString::fromUtf8(lang.readAll()));
+    programDir = std::make_unique<testsupport::ProgramDir>(lang);
     Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);

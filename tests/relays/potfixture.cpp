@@ -71,28 +71,17 @@ struct PotFixture::Watcher {
 void PotFixture::SetUp()
 {
     testsupport::freshStore();
-    const auto timing = [](const char *name, double v) {
-        store::writeString("Link", name, QString::number(v));
-    };
-    timing("PortTimeout", 1.0);
-    timing("ReplyTimeout", 0.3);
-    timing("RetryTimeout", 0.3);
-    timing("Pause", 0.0);
-    timing("TcpPollStep", 0.005);
-    timing("MbapPolls", 60); // a silent device fails after about 0.3 s
-    timing("RtuTcpPolls", 60);
-    timing("ConnectTimeout", 2.0);
-    store::writeString("Language", "Language", "2");
+    testsupport::quickLinkSettings();
 
     ui::resetForTests();
     potenciometros_reset_for_tests();
     potenciometros_register();
     popups = std::make_unique<testsupport::PopupRecorder>();
 
-    QFile lang(testsupport::binDir() + "/language.ini");
-    ASSERT_TRUE(lang.open(QIODevice::ReadOnly)) << "language.ini beside the tests";
+    const QString lang = testsupport::shippedLanguageFile();
+    ASSERT_FALSE(lang.isEmpty()) << "language.ini beside the tests";
     programDir = std::make_unique<testsupport::ProgramDir>(
-        completeLanguageFile(QString::fromUtf8(lang.readAll())));
+        completeLanguageFile(lang));
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);
 

@@ -34,19 +34,7 @@ struct RelFixture::Watcher {
 void RelFixture::SetUp()
 {
     testsupport::freshStore();
-    const auto timing = [](const char *name, double v) {
-        store::writeString("Link", name, QString::number(v));
-    };
-    timing("PortTimeout", 1.0);
-    timing("ReplyTimeout", 0.3);
-    timing("RetryTimeout", 0.3);
-    timing("Pause", 0.0);
-    timing("TcpPollStep", 0.005);
-    timing("MbapPolls", 60); // a silent device fails after about 0.3 s
-    timing("RtuTcpPolls", 60);
-    timing("ConnectTimeout", 2.0);
-    timing("DigitalInputPause", 0.0);
-    store::writeString("Language", "Language", "2");
+    testsupport::quickLinkSettings();
 
     ui::resetForTests();
     relays_reset_for_tests();

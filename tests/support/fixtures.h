@@ -14,6 +14,14 @@ bool waitUntil(const std::function<bool()> &pred, int ms = 5000);
 // Folder of the built programs and the files shipped beside them.
 QString binDir();
 
+// The settings the screens' tests run with against a simulated device on loopback: link
+// time constants short enough that a silent device fails in about 0.3 s, no pauses, and
+// English stored as the language.
+void quickLinkSettings();
+
+// The text of the language file shipped beside the program (empty when it is missing).
+QString shippedLanguageFile();
+
 } // namespace testsupport
 
 #include "ui/runtime.h"
