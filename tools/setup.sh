@@ -27,7 +27,7 @@ tvk_build() {
     # ccache, when the machine has it, makes rebuilds in fresh folders quick.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
   else
     cmake "$dir" "$@" >/dev/null
   fi
