@@ -7,11 +7,7 @@
 #include "ui_info.h"
 #include "ui_version.h"
 
-#ifdef TVK_HAVE_MONITORING
 #include "screens/monitoring/monitoring.h"
-#else
-int panelOrigen = 0;
-#endif
 
 void info_register()
 {

@@ -1,4 +1,5 @@
 #include "app/shell.h"
+#include "screens/kit/navigation.h"
 
 #include "app/connect.h"
 #include "app/error_popup.h"
@@ -21,8 +22,6 @@
 
 int panelPrincipal = 0;
 int icono_comunicaciones_barra_tareas = 0;
-int Sin_Contrasena = 0;
-int panelLlamante = 0;
 
 namespace {
 
@@ -112,6 +111,19 @@ void principal_protection_item(int panel)
                         Label(Sin_Contrasena ? 468 : 467));
 }
 
+namespace {
+// What the screens receive as navigation: closing shows the caller again (the plain
+// behaviour), and a change of the protection state relabels the main window's menu item.
+class ProgramNavigation : public kit::Navigation {
+public:
+    void protectionChanged(int panelOrMenuBar) override
+    {
+        principal_protection_item(panelOrMenuBar);
+    }
+};
+ProgramNavigation g_navigation;
+} // namespace
+
 // A main window ready for use: choices filled, light attached (labels are set apart).
 int principal_load()
 {
@@ -141,6 +153,7 @@ void tvk_register_all()
     traffic_register();
     finder_register();
     tvk_register_screens();
+    kit::setNavigation(&g_navigation);
     Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle});
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "screens/kit/navigation.h" // Sin_Contrasena, panelLlamante
 // The program's shell: start-up, the main window and its labelling, quitting.
 
 inline constexpr const char *PANEL_FILE = "TVK_new.uir";
@@ -6,7 +7,6 @@ inline constexpr int PANEL_PRINCIPAL = 19;
 
 extern int panelPrincipal;                     // the main window in use
 extern int icono_comunicaciones_barra_tareas;  // traffic-light icon handle
-extern int Sin_Contrasena;                     // 1 while password protection is off
 extern bool tvk_demo;                          // --demo: a simulated device built in
 
 // The whole program from the command line to the exit code (0, or -1 when the label
@@ -19,7 +19,6 @@ int QUIT(int panel, const char *control, int event, void *data, int e1, int e2);
 // Registers the main window's layout and every callback the program's panels name.
 void tvk_register_all();
 
-extern int panelLlamante; // return panel of the password-guarded paths
 
 // Loads a main window with its choices filled and the traffic light attached; negative
 // when the layout cannot be loaded.

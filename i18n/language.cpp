@@ -6,6 +6,7 @@
 #include "ui/store.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,30 @@ void errorPopup(const QString &text)
 {
     SetMouseCursor(-1);
     MessagePopup("Error", text);
+}
+
+// Numbers are typed and shown the way the chosen language writes them (the decimal comma
+// in most of them). The section's name tells the language; its position in the shipped file
+// is the fallback. A language the program does not know keeps the point.
+void applyNumberLocale(const IniFile &ini, int n)
+{
+    static const struct {
+        const char *name;
+        QLocale::Language language;
+    } kNames[] = {{"Español", QLocale::Spanish},     {"English", QLocale::English},
+                  {"Deutsch", QLocale::German},      {"Português", QLocale::Portuguese},
+                  {"Italiano", QLocale::Italian}};
+    const IniSection *sec = ini.section(n);
+    QLocale::Language language = QLocale::C;
+    if (sec)
+        for (const auto &k : kNames)
+            if (sec->name.trimmed().compare(QString::fromUtf8(k.name), Qt::CaseInsensitive) == 0)
+                language = k.language;
+    if (language == QLocale::C && n >= 1 && n <= 5)
+        language = kNames[n - 1].language;
+    QLocale locale(language);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(locale);
 }
 
 // Steps shared by start-up and the language commands: section n of the file into a new
@@ -250,6 +275,7 @@ char **Brix_AsignarIdioma()
     if (table) {
         etiqueta_slots = nslots;
         loadFallback(ini, lang, table, nslots);
+        applyNumberLocale(ini, lang);
     }
     return table;
 }
@@ -275,6 +301,7 @@ bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restar
     etiqueta = table;
     etiqueta_slots = nslots;
     loadFallback(ini, n, table, nslots);
+    applyNumberLocale(ini, n);
     if (!restartTitle.isEmpty())
         MessagePopup(restartTitle, restartText);
     return true;

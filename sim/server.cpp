@@ -99,6 +99,10 @@ Core::Taken Core::take(const QByteArray &pdu)
     QMutexLocker lock(&mutex);
     log.append(pdu);
     ++count;
+    if (faultSkip > 0) {
+        --faultSkip;
+        return {Fault::None, 0};
+    }
     Taken t{fault, faultParam};
     if (!faultPersistent)
         fault = Fault::None;

@@ -48,6 +48,7 @@ struct Core {
     Fault fault = Fault::None;
     int faultParam = 0;
     bool faultPersistent = false;
+    int faultSkip = 0; // requests still served normally before the fault applies
     RequestLog log;
     int count = 0; // every request, also those the log no longer holds
 };

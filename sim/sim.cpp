@@ -71,6 +71,16 @@ void Simulator::setFault(Fault f, int param, bool persistent)
     m_core->fault = f;
     m_core->faultParam = param;
     m_core->faultPersistent = persistent;
+    m_core->faultSkip = 0;
+}
+
+void Simulator::setFaultAfter(int served, Fault f, int param, bool persistent)
+{
+    QMutexLocker lock(&m_core->mutex);
+    m_core->fault = f;
+    m_core->faultParam = param;
+    m_core->faultPersistent = persistent;
+    m_core->faultSkip = served < 0 ? 0 : served;
 }
 
 void Simulator::setMoving(bool on) { m_core->device.setMoving(on); }

@@ -81,6 +81,9 @@ public:
     void close(); // stops every server, connection, serial port and pty
 
     void setFault(Fault f, int param = 0, bool persistent = false);
+    // The same fault, armed now but applied only after `served` more requests addressed to
+    // this device have been answered normally: deterministic, decided in the request path.
+    void setFaultAfter(int served, Fault f, int param = 0, bool persistent = false);
     void setMoving(bool on); // freeze/unfreeze the measurements
 
     // Direct access to the register image, bypassing the map and the locks. setReg(802/803)

@@ -1,5 +1,6 @@
 #include "ui/runtime.h"
 
+#include "ui/number_field.h"
 #include "ui/widgets.h"
 
 #include <QAction>
@@ -528,7 +529,9 @@ int SetCtrlVal(int h, CtrlId id, const QVariant &v)
         for (int i = 0; i < lw->count(); ++i)
             if (lw->item(i)->data(Qt::UserRole).toInt() == v.toInt())
                 lw->setCurrentRow(i);
-    } else if (auto *le = qobject_cast<QLineEdit *>(w))
+    } else if (auto *n = qobject_cast<TvkNumber *>(w))
+        n->setValue(v.toDouble());
+    else if (auto *le = qobject_cast<QLineEdit *>(w))
         le->setText(numberText(v));
     else if (auto *lcd = qobject_cast<QLCDNumber *>(w))
         lcd->display(v.toDouble());
@@ -562,6 +565,10 @@ QVariant GetCtrlVal(int h, CtrlId id)
         return c->currentIndex() < 0 ? QVariant() : c->currentData();
     if (auto *lw = qobject_cast<QListWidget *>(w))
         return lw->currentItem() ? lw->currentItem()->data(Qt::UserRole) : QVariant();
+    if (auto *n = qobject_cast<TvkNumber *>(w)) {
+        const std::optional<double> v = n->value();
+        return v ? QVariant(*v) : QVariant(); // nothing when the text is not a number
+    }
     if (auto *le = qobject_cast<QLineEdit *>(w))
         return le->text();
     if (auto *lcd = qobject_cast<QLCDNumber *>(w))

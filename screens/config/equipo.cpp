@@ -3,7 +3,7 @@
 #include "screens/config/config.h"
 #include "screens/config/equipo.h"
 
-#include "app/shell.h"
+#include "screens/kit/navigation.h"
 #include "device/accessors.h"
 #include "i18n/labels.h"
 #include "link/link.h"
@@ -319,7 +319,7 @@ int TVK_new_Terminar_Conf_Equipo(int panel, const char *, int event, void *, int
         panelConfEquipo = 0;
         g_leido = false;
     }
-    DisplayPanel(panelLlamante);
+    kit::navigation().returnTo(panelLlamante);
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "screens/passwords/claves.h"
 #include "screens/passwords/passwords.h"
 
-#include "app/shell.h"
+#include "screens/kit/navigation.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
 
@@ -141,7 +141,7 @@ int volver(int panel, int event)
         return 0;
     cerrar(panel);
     if (Sin_Contrasena == 0)
-        principal_protection_item(panelOrigen); // label 467
+        kit::navigation().protectionChanged(panelOrigen); // label 467
     DisplayPanel(panelOrigen);
     return 0;
 }

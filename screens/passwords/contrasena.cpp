@@ -5,7 +5,7 @@
 #include "screens/passwords/contrasena.h"
 #include "screens/passwords/passwords.h"
 
-#include "app/shell.h"
+#include "screens/kit/navigation.h"
 #include "device/accessors.h"
 #include "i18n/labels.h"
 #include "link/link.h"
@@ -90,7 +90,7 @@ int abrirDestino(int target, int hidePanel)
         return g_destinos[target](hidePanel);
     if (hidePanel != panelLlamante) {
         HidePanel(hidePanel);
-        DisplayPanel(panelLlamante);
+        kit::navigation().returnTo(panelLlamante);
     }
     return 0;
 }
@@ -204,7 +204,7 @@ int TVK_Terminar_Contrasena(int panel, const char *, int event, void *, int, int
     if (panelContrasena <= 0)
         panelContrasena = panel;
     descartarContrasena();
-    DisplayPanel(panelLlamante);
+    kit::navigation().returnTo(panelLlamante);
     return 0;
 }
 

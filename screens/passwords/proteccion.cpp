@@ -16,7 +16,7 @@
 #include "screens/passwords/claves.h"
 #include "screens/passwords/passwords.h"
 
-#include "app/shell.h"
+#include "screens/kit/navigation.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
 
@@ -58,7 +58,7 @@ void quitarProteccion(int menuBar)
     if (!guardarMarca(kMarcaSinProteccion))
         return;
     Sin_Contrasena = 1;
-    principal_protection_item(menuBar); // label 468
+    kit::navigation().protectionChanged(menuBar); // label 468
 }
 
 void restaurarProteccion(int menuBar)
@@ -76,7 +76,7 @@ void restaurarProteccion(int menuBar)
     // From here on the running program is protected, whatever happens to the relays; the
     // marker changes only when both passwords are the operator's again.
     Sin_Contrasena = 0;
-    principal_protection_item(menuBar); // label 467
+    kit::navigation().protectionChanged(menuBar); // label 467
 
     const int r = claves::pedir(claves::kReles.titulo, 213, true);
     if (r < 0 || r == claves::kComandoCambio)

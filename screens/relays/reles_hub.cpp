@@ -10,7 +10,7 @@
 
 // The window the guarded paths were started from (the main window); the program defines it
 // once, beside the main window.
-extern int panelLlamante;
+#include "screens/kit/navigation.h"
 
 int panelConfReles1 = 0;
 
@@ -133,6 +133,6 @@ int TVK_new_Terminar_Conf_Rele_1(int panel, const char *, int event, void *, int
     if (panel == panelConfReles1)
         panelConfReles1 = 0;
     g_hubLeido = false;
-    DisplayPanel(panelLlamante);
+    kit::navigation().returnTo(panelLlamante);
     return 0;
 }

@@ -1,0 +1,331 @@
+#include "screens/kit/device_screen.h"
+
+#include "link/engine.h"
+#include "screens/kit/text.h"
+#include "ui/number_field.h"
+#include "ui/runtime.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QWidget>
+
+namespace kit {
+
+namespace {
+
+constexpr const char *kScreenProperty = "tvkDeviceScreen";
+
+// One colour scheme for every screen. Marked fields keep dark text on a pale amber ground,
+// and an open ring list keeps the normal colours, so every state stays readable.
+constexpr const char *kStyle = R"(
+*[edited="true"] { background-color: #fff0c2; color: #1a1a1a; }
+QComboBox[edited="true"] QAbstractItemView { background-color: palette(base); color: palette(text);
+  selection-background-color: palette(highlight); selection-color: palette(highlighted-text); }
+QLineEdit[invalid="true"], QAbstractSpinBox[invalid="true"] { border: 2px solid #b3261e; }
+QLabel[screenState="reading"] { color: #4a4a4a; }
+QLabel[screenState="ok"] { color: #1e6b34; }
+QLabel[screenState="edited"] { color: #8a5200; }
+QLabel[screenState="error"] { color: #b3261e; font-weight: bold; }
+)";
+
+struct Wording {
+    int label;
+    const char *fallback;
+    const char *tone; // the state line's "screenState" property
+};
+
+const Wording &wording(State s)
+{
+    static const Wording k[] = {
+        {610, "Reading the configuration from the device…", "reading"},
+        {611, "Values read from the device.", "ok"},
+        {612, "The device did not answer while this screen was being read: the fields do not "
+              "show its configuration and cannot be saved. Close this screen and open it again "
+              "to retry.", "error"},
+        {613, "Only part of the configuration could be read: what is shown is incomplete and "
+              "cannot be saved. Close this screen and open it again to retry.", "error"},
+        {614, "Changed fields are marked: they are not saved yet.", "edited"},
+        {615, "Saving to the device…", "reading"},
+        {616, "Saved to the device.", "ok"},
+        {617, "The device refused the changes: the marked fields are not saved.", "error"},
+        {618, "The device did not answer: the changes may not have been saved. Check the link "
+              "and save again.", "error"},
+        {619, "Not saved: the marked field \"%1\" does not hold a number.", "error"},
+    };
+    return k[int(s)];
+}
+
+void repolish(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+bool isInput(QWidget *w)
+{
+    return qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+           || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w);
+}
+
+} // namespace
+
+WriteOutcome writeOutcome(int writerResult)
+{
+    if (writerResult == 1)
+        return WriteOutcome::Saved;
+    return Brix_Ultimo_Resultado == -3 && Brix_Codigo_Excepcion >= 0 ? WriteOutcome::Refused
+                                                                     : WriteOutcome::Unreachable;
+}
+
+WriteOutcome worse(WriteOutcome a, WriteOutcome b)
+{
+    // Unreachable is the worst: nobody knows what the device holds.
+    return int(a) > int(b) ? a : b;
+}
+
+int stateLabel(State s) { return wording(s).label; }
+
+DeviceScreen::DeviceScreen(int panel, const ScreenControls &controls)
+    : QObject(PanelWidget(panel)), m_panel(panel), m_controls(controls)
+{
+    if (QWidget *top = PanelWidget(panel)) {
+        top->setProperty(kScreenProperty, QVariant::fromValue<QObject *>(this));
+        top->setStyleSheet(top->styleSheet() + QString::fromLatin1(kStyle));
+    }
+    beginRead();
+}
+
+DeviceScreen *DeviceScreen::of(int panel)
+{
+    QWidget *top = PanelWidget(panel);
+    return top ? qobject_cast<DeviceScreen *>(top->property(kScreenProperty).value<QObject *>())
+               : nullptr;
+}
+
+void DeviceScreen::trackFields(std::initializer_list<const char *> exceptSuffixes)
+{
+    QWidget *top = PanelWidget(m_panel);
+    if (!top)
+        return;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || !isInput(w)
+            || name == QLatin1String(m_controls.save))
+            continue; // Qt's own parts of a control (a spin box's text) are not fields
+        if (w->parentWidget() && isInput(w->parentWidget()))
+            continue;
+        if (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QAbstractButton *>(w)->isCheckable())
+            continue; // a command button holds no value
+        bool excluded = false;
+        for (const char *s : exceptSuffixes)
+            excluded = excluded || name.endsWith(QLatin1String(s));
+        if (!excluded)
+            trackField(name.toLatin1().constData());
+    }
+}
+
+void DeviceScreen::trackField(const char *id)
+{
+    QWidget *w = CtrlWidget(m_panel, id);
+    if (!w || m_readValues.contains(w))
+        return;
+    m_readValues.insert(w, QVariant());
+    m_fields.append(w);
+    const auto changed = [this, w] { fieldChanged(w); };
+    if (auto *n = qobject_cast<TvkNumber *>(w))
+        connect(n, &QLineEdit::textChanged, this, changed);
+    else if (auto *le = qobject_cast<QLineEdit *>(w))
+        connect(le, &QLineEdit::textChanged, this, changed);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto *s = qobject_cast<QSpinBox *>(w))
+        connect(s, &QSpinBox::valueChanged, this, changed);
+    else if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
+        connect(d, &QDoubleSpinBox::valueChanged, this, changed);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        b->setAttribute(Qt::WA_StyledBackground); // a switch paints itself: the mark is behind it
+        connect(b, &QAbstractButton::toggled, this, changed);
+    }
+}
+
+QVariant DeviceScreen::currentValue(QWidget *w) const
+{
+    return GetCtrlVal(m_panel, w->objectName().toLatin1().constData());
+}
+
+void DeviceScreen::setMark(QWidget *w, const char *property, bool on)
+{
+    if (!w || w->property(property).toBool() == on)
+        return;
+    w->setProperty(property, on);
+    repolish(w);
+    // The caption beside a field, where the layout has one, is marked with it.
+    if (QWidget *top = PanelWidget(m_panel))
+        if (auto *caption = top->findChild<QWidget *>(w->objectName() + QLatin1String("_LABEL")))
+            if (caption->property(property).toBool() != on) {
+                caption->setProperty(property, on);
+                repolish(caption);
+            }
+}
+
+void DeviceScreen::takeCurrentAsRead()
+{
+    for (const QPointer<QWidget> &w : m_fields)
+        if (w) {
+            m_readValues[w] = currentValue(w);
+            setMark(w, "edited", false);
+        }
+}
+
+void DeviceScreen::fieldChanged(QWidget *w)
+{
+    if (!m_read)
+        return; // before a complete read nothing on screen is the device's: nothing to mark
+    setMark(w, "edited", currentValue(w) != m_readValues.value(w));
+    refreshMarks();
+}
+
+void DeviceScreen::refreshMarks()
+{
+    if (!m_read)
+        return;
+    for (const QPointer<QWidget> &w : m_fields)
+        if (w)
+            setMark(w, "edited", currentValue(w) != m_readValues.value(w));
+    const bool edited = hasUnsavedEdits();
+    if (edited && m_state != State::Edited)
+        show(State::Edited);
+    else if (!edited && m_state == State::Edited)
+        show(State::Read);
+}
+
+bool DeviceScreen::hasUnsavedEdits() const
+{
+    if (!m_read)
+        return false;
+    for (const QPointer<QWidget> &w : m_fields)
+        if (w && currentValue(w) != m_readValues.value(w))
+            return true;
+    return false;
+}
+
+QStringList DeviceScreen::editedFields() const
+{
+    QStringList out;
+    for (const QPointer<QWidget> &w : m_fields)
+        if (w && w->property("edited").toBool())
+            out << w->objectName();
+    out.sort();
+    return out;
+}
+
+void DeviceScreen::beginRead()
+{
+    m_read = false;
+    for (const QPointer<QWidget> &w : m_fields)
+        if (w)
+            setMark(w, "edited", false);
+    show(State::Reading);
+}
+
+void DeviceScreen::endRead(ReadOutcome outcome)
+{
+    m_read = outcome == ReadOutcome::Complete;
+    if (m_read)
+        takeCurrentAsRead();
+    show(outcome == ReadOutcome::Complete  ? State::Read
+         : outcome == ReadOutcome::Partial ? State::ReadPartial
+                                           : State::ReadFailed);
+}
+
+bool DeviceScreen::confirmSave()
+{
+    // Without a complete read the fields hold the layout's defaults, not the device's
+    // configuration: writing them would overwrite it.
+    if (!m_read) {
+        show(m_state == State::ReadPartial ? State::ReadPartial : State::ReadFailed);
+        return false;
+    }
+    for (const QPointer<QWidget> &w : m_fields) {
+        auto *n = qobject_cast<TvkNumber *>(w.data());
+        if (n && !n->holdsNumber()) {
+            show(State::Invalid);
+            QString caption = GetCtrlAttribute(m_panel, n->objectName().toLatin1().constData(),
+                                               ATTR_LABEL_TEXT).toString();
+            if (caption.isEmpty())
+                caption = n->objectName();
+            QString line = text(wording(State::Invalid).label, wording(State::Invalid).fallback);
+            line = line.contains(QLatin1String("%1")) ? line.arg(caption)
+                                                      : line + QLatin1Char(' ') + caption;
+            SetCtrlVal(m_panel, m_controls.status, line);
+            n->setFocus();
+            return false;
+        }
+    }
+    return ConfirmPopup("SAVE CHANGES", "Are you sure you want to save changes?") == 1;
+}
+
+void DeviceScreen::beginSave() { show(State::Saving); }
+
+void DeviceScreen::endSave(WriteOutcome outcome)
+{
+    if (outcome == WriteOutcome::Saved) {
+        takeCurrentAsRead();
+        show(State::Saved);
+    } else {
+        show(outcome == WriteOutcome::Refused ? State::SaveRefused : State::SaveUnreachable);
+    }
+}
+
+void DeviceScreen::endImmediateWrite(const char *id, WriteOutcome outcome)
+{
+    QWidget *w = CtrlWidget(m_panel, id);
+    if (outcome == WriteOutcome::Saved) {
+        if (w && m_readValues.contains(w)) {
+            m_readValues[w] = currentValue(w);
+            setMark(w, "edited", false);
+        }
+        show(hasUnsavedEdits() ? State::Edited : State::Saved);
+    } else {
+        if (w && m_readValues.contains(w))
+            setMark(w, "edited", true);
+        show(outcome == WriteOutcome::Refused ? State::SaveRefused : State::SaveUnreachable);
+    }
+}
+
+bool DeviceScreen::confirmClose()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    return ConfirmPopup(text(620, "UNSAVED CHANGES"),
+                        text(621, "Some changes have not been saved to the device.\n"
+                                  "Close this screen and lose them?"))
+           == 1;
+}
+
+void DeviceScreen::relabel() { show(m_state); }
+
+void DeviceScreen::show(State s)
+{
+    m_state = s;
+    const Wording &w = wording(s);
+    QString line = text(w.label, w.fallback);
+    if (s == State::Invalid)
+        line.replace(QLatin1String(" \"%1\""), QString()).replace(QLatin1String("%1"), QString());
+    SetCtrlVal(m_panel, m_controls.status, line);
+    if (QWidget *status = CtrlWidget(m_panel, m_controls.status)) {
+        status->setProperty("screenState", QString::fromLatin1(w.tone));
+        repolish(status);
+    }
+    // Saving is offered only while the fields hold what a complete read brought.
+    const bool canSave = m_read && s != State::Saving;
+    SetCtrlAttribute(m_panel, m_controls.save, ATTR_DIMMED, !canSave);
+}
+
+} // namespace kit

@@ -1,0 +1,176 @@
+#include "tests/support/device_fixture.h"
+
+#include "device/accessors.h"
+#include "i18n/labels.h"
+#include "i18n/language.h"
+#include "link/link.h"
+#include "link/report.h"
+#include "screens/kit/navigation.h"
+#include "ui/runtime.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+DeviceFixture *g_current = nullptr; // the link host's error hook is a plain function
+} // namespace
+
+void DeviceFixture::recordError(const char *title, const char *message)
+{
+    if (g_current)
+        g_current->reportedErrors.emplace_back(title ? title : "", message ? message : "");
+}
+
+void DeviceFixture::SetUp()
+{
+    const DeviceSetup s = setup();
+    freshStore();
+    quickLinkSettings();
+    ui::resetForTests();
+    resetArea();
+    registerArea();
+    popups = std::make_unique<PopupRecorder>();
+    programDir = std::make_unique<ProgramDir>(
+        s.languageIni.isNull()
+            ? languageFile({"Español", "English", "Deutsch", "Português", "Italiano"},
+                           s.labelCount)
+            : s.languageIni);
+    etiqueta = Brix_AsignarIdioma();
+    ASSERT_NE(etiqueta, nullptr);
+
+    reportedErrors.clear();
+    LinkHost host;
+    g_current = this;
+    host.showError = &DeviceFixture::recordError;
+    Brix_SetLinkHost(host);
+
+    sim::Options o;
+    o.moving = s.moving;
+    sim = std::make_unique<sim::Simulator>(o);
+    const quint16 port = sim->listenTcp(s.framing);
+    ASSERT_NE(port, 0);
+    Brix_Reiniciar_Enlace();
+    // Port 100 speaks Modbus TCP on any server port, 99 RTU frames on any port but 502.
+    Puerto = s.framing == sim::Framing::Mbap ? 100 : 99;
+    Identidad = 1;
+    TCP_Puerto = port;
+    std::strcpy(IP, "127.0.0.1");
+    ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
+    if (s.unlockEquipment) {
+        unsigned char k[2] = {quint8(o.equipmentPassword >> 8), quint8(o.equipmentPassword)};
+        ASSERT_EQ(TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, k, Telefono, TCP_Puerto, IP), 1);
+    }
+    if (s.unlockRelays) {
+        unsigned char k[2] = {quint8(o.relayPassword >> 8), quint8(o.relayPassword)};
+        ASSERT_EQ(TVK_new_Brix_Escribir_Contrasena_R(Puerto, Identidad, k, Telefono, TCP_Puerto, IP), 1);
+    }
+
+    origin = NewPanel(0, "origin", 0, 0, 120, 200);
+    DisplayPanel(origin);
+    panelLlamante = origin;
+    sim->clearRequests();
+}
+
+void DeviceFixture::TearDown()
+{
+    Brix_Cerrar_Puerto(Puerto);
+    sim.reset();
+    popups.reset();
+    ui::resetForTests();
+    resetArea();
+    panelLlamante = 0;
+    Sin_Contrasena = 0;
+    Brix_SetLinkHost(LinkHost{});
+    g_current = nullptr;
+    if (etiqueta)
+        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    etiqueta = nullptr;
+    etiqueta_slots = 0;
+    programDir.reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+void DeviceFixture::faultAfter(int served, sim::Fault f, int param, bool persistent)
+{
+    sim->setFaultAfter(served, f, param, persistent);
+}
+
+std::vector<DeviceRequest> DeviceFixture::requests() const
+{
+    std::vector<DeviceRequest> out;
+    for (const QByteArray &pdu : sim->requests()) {
+        DeviceRequest r;
+        r.function = quint8(pdu.at(0));
+        if (pdu.size() >= 3)
+            r.start = (quint8(pdu.at(1)) << 8) | quint8(pdu.at(2));
+        if (pdu.size() >= 5)
+            r.count = (quint8(pdu.at(3)) << 8) | quint8(pdu.at(4));
+        if (r.function == 16 && pdu.size() > 6)
+            r.data = pdu.mid(6);
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<DeviceRequest> DeviceFixture::writes() const
+{
+    std::vector<DeviceRequest> out;
+    for (const DeviceRequest &r : requests())
+        if (r.function == 16)
+            out.push_back(r);
+    return out;
+}
+
+std::vector<int> DeviceFixture::readStarts() const
+{
+    std::vector<int> out;
+    for (const DeviceRequest &r : requests())
+        if (r.function == 3)
+            out.push_back(r.start);
+    return out;
+}
+
+void DeviceFixture::useLanguage(int n) { ASSERT_TRUE(Brix_CargarIdioma(n, "", "")); }
+
+QString DeviceFixture::L(int n) { return QString::fromUtf8(Label(n)); }
+QString DeviceFixture::text(int panel, const char *id) { return GetCtrlVal(panel, id).toString(); }
+double DeviceFixture::number(int panel, const char *id) { return GetCtrlVal(panel, id).toDouble(); }
+bool DeviceFixture::visible(int panel, const char *id)
+{
+    return GetCtrlAttribute(panel, id, ATTR_VISIBLE).toBool();
+}
+bool DeviceFixture::dimmed(int panel, const char *id)
+{
+    return GetCtrlAttribute(panel, id, ATTR_DIMMED).toBool();
+}
+
+int DeviceFixture::commit(Callback cb, int panel, const char *ctrl)
+{
+    return cb(panel, ctrl, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+int DeviceFixture::tick(Callback cb, int panel, const char *timer)
+{
+    return cb(panel, timer, EVENT_TIMER_TICK, nullptr, 0, 0);
+}
+
+int DeviceFixture::change(Callback cb, int panel, const char *ctrl, const QVariant &value)
+{
+    SetCtrlVal(panel, ctrl, value);
+    return cb(panel, ctrl, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+void DeviceFixture::type(int panel, const char *ctrl, const QString &typed)
+{
+    auto *le = qobject_cast<QLineEdit *>(CtrlWidget(panel, ctrl));
+    ASSERT_NE(le, nullptr) << ctrl;
+    le->selectAll();
+    QTest::keyClick(le, Qt::Key_Delete);
+    QTest::keyClicks(le, typed);
+}
+
+} // namespace testsupport
