@@ -6,7 +6,14 @@
 #include "i18n/language.h"
 #include "ui/runtime.h"
 
+#include <QAction>
+#include <QWidget>
+
 namespace {
+
+// The menu's items in the order of the language numbers (1 Spanish ... 5 Italian).
+constexpr const char *kItems[] = {"MENU_IDIOMA_ESP", "MENU_IDIOMA_ENG", "MENU_IDIOMA_ALE",
+                                  "MENU_IDIOMA_POR", "MENU_IDIOMA_ITA"};
 
 // Spanish and English rebuild the main window at once in the new language.
 void rebuildMain(int oldPanel)
@@ -21,11 +28,32 @@ void rebuildMain(int oldPanel)
     // and the link settings and connect switch are carried over.
     principal_protection_item(fresh);
     principal_restore_link_state(fresh);
+    language_menu_mark(fresh);
     panelPrincipal = fresh;
     DisplayPanel(fresh);
 }
 
+// The languages that need a restart mark their item once the command is over (the stored
+// language is the one the program runs in from the next start).
+struct MarkAfter {
+    int panel;
+    ~MarkAfter() { language_menu_mark(panel); }
+};
+
 } // namespace
+
+void language_menu_mark(int panel)
+{
+    QWidget *top = PanelWidget(panel);
+    if (!top)
+        return;
+    const int stored = Brix_IdiomaGuardado();
+    for (int n = 1; n <= 5; ++n)
+        if (auto *a = top->findChild<QAction *>(QLatin1String(kItems[n - 1]))) {
+            a->setCheckable(true);
+            a->setChecked(n == stored);
+        }
+}
 
 void TVK_new_Cambia_Idioma_ESP(int, const char *, void *, int panel)
 {
@@ -39,19 +67,22 @@ void TVK_new_Cambia_Idioma_ENG(int, const char *, void *, int panel)
     rebuildMain(panel);
 }
 
-void TVK_new_Cambia_Idioma_ALE(int, const char *, void *, int)
+void TVK_new_Cambia_Idioma_ALE(int, const char *, void *, int panel)
 {
+    const MarkAfter mark{panel};
     Brix_CargarIdioma(3, "Warning!!!",
                       "Bitte, Starten Sie die Software, um die Änderungen zu übernehmen");
 }
 
-void TVK_new_Cambia_Idioma_POR(int, const char *, void *, int)
+void TVK_new_Cambia_Idioma_POR(int, const char *, void *, int panel)
 {
+    const MarkAfter mark{panel};
     Brix_CargarIdioma(4, "Atenção!!!", "Por favor, Reinicie o software para aplicar as alterações");
 }
 
-void TVK_new_Cambia_Idioma_ITA(int, const char *, void *, int)
+void TVK_new_Cambia_Idioma_ITA(int, const char *, void *, int panel)
 {
+    const MarkAfter mark{panel};
     Brix_CargarIdioma(5, "Avvertenza!!!",
                       "Per favore, Riavviare il software per applicare le modifiche");
 }

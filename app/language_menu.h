@@ -6,3 +6,5 @@ void TVK_new_Cambia_Idioma_ENG(int menuBar, const char *item, void *data, int pa
 void TVK_new_Cambia_Idioma_ALE(int menuBar, const char *item, void *data, int panel);
 void TVK_new_Cambia_Idioma_POR(int menuBar, const char *item, void *data, int panel);
 void TVK_new_Cambia_Idioma_ITA(int menuBar, const char *item, void *data, int panel);
+// Marks the menu item of the language in use (the stored one) on the main window `panel`.
+void language_menu_mark(int panel);

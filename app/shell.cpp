@@ -145,6 +145,7 @@ void tvk_register_all()
     ui::registerPanelLabeller(PANEL_PRINCIPAL, [](int panel, char **labels) {
         TVK_new_Poner_Etiquetas_PRINCIPAL(panel, labels);
         principal_protection_item(panel);
+        language_menu_mark(panel);
     });
     ui::registerCallback("QUIT", QUIT);
     ui::registerCallback("TVK_new_Abrir_Puerto", TVK_new_Abrir_Puerto);
@@ -171,6 +172,7 @@ int tvk_main(int, char **)
     if (!etiqueta)
         return -1;
     TVK_new_Poner_Etiquetas_PRINCIPAL(panel, etiqueta);
+    language_menu_mark(panel);
 
     icono_comunicaciones_barra_tareas = Brix_GEN_Presenta_iconos_comunicaciones_solo_semaforo();
 

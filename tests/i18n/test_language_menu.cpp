@@ -9,6 +9,7 @@
 #include "ui/runtime.h"
 #include "ui/store.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -123,6 +124,14 @@ TEST(LanguageMenu, EveryOutcomeOfTheCommands)
         EXPECT_TRUE(PanelWidget(now) && PanelWidget(now)->isVisible());
         EXPECT_EQ(GetCtrlAttribute(now, "PRINCIPAL_PUERTO", ATTR_LABEL_TEXT).toString(),
                   r.portCaption);
+        // The menu marks the language in use, and only that one.
+        const char *items[] = {"MENU_IDIOMA_ESP", "MENU_IDIOMA_ENG", "MENU_IDIOMA_ALE",
+                               "MENU_IDIOMA_POR", "MENU_IDIOMA_ITA"};
+        for (int n = 1; n <= 5; ++n) {
+            auto *a = PanelWidget(now)->findChild<QAction *>(items[n - 1]);
+            ASSERT_NE(a, nullptr) << items[n - 1];
+            EXPECT_EQ(a->isChecked(), QString::number(n) == r.stored) << items[n - 1];
+        }
         if (r.before == nullptr || r.popupTitles != QStringList{"Restart"}) {
             QString font;
             store::readString("Runtime", "DialogFontName", &font);
