@@ -37,7 +37,7 @@ QString help_web_site()
     // characters is not used.
     QString site;
     if (!store::readString("Help", "WebSite", &site))
-        return kDefaultWebSite;
+        return QString::fromUtf8(kDefaultWebSite);
     site = site.trimmed();
     const bool usable = !site.isEmpty() && site.size() <= 200 &&
                         std::none_of(site.begin(), site.end(),
@@ -51,8 +51,24 @@ void TVK_New_Help(int, const char *, void *, int)
     // A viewer is started for any path; a missing file is caught here, before it fails
     // out of sight in another process.
     const DocumentViewer &open = g_viewer ? g_viewer : DocumentViewer(desktopViewer);
-    if (QFileInfo(path).isFile() && open(path))
+    const bool present = QFileInfo(path).isFile();
+    if (present && open(path))
         return;
-    MessagePopup("ERROR", QString("File not found. Visit %1 for find the lastest manuals.")
-                              .arg(help_web_site()));
+    const QString native = QDir::toNativeSeparators(path);
+    if (present) {
+        // The manual is there, but the desktop has no program for PDF files: say where the
+        // file is, so that the operator can open it another way.
+        MessagePopup("ERROR", info_label(651, "No program to open PDF files could be started.\n"
+                                              "The manual is here:\n%1")
+                                  .arg(native));
+        return;
+    }
+    const QString site = help_web_site();
+    if (!site.isEmpty())
+        MessagePopup("ERROR",
+                     QString("File not found. Visit %1 for find the lastest manuals.").arg(site));
+    else
+        MessagePopup("ERROR", info_label(650, "File not found:\n%1\nThe user manuals are "
+                                              "installed with the program, in %2.")
+                                  .arg(native, QDir::toNativeSeparators(GetProjectDir())));
 }

@@ -24,8 +24,9 @@ QString info_label(int n, const char *english);
 // Help --------------------------------------------------------------------------------------
 inline constexpr const char *kManualSpanish = "TVK Manual de Usuario V2 - TVK (Manual general).pdf";
 inline constexpr const char *kManualEnglish = "TVK User Manual V2 - TVK (General).pdf";
-// Where the "ERROR" popup sends the operator for the manuals: setting [Help] WebSite.
-inline constexpr const char *kDefaultWebSite = "https://tvk.example.org/manuals";
+// Where the "ERROR" popup sends the operator for the manuals: setting [Help] WebSite. There is
+// no address by default: the popup then says where the manuals are installed.
+inline constexpr const char *kDefaultWebSite = "";
 
 // The manual for the stored language: Spanish for 1, English for anything else.
 QString help_manual_path();

@@ -12,6 +12,7 @@
 #include "ui/runtime.h"
 #include "ui/store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QWidget>
 #include <cstring>
@@ -162,7 +163,7 @@ TEST_F(Info, HelpOpensTheManualOfTheStoredLanguage)
     EXPECT_TRUE(popups->seen.isEmpty());
 }
 
-TEST_F(Info, HelpWithoutTheManualOrAViewerShowsTheWebSite)
+TEST_F(Info, HelpTellsAMissingManualFromOneWithoutAViewer)
 {
     touch(dir->path() + "/" + kManualEnglish); // only the English one ships here
     int calls = 0;
@@ -171,28 +172,38 @@ TEST_F(Info, HelpWithoutTheManualOrAViewerShowsTheWebSite)
         ++calls;
         return viewerWorks;
     });
-    const QString expected = QString("File not found. Visit %1 for find the lastest manuals.");
+    const QString spanish = QDir::toNativeSeparators(dir->path() + "/" + kManualSpanish);
+    const QString english = QDir::toNativeSeparators(dir->path() + "/" + kManualEnglish);
 
-    store::writeString("Language", "Language", "1"); // Spanish: missing, no viewer started
+    // Missing, no address set: the popup says where the manuals are installed.
+    store::writeString("Language", "Language", "1");
     TVK_New_Help(0, "", nullptr, mainWindow);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 0) << "no viewer started for a file that is not there";
     ASSERT_EQ(popups->seen.size(), 1);
     EXPECT_EQ(popups->seen[0].title, "ERROR");
-    EXPECT_EQ(popups->seen[0].text, expected.arg(kDefaultWebSite));
+    EXPECT_TRUE(popups->seen[0].text.contains(spanish)) << popups->seen[0].text.toStdString();
+    EXPECT_FALSE(popups->seen[0].text.contains("Visit"));
 
-    // The file is there but the desktop has nothing to open it with.
-    store::writeString("Language", "Language", "2");
-    viewerWorks = false;
+    // Missing, an address set: the message names it.
     store::writeString("Help", "WebSite", "  https://service.example.net/tvk  ");
     TVK_New_Help(0, "", nullptr, mainWindow);
-    EXPECT_EQ(calls, 1);
     ASSERT_EQ(popups->seen.size(), 2);
-    EXPECT_EQ(popups->seen[1].text, expected.arg("https://service.example.net/tvk"));
+    EXPECT_EQ(popups->seen[1].text,
+              "File not found. Visit https://service.example.net/tvk for find the lastest manuals.");
 
-    // A setting that is no address to show falls back to the default.
+    // There, but the desktop has nothing to open it with: the file's place, not "not found".
+    store::writeString("Language", "Language", "2");
+    viewerWorks = false;
+    TVK_New_Help(0, "", nullptr, mainWindow);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(popups->seen.size(), 3);
+    EXPECT_TRUE(popups->seen[2].text.contains(english)) << popups->seen[2].text.toStdString();
+    EXPECT_FALSE(popups->seen[2].text.contains("not found"));
+
+    // A setting that is no address to show counts as none.
     for (const QString &bad : {QString(), QString(300, 'w'), QString("a\x07")}) {
         store::writeString("Help", "WebSite", bad);
-        EXPECT_EQ(help_web_site(), kDefaultWebSite) << bad.size();
+        EXPECT_EQ(help_web_site(), QString()) << bad.size();
     }
 }
 
