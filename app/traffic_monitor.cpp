@@ -2,6 +2,7 @@
 
 #include "i18n/labels.h"
 #include "link/engine.h"
+#include "link/exchange_text.h"
 #include "ui/runtime.h"
 
 #include "ui_trafico.h"
@@ -9,7 +10,6 @@
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QColor>
-#include <QDateTime>
 #include <QDir>
 #include <QFont>
 #include <QHeaderView>
@@ -46,56 +46,6 @@ QString kindText(TrafficKind k)
     case TrafficKind::Ok: break;
     }
     return {};
-}
-
-QString clock(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz");
-}
-
-QString functionName(int f)
-{
-    switch (f) {
-    case 3: return "read";
-    case 16: return "write";
-    default: return QString("function %1").arg(f);
-    }
-}
-
-QString requestDecoding(const LinkExchange &e)
-{
-    return QString("slave %1, %2 (%3), start %4, count %5")
-        .arg(e.slave).arg(functionName(e.function)).arg(e.function).arg(e.start).arg(e.count);
-}
-
-QString replyDecoding(const LinkExchange &e)
-{
-    if (e.result == -3 && e.rxHex.isEmpty())
-        return "nothing sent: no server address";
-    if (e.exceptionCode >= 0)
-        return QString("exception %1: %2").arg(e.exceptionCode).arg(Brix_Texto_Excepcion(e.exceptionCode));
-    if (e.rxHex.isEmpty())
-        return e.txHex.isEmpty() ? "request not sent" : "nothing came";
-    if (e.result == -2)
-        return Brix_Texto_Resultado(-2);
-    if (e.replyFunction == 3)
-        return QString("%1 register(s) read").arg(e.count);
-    if (e.replyFunction == 16)
-        return QString("%1 register(s) written").arg(e.count);
-    return QString("function %1").arg(e.replyFunction);
-}
-
-QString resultText(const LinkExchange &e)
-{
-    const TrafficKind k = traffic_kind(e.result);
-    if (k == TrafficKind::Ok)
-        return QString::number(e.result);
-    return QString("%1 %2").arg(e.result).arg(kindText(k));
-}
-
-QString roundTrip(const LinkExchange &e)
-{
-    return e.roundTripUs < 0 ? QString() : QString::number(e.roundTripUs / 1000.0, 'f', 1);
 }
 
 // The table shows the store; the store tells it of changes.
@@ -251,9 +201,10 @@ QStringList traffic_row(int row)
         return {};
     const LinkExchange &e = g_ring[size_t(row / 2)];
     if (row % 2 == 0)
-        return {clock(e.sentAtMs), "->", QString::fromLatin1(e.txHex), requestDecoding(e), {}, {}};
-    return {clock(e.repliedAtMs), "<-", QString::fromLatin1(e.rxHex), replyDecoding(e),
-            roundTrip(e), resultText(e)};
+        return {exchangetext::clock(e.sentAtMs), "->", QString::fromLatin1(e.txHex),
+                exchangetext::request(e), {}, {}};
+    return {exchangetext::clock(e.repliedAtMs), "<-", QString::fromLatin1(e.rxHex),
+            exchangetext::reply(e), exchangetext::roundTripMs(e), exchangetext::result(e)};
 }
 
 bool traffic_row_failed(int row)

@@ -6,13 +6,13 @@
 #include "device/finder.h"
 #include "device/registers.h"
 #include "link/engine.h"
+#include "link/exchange_text.h"
 #include "link/link.h"
 #include "link/observer.h"
 #include "link/ports.h"
 #include "link/report.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
@@ -259,20 +259,8 @@ void printValue(double v) { std::printf("%.9g\n", v); }
 // --verbose: each exchange as two lines on stderr, the request and its reply.
 void printExchange(const LinkExchange &e, void *)
 {
-    const auto at = [](qint64 ms) {
-        return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz").toLatin1();
-    };
-    std::fprintf(stderr, "%s -> %s  (%s, attempts %d)\n", at(e.sentAtMs).constData(),
-                 e.txHex.isEmpty() ? "(nothing sent)" : e.txHex.constData(), e.path, e.attempts);
-    char rtt[32] = "-";
-    if (e.roundTripUs >= 0)
-        std::snprintf(rtt, sizeof rtt, "%.1f ms", e.roundTripUs / 1000.0);
-    std::fprintf(stderr, "%s <- %s  round trip %s  result %d %s", at(e.repliedAtMs).constData(),
-                 e.rxHex.isEmpty() ? "(nothing)" : e.rxHex.constData(), rtt, e.result,
-                 Brix_Texto_Resultado_Corto(e.result));
-    if (e.exceptionCode >= 0)
-        std::fprintf(stderr, " %d (%s)", e.exceptionCode, Brix_Texto_Excepcion(e.exceptionCode));
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s\n%s\n", exchangetext::requestLine(e).toLocal8Bit().constData(),
+                 exchangetext::replyLine(e).toLocal8Bit().constData());
 }
 
 // scan: the device finder over the given serial device or TCP server.
