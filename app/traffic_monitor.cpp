@@ -143,13 +143,13 @@ TrafficKind traffic_kind(int result)
 void traffic_start_watching()
 {
     g_watching = true;
-    Brix_Observar_Enlace({onExchange, onOpened, nullptr});
+    link_set_observer({onExchange, onOpened, nullptr});
 }
 
 void traffic_stop_watching()
 {
     g_watching = false;
-    Brix_Observar_Enlace({});
+    link_set_observer({});
 }
 
 bool traffic_watching() { return g_watching; }

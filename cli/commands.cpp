@@ -510,7 +510,7 @@ int tvkCliMain(int argc, char **argv)
                   "English", 2);
     bindHost();
     if (verbose)
-        Brix_Observar_Enlace({printExchange, nullptr, nullptr});
+        link_set_observer({printExchange, nullptr, nullptr});
 
     // The link.
     Identidad = (unsigned char)id;

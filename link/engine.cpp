@@ -304,7 +304,7 @@ void notifyObserver(int code, const Exchange &ex)
     e.exceptionCode = code == -3 ? Brix_Codigo_Excepcion : -1;
     exchangetext::takeFrames(e, ex.request, ex.requestLength, ex.frame, ex.written, ex.rxFrame,
                              ex.rxLength, ex.header);
-    Brix_Notificar_Intercambio(e);
+    link_notify_exchange(e);
 }
 
 int finish(int code, const Exchange &ex)
@@ -326,7 +326,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     Brix_Codigo_Excepcion = -1;
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
-    if (Brix_Observador_Intercambio) {
+    if (link_exchange_observer) {
         ex.observed = true;
         ex.header = path.header;
         ex.pathName = path.name;

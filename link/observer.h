@@ -30,9 +30,9 @@ struct LinkObserver {
 };
 
 // Sets the listener (a default-constructed one stops listening). Returns the previous one.
-LinkObserver Brix_Observar_Enlace(const LinkObserver &observer);
+LinkObserver link_set_observer(const LinkObserver &observer);
 // The listener's exchange callback, or null: what the engine checks before building a record.
-extern void (*Brix_Observador_Intercambio)(const LinkExchange &, void *);
-void Brix_Notificar_Intercambio(const LinkExchange &exchange);
+extern void (*link_exchange_observer)(const LinkExchange &, void *);
+void link_notify_exchange(const LinkExchange &exchange);
 // Called by the link after it has opened a port or connection.
-void Brix_Notificar_Apertura(int port);
+void link_notify_opened(int port);

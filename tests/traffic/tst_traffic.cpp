@@ -200,7 +200,7 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
     // Closed: the link has nobody to tell, nothing more is recorded.
     traffic_window_close(trafficPanel, "TRAFFIC_CLOSE", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(trafficPanel, 0);
-    EXPECT_EQ(Brix_Observador_Intercambio, nullptr);
+    EXPECT_EQ(link_exchange_observer, nullptr);
     ASSERT_EQ(rawRead(6, 2), 1);
     EXPECT_EQ(traffic_counters().exchanges, 4);
     // Reopened, the link opening again starts the counters afresh.
