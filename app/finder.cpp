@@ -11,14 +11,14 @@
 #include "link/ports.h"
 #include "ui/runtime.h"
 
-#include "ui_buscar_equipo.h"
+#include "ui_finder.h"
 
 #include <QCheckBox>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStyle>
 
-int panelBuscar = 0;
+int finderPanel = 0;
 
 namespace {
 
@@ -44,7 +44,7 @@ QString L(int n) { return info_label(n, kEnglish[n - 590]); }
 QWidget *make()
 {
     auto *w = new QWidget;
-    Ui::PanelBuscarEquipo form;
+    Ui::PanelFinder form;
     form.setupUi(w);
     return w;
 }
@@ -52,13 +52,13 @@ QWidget *make()
 template <class W>
 W *ctrl(const char *id)
 {
-    return qobject_cast<W *>(CtrlWidget(panelBuscar, id));
+    return qobject_cast<W *>(CtrlWidget(finderPanel, id));
 }
 
 void showState(const char *state, const QString &text)
 {
-    SetCtrlVal(panelBuscar, "BUSCAR_ESTADO", text);
-    if (QWidget *w = CtrlWidget(panelBuscar, "BUSCAR_ESTADO")) {
+    SetCtrlVal(finderPanel, "FINDER_STATE", text);
+    if (QWidget *w = CtrlWidget(finderPanel, "FINDER_STATE")) {
         w->setProperty("state", QString::fromLatin1(state));
         w->style()->unpolish(w);
         w->style()->polish(w);
@@ -68,12 +68,12 @@ void showState(const char *state, const QString &text)
 void label(int panel, char **)
 {
     SetPanelAttribute(panel, ATTR_TITLE, L(590).remove(QStringLiteral("…")));
-    SetCtrlAttribute(panel, "BUSCAR_RAPIDA", ATTR_LABEL_TEXT, L(593));
-    SetCtrlAttribute(panel, "BUSCAR_INICIAR", ATTR_LABEL_TEXT, L(594));
-    SetCtrlAttribute(panel, "BUSCAR_CANCELAR", ATTR_LABEL_TEXT, L(595));
-    SetCtrlAttribute(panel, "BUSCAR_USAR", ATTR_LABEL_TEXT, L(596));
-    SetCtrlAttribute(panel, "BUSCAR_CERRAR", ATTR_LABEL_TEXT, L(597));
-    SetCtrlAttribute(panel, "BUSCAR_LISTA_LABEL", ATTR_LABEL_TEXT, L(599));
+    SetCtrlAttribute(panel, "FINDER_QUICK", ATTR_LABEL_TEXT, L(593));
+    SetCtrlAttribute(panel, "FINDER_SEARCH", ATTR_LABEL_TEXT, L(594));
+    SetCtrlAttribute(panel, "FINDER_CANCEL", ATTR_LABEL_TEXT, L(595));
+    SetCtrlAttribute(panel, "FINDER_USE", ATTR_LABEL_TEXT, L(596));
+    SetCtrlAttribute(panel, "FINDER_CLOSE", ATTR_LABEL_TEXT, L(597));
+    SetCtrlAttribute(panel, "FINDER_LIST_LABEL", ATTR_LABEL_TEXT, L(599));
 }
 
 // Where the search looks, from the main window's link settings.
@@ -103,18 +103,18 @@ QString whereText(const finder::Target &t)
 void setSearching(bool on)
 {
     g_searching = on;
-    SetCtrlAttribute(panelBuscar, "BUSCAR_INICIAR", ATTR_DIMMED, on);
-    SetCtrlAttribute(panelBuscar, "BUSCAR_RAPIDA", ATTR_DIMMED, on);
-    SetCtrlAttribute(panelBuscar, "BUSCAR_CANCELAR", ATTR_DIMMED, !on);
-    SetCtrlAttribute(panelBuscar, "BUSCAR_USAR", ATTR_DIMMED, on || g_found.empty());
+    SetCtrlAttribute(finderPanel, "FINDER_SEARCH", ATTR_DIMMED, on);
+    SetCtrlAttribute(finderPanel, "FINDER_QUICK", ATTR_DIMMED, on);
+    SetCtrlAttribute(finderPanel, "FINDER_CANCEL", ATTR_DIMMED, !on);
+    SetCtrlAttribute(finderPanel, "FINDER_USE", ATTR_DIMMED, on || g_found.empty());
 }
 
 void closeWindow()
 {
-    if (!panelBuscar)
+    if (!finderPanel)
         return;
-    DiscardPanel(panelBuscar);
-    panelBuscar = 0;
+    DiscardPanel(finderPanel);
+    finderPanel = 0;
     if (g_origin)
         DisplayPanel(g_origin);
 }
@@ -125,37 +125,37 @@ bool linkOpen() { return Brix_Socket_TCP() != nullptr || (Puerto > 0 && Brix_Pue
 
 void finder_label_menu(int menuBar)
 {
-    SetMenuBarAttribute(menuBar, "MENU_BUSCAR_EQUIPO", ATTR_ITEM_NAME, L(590));
+    SetMenuBarAttribute(menuBar, "MENU_FIND_DEVICE", ATTR_ITEM_NAME, L(590));
 }
 
-void TVK_Buscar_Equipo(int, const char *, void *, int panel)
+void finder_window_open(int, const char *, void *, int panel)
 {
-    if (panelBuscar)
+    if (finderPanel)
         return;
     if (GetCtrlVal(panel, "PRINCIPAL_CONECTAR").toInt() == 1 || linkOpen()) {
         MessagePopup(L(590).remove(QStringLiteral("…")), L(605));
         return;
     }
-    const int p = LoadPanel(0, "TVK_new.uir", PANEL_BUSCAR);
+    const int p = LoadPanel(0, "TVK_new.uir", PANEL_FINDER);
     if (p < 0)
         return;
-    panelBuscar = p;
+    finderPanel = p;
     g_origin = panel;
     g_found.clear();
     g_cancel = g_closeAfter = false;
     label(p, etiqueta);
-    SetCtrlVal(p, "BUSCAR_DONDE", whereText(target()));
+    SetCtrlVal(p, "FINDER_WHERE", whereText(target()));
     setSearching(false);
     InstallPopup(p); // the main window waits: its link settings are the finder's
 }
 
-int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
+int finder_window_search(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT || g_searching)
         return 0;
     const finder::Target t = target();
     const int preferred = GetCtrlVal(g_origin, "PRINCIPAL_IDENTIDAD").toInt();
-    auto *quickBox = ctrl<QCheckBox>("BUSCAR_RAPIDA");
+    auto *quickBox = ctrl<QCheckBox>("FINDER_QUICK");
     const bool quick = quickBox && quickBox->isChecked();
     const std::vector<finder::Candidate> order =
         t.serialPort > 0 ? finder::serialOrder(preferred, quick)
@@ -163,9 +163,9 @@ int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
                                             GetCtrlVal(g_origin, "PRINCIPAL_PUERTO").toInt() == 100);
     g_found.clear();
     g_cancel = false;
-    if (auto *list = ctrl<QListWidget>("BUSCAR_LISTA"))
+    if (auto *list = ctrl<QListWidget>("FINDER_LIST"))
         list->clear();
-    auto *bar = ctrl<QProgressBar>("BUSCAR_PROGRESO");
+    auto *bar = ctrl<QProgressBar>("FINDER_PROGRESS");
     if (bar) {
         bar->setRange(0, int(order.size()));
         bar->setValue(0);
@@ -181,7 +181,7 @@ int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
         progress.before = [&](int index, const finder::Candidate &c) {
             if (bar)
                 bar->setValue(index);
-            SetCtrlVal(panel, "BUSCAR_PROBANDO",
+            SetCtrlVal(panel, "FINDER_TRYING",
                        QStringLiteral("%1: %2").arg(L(598), finder::describe({c, {}})));
             ProcessSystemEvents();
             return !g_cancel;
@@ -190,12 +190,12 @@ int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
             if (r != finder::Probe::NoLink)
                 opened = true;
             if (r == finder::Probe::Device) {
-                if (auto *list = ctrl<QListWidget>("BUSCAR_LISTA")) {
+                if (auto *list = ctrl<QListWidget>("FINDER_LIST")) {
                     list->addItem(finder::describe({c, block}));
                     if (list->currentRow() < 0)
                         list->setCurrentRow(0);
                 }
-                SetCtrlAttribute(panel, "BUSCAR_USAR", ATTR_DIMMED, false);
+                SetCtrlAttribute(panel, "FINDER_USE", ATTR_DIMMED, false);
             }
         };
         g_found = finder::run(order, prober, progress, &cancelled);
@@ -203,7 +203,7 @@ int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
     }
     if (bar)
         bar->setValue(bar->maximum());
-    SetCtrlVal(panel, "BUSCAR_PROBANDO", QStringLiteral(" "));
+    SetCtrlVal(panel, "FINDER_TRYING", QStringLiteral(" "));
     setSearching(false);
     if (!g_found.empty())
         showState("found", L(604));
@@ -218,18 +218,18 @@ int TVK_Buscar_Iniciar(int panel, const char *, int event, void *, int, int)
     return 0;
 }
 
-int TVK_Buscar_Cancelar(int, const char *, int event, void *, int, int)
+int finder_window_cancel(int, const char *, int event, void *, int, int)
 {
     if (event == EVENT_COMMIT && g_searching)
         g_cancel = true;
     return 0;
 }
 
-int TVK_Buscar_Usar(int, const char *, int event, void *, int, int)
+int finder_window_use(int, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT || g_searching || g_found.empty())
         return 0;
-    auto *list = ctrl<QListWidget>("BUSCAR_LISTA");
+    auto *list = ctrl<QListWidget>("FINDER_LIST");
     const int row = list ? std::max(0, list->currentRow()) : 0;
     if (row >= int(g_found.size()))
         return 0;
@@ -248,7 +248,7 @@ int TVK_Buscar_Usar(int, const char *, int event, void *, int, int)
     return 0;
 }
 
-int TVK_Buscar_Cerrar(int, const char *, int event, void *, int, int)
+int finder_window_close(int, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -263,13 +263,13 @@ int TVK_Buscar_Cerrar(int, const char *, int event, void *, int, int)
 
 void finder_register()
 {
-    ui::registerPanel(PANEL_BUSCAR, "PANEL_BUSCAR", make);
-    ui::registerPanelLabeller(PANEL_BUSCAR, label);
-    ui::registerMenuCallback("TVK_Buscar_Equipo", TVK_Buscar_Equipo);
-    ui::registerCallback("TVK_Buscar_Iniciar", TVK_Buscar_Iniciar);
-    ui::registerCallback("TVK_Buscar_Cancelar", TVK_Buscar_Cancelar);
-    ui::registerCallback("TVK_Buscar_Usar", TVK_Buscar_Usar);
-    ui::registerCallback("TVK_Buscar_Cerrar", TVK_Buscar_Cerrar);
+    ui::registerPanel(PANEL_FINDER, "PANEL_FINDER", make);
+    ui::registerPanelLabeller(PANEL_FINDER, label);
+    ui::registerMenuCallback("finder_window_open", finder_window_open);
+    ui::registerCallback("finder_window_search", finder_window_search);
+    ui::registerCallback("finder_window_cancel", finder_window_cancel);
+    ui::registerCallback("finder_window_use", finder_window_use);
+    ui::registerCallback("finder_window_close", finder_window_close);
 }
 
 bool finder_searching() { return g_searching; }
@@ -277,9 +277,9 @@ const std::vector<finder::Found> &finder_results() { return g_found; }
 
 void finder_reset_for_tests()
 {
-    if (panelBuscar)
-        DiscardPanel(panelBuscar);
-    panelBuscar = 0;
+    if (finderPanel)
+        DiscardPanel(finderPanel);
+    finderPanel = 0;
     g_origin = 0;
     g_searching = g_cancel = g_closeAfter = false;
     g_found.clear();

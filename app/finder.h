@@ -7,20 +7,20 @@
 
 namespace finder { struct Found; }
 
-inline constexpr int PANEL_BUSCAR = 41;
+inline constexpr int PANEL_FINDER = 41;
 
-extern int panelBuscar;
+extern int finderPanel;
 
 // Registers the panel, its labeller and the callbacks its layout and menu item name.
 void finder_register();
 // Names the main window's menu item (called with the main window's labels).
 void finder_label_menu(int menuBar);
 
-void TVK_Buscar_Equipo(int menuBar, const char *item, void *data, int panel);
-int TVK_Buscar_Iniciar(int panel, const char *control, int event, void *data, int e1, int e2);
-int TVK_Buscar_Cancelar(int panel, const char *control, int event, void *data, int e1, int e2);
-int TVK_Buscar_Usar(int panel, const char *control, int event, void *data, int e1, int e2);
-int TVK_Buscar_Cerrar(int panel, const char *control, int event, void *data, int e1, int e2);
+void finder_window_open(int menuBar, const char *item, void *data, int panel);
+int finder_window_search(int panel, const char *control, int event, void *data, int e1, int e2);
+int finder_window_cancel(int panel, const char *control, int event, void *data, int e1, int e2);
+int finder_window_use(int panel, const char *control, int event, void *data, int e1, int e2);
+int finder_window_close(int panel, const char *control, int event, void *data, int e1, int e2);
 
 // For tests: whether a search is running, and what the last one found.
 bool finder_searching();

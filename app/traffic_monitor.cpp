@@ -2,14 +2,14 @@
 
 #include "i18n/labels.h"
 #include "link/engine.h"
+#include "link/exchange_text.h"
 #include "ui/runtime.h"
 
-#include "ui_trafico.h"
+#include "ui_traffic.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QColor>
-#include <QDateTime>
 #include <QDir>
 #include <QFont>
 #include <QHeaderView>
@@ -20,7 +20,7 @@
 #include <QTableView>
 #include <deque>
 
-int panelTrafico = 0;
+int trafficPanel = 0;
 
 namespace {
 
@@ -46,56 +46,6 @@ QString kindText(TrafficKind k)
     case TrafficKind::Ok: break;
     }
     return {};
-}
-
-QString clock(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz");
-}
-
-QString functionName(int f)
-{
-    switch (f) {
-    case 3: return "read";
-    case 16: return "write";
-    default: return QString("function %1").arg(f);
-    }
-}
-
-QString requestDecoding(const LinkExchange &e)
-{
-    return QString("slave %1, %2 (%3), start %4, count %5")
-        .arg(e.slave).arg(functionName(e.function)).arg(e.function).arg(e.start).arg(e.count);
-}
-
-QString replyDecoding(const LinkExchange &e)
-{
-    if (e.result == -3 && e.rxHex.isEmpty())
-        return "nothing sent: no server address";
-    if (e.exceptionCode >= 0)
-        return QString("exception %1: %2").arg(e.exceptionCode).arg(Brix_Texto_Excepcion(e.exceptionCode));
-    if (e.rxHex.isEmpty())
-        return e.txHex.isEmpty() ? "request not sent" : "nothing came";
-    if (e.result == -2)
-        return Brix_Texto_Resultado(-2);
-    if (e.replyFunction == 3)
-        return QString("%1 register(s) read").arg(e.count);
-    if (e.replyFunction == 16)
-        return QString("%1 register(s) written").arg(e.count);
-    return QString("function %1").arg(e.replyFunction);
-}
-
-QString resultText(const LinkExchange &e)
-{
-    const TrafficKind k = traffic_kind(e.result);
-    if (k == TrafficKind::Ok)
-        return QString::number(e.result);
-    return QString("%1 %2").arg(e.result).arg(kindText(k));
-}
-
-QString roundTrip(const LinkExchange &e)
-{
-    return e.roundTripUs < 0 ? QString() : QString::number(e.roundTripUs / 1000.0, 'f', 1);
 }
 
 // The table shows the store; the store tells it of changes.
@@ -158,8 +108,8 @@ QPointer<TrafficModel> g_model;
 
 void showCounters()
 {
-    if (panelTrafico && PanelExists(panelTrafico))
-        SetCtrlVal(panelTrafico, "TRAFICO_CONTADORES", traffic_counters_text());
+    if (trafficPanel && PanelExists(trafficPanel))
+        SetCtrlVal(trafficPanel, "TRAFFIC_COUNTERS", traffic_counters_text());
 }
 
 void onExchange(const LinkExchange &e, void *) { traffic_record(e); }
@@ -193,13 +143,13 @@ TrafficKind traffic_kind(int result)
 void traffic_start_watching()
 {
     g_watching = true;
-    Brix_Observar_Enlace({onExchange, onOpened, nullptr});
+    link_set_observer({onExchange, onOpened, nullptr});
 }
 
 void traffic_stop_watching()
 {
     g_watching = false;
-    Brix_Observar_Enlace({});
+    link_set_observer({});
 }
 
 bool traffic_watching() { return g_watching; }
@@ -217,7 +167,7 @@ void traffic_record(const LinkExchange &e)
     if (!g_paused) {
         const bool full = g_ring.size() >= size_t(kTrafficRing);
         if (g_model) {
-            QTableView *view = panelTrafico ? qobject_cast<QTableView *>(CtrlWidget(panelTrafico, "TRAFICO_TABLA")) : nullptr;
+            QTableView *view = trafficPanel ? qobject_cast<QTableView *>(CtrlWidget(trafficPanel, "TRAFFIC_TABLE")) : nullptr;
             const bool atEnd = !view || view->verticalScrollBar()->value() >= view->verticalScrollBar()->maximum();
             g_model->appendOne(full);
             g_ring.push_back(e);
@@ -251,9 +201,10 @@ QStringList traffic_row(int row)
         return {};
     const LinkExchange &e = g_ring[size_t(row / 2)];
     if (row % 2 == 0)
-        return {clock(e.sentAtMs), "->", QString::fromLatin1(e.txHex), requestDecoding(e), {}, {}};
-    return {clock(e.repliedAtMs), "<-", QString::fromLatin1(e.rxHex), replyDecoding(e),
-            roundTrip(e), resultText(e)};
+        return {exchangetext::clock(e.sentAtMs), "->", QString::fromLatin1(e.txHex),
+                exchangetext::request(e), {}, {}};
+    return {exchangetext::clock(e.repliedAtMs), "<-", QString::fromLatin1(e.rxHex),
+            exchangetext::reply(e), exchangetext::roundTripMs(e), exchangetext::result(e)};
 }
 
 bool traffic_row_failed(int row)
@@ -301,37 +252,37 @@ QByteArray traffic_text(bool csv)
 
 // --- the window ---------------------------------------------------------------------------
 
-void TVK_Poner_Etiquetas_Trafico(int panel, char **)
+void traffic_window_label(int panel, char **)
 {
     SetPanelAttribute(panel, ATTR_TITLE, QString("%1 - TVK").arg(label(570, "Traffic monitor")));
-    SetCtrlAttribute(panel, "TRAFICO_PAUSA", ATTR_LABEL_TEXT, label(571, "Pause"));
-    SetCtrlAttribute(panel, "TRAFICO_BORRAR", ATTR_LABEL_TEXT, label(572, "Clear"));
-    SetCtrlAttribute(panel, "TRAFICO_GUARDAR", ATTR_LABEL_TEXT, label(573, "Save…"));
-    SetCtrlAttribute(panel, "TRAFICO_CERRAR", ATTR_LABEL_TEXT, label(574, "Close"));
-    SetCtrlVal(panel, "TRAFICO_CONTADORES", traffic_counters_text());
+    SetCtrlAttribute(panel, "TRAFFIC_PAUSE", ATTR_LABEL_TEXT, label(571, "Pause"));
+    SetCtrlAttribute(panel, "TRAFFIC_CLEAR", ATTR_LABEL_TEXT, label(572, "Clear"));
+    SetCtrlAttribute(panel, "TRAFFIC_SAVE", ATTR_LABEL_TEXT, label(573, "Save…"));
+    SetCtrlAttribute(panel, "TRAFFIC_CLOSE", ATTR_LABEL_TEXT, label(574, "Close"));
+    SetCtrlVal(panel, "TRAFFIC_COUNTERS", traffic_counters_text());
 }
 
 void traffic_label_menu(int menuBar)
 {
-    SetMenuBarAttribute(menuBar, "MENU_TRAFICO", ATTR_ITEM_NAME, QString::fromUtf8(Label(570)));
+    SetMenuBarAttribute(menuBar, "MENU_TRAFFIC", ATTR_ITEM_NAME, QString::fromUtf8(Label(570)));
 }
 
-void TVK_Monitor_Trafico(int, const char *, void *, int)
+void traffic_window_open(int, const char *, void *, int)
 {
-    if (panelTrafico && PanelExists(panelTrafico)) {
-        DisplayPanel(panelTrafico);
-        if (QWidget *w = PanelWidget(panelTrafico)) {
+    if (trafficPanel && PanelExists(trafficPanel)) {
+        DisplayPanel(trafficPanel);
+        if (QWidget *w = PanelWidget(trafficPanel)) {
             w->raise();
             w->activateWindow();
         }
         return;
     }
-    const int panel = LoadPanel(0, "TVK_new.uir", PANEL_TRAFICO);
+    const int panel = LoadPanel(0, "TVK_new.uir", PANEL_TRAFFIC);
     if (panel < 0)
         return;
-    panelTrafico = panel;
-    TVK_Poner_Etiquetas_Trafico(panel, etiqueta);
-    if (auto *view = qobject_cast<QTableView *>(CtrlWidget(panel, "TRAFICO_TABLA"))) {
+    trafficPanel = panel;
+    traffic_window_label(panel, etiqueta);
+    if (auto *view = qobject_cast<QTableView *>(CtrlWidget(panel, "TRAFFIC_TABLE"))) {
         g_model = new TrafficModel(view);
         view->setModel(g_model);
         view->verticalHeader()->setVisible(false);
@@ -344,26 +295,26 @@ void TVK_Monitor_Trafico(int, const char *, void *, int)
         h->setStretchLastSection(true);
         view->scrollToBottom();
     }
-    SetCtrlVal(panel, "TRAFICO_PAUSA", g_paused ? 1 : 0);
+    SetCtrlVal(panel, "TRAFFIC_PAUSE", g_paused ? 1 : 0);
     traffic_start_watching();
     DisplayPanel(panel);
 }
 
-int TVK_Trafico_Pausa(int panel, const char *control, int event, void *, int, int)
+int traffic_window_pause(int panel, const char *control, int event, void *, int, int)
 {
     if (event == EVENT_COMMIT)
         traffic_set_paused(GetCtrlVal(panel, control).toBool());
     return 0;
 }
 
-int TVK_Trafico_Borrar(int, const char *, int event, void *, int, int)
+int traffic_window_clear(int, const char *, int event, void *, int, int)
 {
     if (event == EVENT_COMMIT)
         traffic_clear();
     return 0;
 }
 
-int TVK_Trafico_Guardar(int, const char *, int event, void *, int, int)
+int traffic_window_save(int, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -379,13 +330,13 @@ int TVK_Trafico_Guardar(int, const char *, int event, void *, int, int)
     return 0;
 }
 
-int TVK_Trafico_Cerrar(int, const char *, int event, void *, int, int)
+int traffic_window_close(int, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
     traffic_stop_watching();
-    const int panel = panelTrafico;
-    panelTrafico = 0;
+    const int panel = trafficPanel;
+    trafficPanel = 0;
     g_model = nullptr;
     if (panel)
         DiscardPanel(panel);
@@ -394,25 +345,25 @@ int TVK_Trafico_Cerrar(int, const char *, int event, void *, int, int)
 
 void traffic_register()
 {
-    ui::registerPanel(PANEL_TRAFICO, "PANEL_TRAFICO", [] {
+    ui::registerPanel(PANEL_TRAFFIC, "PANEL_TRAFFIC", [] {
         auto *w = new QWidget;
-        Ui::PanelTrafico form;
+        Ui::PanelTraffic form;
         form.setupUi(w);
         return w;
     });
-    ui::registerPanelLabeller(PANEL_TRAFICO, TVK_Poner_Etiquetas_Trafico);
-    ui::registerMenuCallback("TVK_Monitor_Trafico", TVK_Monitor_Trafico);
-    ui::registerCallback("TVK_Trafico_Pausa", TVK_Trafico_Pausa);
-    ui::registerCallback("TVK_Trafico_Borrar", TVK_Trafico_Borrar);
-    ui::registerCallback("TVK_Trafico_Guardar", TVK_Trafico_Guardar);
-    ui::registerCallback("TVK_Trafico_Cerrar", TVK_Trafico_Cerrar);
+    ui::registerPanelLabeller(PANEL_TRAFFIC, traffic_window_label);
+    ui::registerMenuCallback("traffic_window_open", traffic_window_open);
+    ui::registerCallback("traffic_window_pause", traffic_window_pause);
+    ui::registerCallback("traffic_window_clear", traffic_window_clear);
+    ui::registerCallback("traffic_window_save", traffic_window_save);
+    ui::registerCallback("traffic_window_close", traffic_window_close);
 }
 
 void traffic_reset_for_tests()
 {
-    if (panelTrafico && PanelExists(panelTrafico))
-        DiscardPanel(panelTrafico);
-    panelTrafico = 0;
+    if (trafficPanel && PanelExists(trafficPanel))
+        DiscardPanel(trafficPanel);
+    trafficPanel = 0;
     g_model = nullptr;
     traffic_stop_watching();
     g_ring.clear();

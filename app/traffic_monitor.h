@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-inline constexpr int PANEL_TRAFICO = 40;
+inline constexpr int PANEL_TRAFFIC = 40;
 inline constexpr int kTrafficRing = 5000; // exchanges kept; the oldest go first
 
 // Failure kinds counted apart.
@@ -41,13 +41,13 @@ QString traffic_counters_text();
 QByteArray traffic_text(bool csv);
 
 // Window: open from the main window's menu, its buttons, labelling, registration.
-void TVK_Monitor_Trafico(int menuBar, const char *item, void *data, int panel);
-int TVK_Trafico_Pausa(int panel, const char *control, int event, void *, int, int);
-int TVK_Trafico_Borrar(int panel, const char *control, int event, void *, int, int);
-int TVK_Trafico_Guardar(int panel, const char *control, int event, void *, int, int);
-int TVK_Trafico_Cerrar(int panel, const char *control, int event, void *, int, int);
-void TVK_Poner_Etiquetas_Trafico(int panel, char **labels);
+void traffic_window_open(int menuBar, const char *item, void *data, int panel);
+int traffic_window_pause(int panel, const char *control, int event, void *, int, int);
+int traffic_window_clear(int panel, const char *control, int event, void *, int, int);
+int traffic_window_save(int panel, const char *control, int event, void *, int, int);
+int traffic_window_close(int panel, const char *control, int event, void *, int, int);
+void traffic_window_label(int panel, char **labels);
 void traffic_label_menu(int menuBar);
 void traffic_register();
-extern int panelTrafico;
+extern int trafficPanel;
 void traffic_reset_for_tests();

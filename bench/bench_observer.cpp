@@ -67,9 +67,9 @@ int main(int argc, char **argv)
     run(100); // warm up
     if (!watchedOnly)
         std::printf("nobody listening: %.1f us per exchange (%d exchanges)\n", run(count), count);
-    Brix_Observar_Enlace({drop, nullptr, nullptr});
+    link_set_observer({drop, nullptr, nullptr});
     std::printf("listened:         %.1f us per exchange (%d exchanges)\n", run(count), count);
-    Brix_Observar_Enlace({});
+    link_set_observer({});
     Brix_Cerrar_Puerto(Puerto);
     return 0;
 }

@@ -6,13 +6,13 @@
 #include "device/finder.h"
 #include "device/registers.h"
 #include "link/engine.h"
+#include "link/exchange_text.h"
 #include "link/link.h"
 #include "link/observer.h"
 #include "link/ports.h"
 #include "link/report.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
@@ -23,7 +23,9 @@
 
 namespace {
 
-const char kUsage[] =
+// The usage text around the lists of blocks, which come from the register rows.
+constexpr int kUsageWidth = 95;
+const char kUsageHead[] =
     "usage: tvk-cli LINK [--id N] [--equipment-password N|-] [--relay-password N|-] COMMAND [ARGS]\n"
     "  LINK, exactly one of:\n"
     "    --tcp HOST:PORT     TCP link; Modbus TCP framing when PORT is 502, RTU frames with CRC otherwise\n"
@@ -43,14 +45,12 @@ const char kUsage[] =
     "                        on the command line can be seen by other users of the machine)\n"
     "  COMMAND:\n"
     "    read BLOCK          read one register block; print its decoded values one per line in\n"
-    "                        index order (%.9g); model-version prints its 16 raw bytes as 32 hex digits\n"
-    "                        BLOCK: network energy digital analog-input analog-value analog-output-1\n"
-    "                        analog-output-2 potentiometers pot-ranges passwords equipment relays\n"
-    "                        relay-source model-version multi-relays\n"
-    "    write BLOCK HEX     write one block from its register bytes in wire order (hex)\n"
-    "                        BLOCK: digital-config analog-input analog-output-1 analog-output-2\n"
-    "                        pot-ranges equipment-password relay-password equipment relays\n"
-    "                        relay-source model-version multi-relays-r1 multi-relays-r2 energy-reset\n"
+    "                        index order (%.9g); model-version prints its 16 raw bytes as 32 hex digits\n";
+// here: the readable blocks
+const char kUsageMiddle[] =
+    "    write BLOCK HEX     write one block from its register bytes in wire order (hex)\n";
+// here: the writable blocks
+const char kUsageTail[] =
     "    read-range START COUNT    read COUNT (1..125) registers; print their bytes as hex\n"
     "    write-range START HEX     write registers from START with the bytes in HEX\n"
     "    backup FILE         read the device's configuration (eight register ranges, 238 bytes)\n"
@@ -72,55 +72,94 @@ using FloatReader = int (*)(int, unsigned char, float *, const char *, int, cons
 using IntReader = int (*)(int, unsigned char, int *, const char *, int, const char *);
 using ByteAccessor = int (*)(int, unsigned char, unsigned char *, const char *, int, const char *);
 
+// A readable block: its register row (name, layout and number of values) and the reader
+// that serves it; the row's kind says which of the three reader types it is.
 struct ReadCmd {
-    const char *name;
-    int values;
+    const regmap::ReadBlock *row;
     FloatReader floats = nullptr;
     IntReader ints = nullptr;
     ByteAccessor bytes = nullptr;
+    const regmap::ReadBlock *then = nullptr; // a second row the same reader appends
+
+    ReadCmd(const regmap::ReadBlock &r, FloatReader f, const regmap::ReadBlock *t = nullptr)
+        : row(&r), floats(f), then(t) {}
+    ReadCmd(const regmap::ReadBlock &r, IntReader f) : row(&r), ints(f) {}
+    ReadCmd(const regmap::ReadBlock &r, ByteAccessor f) : row(&r), bytes(f) {}
+    const char *name() const { return row->name; }
+    int values() const { return row->fieldCount + (then ? then->fieldCount : 0); }
 };
 
 const ReadCmd kReads[] = {
-    {"network", 30, TVK_new_Brix_Leer_Prametros_Red},
-    {"energy", 9, TVK_new_Brix_Leer_Energia},
-    {"digital", 8, TVK_new_Brix_Leer_In_Digital},
-    {"analog-input", 11, TVK_new_Brix_Leer_In_Anal},
-    {"analog-value", 1, TVK_new_Brix_Leer_Valor_Anal},
-    {"analog-output-1", 13, TVK_new_Brix_Leer_Out_Anal},
-    {"analog-output-2", 13, TVK_new_Brix_Leer_Out_Anal_2},
-    {"potentiometers", 5, TVK_new_Brix_Leer_Potenciometros},
-    {"pot-ranges", 10, nullptr, TVK_new_Brix_Leer_Pot_Extremos},
-    {"passwords", 2, TVK_new_Brix_Leer_Contrasenas},
-    {"equipment", 10, TVK_new_Brix_Leer_Conf_Equipo},
-    {"relays", 18, TVK_new_Brix_Leer_Conf_Reles},
-    {"relay-source", 1, TVK_new_Brix_Leer_Conf_Reles_1},
-    {"model-version", 16, nullptr, nullptr, TVK_new_Brix_Leer_Modelo_Version},
-    {"multi-relays", 26, TVK_new_Brix_Leer_Conf_Multi_Reles},
+    {regmap::rd::Network, TVK_new_Brix_Leer_Prametros_Red},
+    {regmap::rd::Energy, TVK_new_Brix_Leer_Energia},
+    // The state registers, then (after a pause) the configuration register.
+    {regmap::rd::DigitalState, TVK_new_Brix_Leer_In_Digital, &regmap::rd::DigitalConfig},
+    {regmap::rd::AnalogInput, TVK_new_Brix_Leer_In_Anal},
+    {regmap::rd::AnalogValue, TVK_new_Brix_Leer_Valor_Anal},
+    {regmap::rd::AnalogOutput1, TVK_new_Brix_Leer_Out_Anal},
+    {regmap::rd::AnalogOutput2, TVK_new_Brix_Leer_Out_Anal_2},
+    {regmap::rd::Potentiometers, TVK_new_Brix_Leer_Potenciometros},
+    {regmap::rd::PotRanges, TVK_new_Brix_Leer_Pot_Extremos},
+    {regmap::rd::Passwords, TVK_new_Brix_Leer_Contrasenas},
+    {regmap::rd::Equipment, TVK_new_Brix_Leer_Conf_Equipo},
+    {regmap::rd::Relays, TVK_new_Brix_Leer_Conf_Reles},
+    {regmap::rd::RelaySource, TVK_new_Brix_Leer_Conf_Reles_1},
+    {regmap::rd::ModelVersion, TVK_new_Brix_Leer_Modelo_Version},
+    {regmap::rd::MultiRelays, TVK_new_Brix_Leer_Conf_Multi_Reles},
 };
 
+// A writable block: its register row (name, register count, where the writer starts in
+// the caller's buffer) and its writer.
 struct WriteCmd {
-    const char *name;
-    int bytes;  // register bytes the command takes
-    int offset; // where the accessor starts reading its buffer
+    const regmap::WriteBlock *row;
     ByteAccessor fn;
+    const char *name() const { return row->name; }
+    int bytes() const { return 2 * row->count; } // register bytes the command takes
+    int offset() const { return row->sourceOffset; }
 };
 
 const WriteCmd kWrites[] = {
-    {"digital-config", 2, 0, TVK_new_Brix_Escribir_In_Digital},
-    {"analog-input", 28, 0, TVK_new_Brix_Escribir_In_Anal},
-    {"analog-output-1", 34, 0, TVK_new_Brix_Escribir_Out_Anal},
-    {"analog-output-2", 34, 0, TVK_new_Brix_Escribir_Out_Anal_2},
-    {"pot-ranges", 20, 0, TVK_new_Brix_Escribir_Conf_Pot},
-    {"equipment-password", 2, 0, TVK_new_Brix_Escribir_Contrasena_E},
-    {"relay-password", 2, 0, TVK_new_Brix_Escribir_Contrasena_R},
-    {"equipment", 22, 4, TVK_new_Brix_Escribir_Conf_Equipo},
-    {"relays", 44, 0, TVK_new_Brix_Escribir_Conf_Reles},
-    {"relay-source", 2, 2, TVK_new_Brix_Escribir_Conf_Reles_1},
-    {"model-version", 16, 0, TVK_new_Brix_Escribir_Modelo_Version},
-    {"multi-relays-r1", 30, 0, TVK_new_Brix_Escribir_Conf_Multi_Reles_R1},
-    {"multi-relays-r2", 30, 0, TVK_new_Brix_Escribir_Conf_Multi_Reles_R2},
-    {"energy-reset", 2, 0, TVK_new_Reset_Cont_Energias},
+    {&regmap::wr::DigitalConfig, TVK_new_Brix_Escribir_In_Digital},
+    {&regmap::wr::AnalogInput, TVK_new_Brix_Escribir_In_Anal},
+    {&regmap::wr::AnalogOutput1, TVK_new_Brix_Escribir_Out_Anal},
+    {&regmap::wr::AnalogOutput2, TVK_new_Brix_Escribir_Out_Anal_2},
+    {&regmap::wr::PotRanges, TVK_new_Brix_Escribir_Conf_Pot},
+    {&regmap::wr::EquipmentPassword, TVK_new_Brix_Escribir_Contrasena_E},
+    {&regmap::wr::RelayPassword, TVK_new_Brix_Escribir_Contrasena_R},
+    {&regmap::wr::Equipment, TVK_new_Brix_Escribir_Conf_Equipo},
+    {&regmap::wr::Relays, TVK_new_Brix_Escribir_Conf_Reles},
+    {&regmap::wr::RelaySource, TVK_new_Brix_Escribir_Conf_Reles_1},
+    {&regmap::wr::ModelVersion, TVK_new_Brix_Escribir_Modelo_Version},
+    {&regmap::wr::MultiRelaysR1, TVK_new_Brix_Escribir_Conf_Multi_Reles_R1},
+    {&regmap::wr::MultiRelaysR2, TVK_new_Brix_Escribir_Conf_Multi_Reles_R2},
+    {&regmap::wr::EnergyReset, TVK_new_Reset_Cont_Energias},
 };
+
+// "BLOCK: a b c ..." under a command of the usage text, wrapped to its width.
+template <class Cmd, size_t N>
+QByteArray blockList(const Cmd (&cmds)[N])
+{
+    const QByteArray indent(24, ' ');
+    QByteArray out, line = indent + "BLOCK:";
+    for (const Cmd &c : cmds) {
+        const QByteArray word = c.name();
+        if (line.size() + 1 + word.size() > kUsageWidth) {
+            out += line + '\n';
+            line = indent + word;
+        } else {
+            line += ' ' + word;
+        }
+    }
+    return out + line + '\n';
+}
+
+// The usage text with the block lists in it.
+const QByteArray &usageText()
+{
+    static const QByteArray text = QByteArray(kUsageHead) + blockList(kReads) + kUsageMiddle
+                                   + blockList(kWrites) + kUsageTail;
+    return text;
+}
 
 // Popups and notices of the link, kept for the one failure line.
 QStringList g_notes;
@@ -143,7 +182,7 @@ void bindHost()
 
 int usage(const QString &why)
 {
-    std::fprintf(stderr, "tvk-cli: %s\n%s", why.toLocal8Bit().constData(), kUsage);
+    std::fprintf(stderr, "tvk-cli: %s\n%s", why.toLocal8Bit().constData(), usageText().constData());
     return 2;
 }
 
@@ -259,20 +298,8 @@ void printValue(double v) { std::printf("%.9g\n", v); }
 // --verbose: each exchange as two lines on stderr, the request and its reply.
 void printExchange(const LinkExchange &e, void *)
 {
-    const auto at = [](qint64 ms) {
-        return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz").toLatin1();
-    };
-    std::fprintf(stderr, "%s -> %s  (%s, attempts %d)\n", at(e.sentAtMs).constData(),
-                 e.txHex.isEmpty() ? "(nothing sent)" : e.txHex.constData(), e.path, e.attempts);
-    char rtt[32] = "-";
-    if (e.roundTripUs >= 0)
-        std::snprintf(rtt, sizeof rtt, "%.1f ms", e.roundTripUs / 1000.0);
-    std::fprintf(stderr, "%s <- %s  round trip %s  result %d %s", at(e.repliedAtMs).constData(),
-                 e.rxHex.isEmpty() ? "(nothing)" : e.rxHex.constData(), rtt, e.result,
-                 Brix_Texto_Resultado_Corto(e.result));
-    if (e.exceptionCode >= 0)
-        std::fprintf(stderr, " %d (%s)", e.exceptionCode, Brix_Texto_Excepcion(e.exceptionCode));
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s\n%s\n", exchangetext::requestLine(e).toLocal8Bit().constData(),
+                 exchangetext::replyLine(e).toLocal8Bit().constData());
 }
 
 // scan: the device finder over the given serial device or TCP server.
@@ -360,7 +387,7 @@ int tvkCliMain(int argc, char **argv)
         };
         QString v;
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(usageText().constData(), stdout);
             return 0;
         } else if (a == "--mbap") {
             mbap = true;
@@ -418,7 +445,7 @@ int tvkCliMain(int argc, char **argv)
         if (positional.size() != 2)
             return usage("read takes one BLOCK");
         for (const ReadCmd &r : kReads)
-            if (positional[1] == r.name)
+            if (positional[1] == r.name())
                 read = &r;
         if (!read)
             return usage("unknown block " + positional[1]);
@@ -426,12 +453,12 @@ int tvkCliMain(int argc, char **argv)
         if (positional.size() != 3)
             return usage("write takes BLOCK HEX");
         for (const WriteCmd &w : kWrites)
-            if (positional[1] == w.name)
+            if (positional[1] == w.name())
                 write = &w;
         if (!write)
             return usage("unknown block " + positional[1]);
-        if (!parseHex(positional[2], &data) || data.size() != write->bytes)
-            return usage(QStringLiteral("%1 takes %2 bytes in hex").arg(write->name).arg(write->bytes));
+        if (!parseHex(positional[2], &data) || data.size() != write->bytes())
+            return usage(QStringLiteral("%1 takes %2 bytes in hex").arg(write->name()).arg(write->bytes()));
     } else if (command == "read-range") {
         if (positional.size() != 3 || !parseInt(positional[1], 0, 65535, &rangeStart)
             || !parseInt(positional[2], 1, 125, &rangeCount))
@@ -483,7 +510,7 @@ int tvkCliMain(int argc, char **argv)
                   "English", 2);
     bindHost();
     if (verbose)
-        Brix_Observar_Enlace({printExchange, nullptr, nullptr});
+        link_set_observer({printExchange, nullptr, nullptr});
 
     // The link.
     Identidad = (unsigned char)id;
@@ -528,9 +555,10 @@ int tvkCliMain(int argc, char **argv)
 
     const QString what = command + (positional.size() > 1 && (read || write) ? " " + positional[1] : QString());
     if (read) {
-        std::vector<float> f(size_t(read->values));
-        std::vector<int> n(size_t(read->values));
-        std::vector<unsigned char> b(size_t(read->values));
+        const size_t values = size_t(read->values());
+        std::vector<float> f(values);
+        std::vector<int> n(values);
+        std::vector<unsigned char> b(values);
         const int r = read->floats ? read->floats(Puerto, Identidad, f.data(), Telefono, TCP_Puerto, IP)
                       : read->ints ? read->ints(Puerto, Identidad, n.data(), Telefono, TCP_Puerto, IP)
                                    : read->bytes(Puerto, Identidad, b.data(), Telefono, TCP_Puerto, IP);
@@ -539,11 +567,11 @@ int tvkCliMain(int argc, char **argv)
         if (read->bytes) {
             std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
         } else {
-            for (int i = 0; i < read->values; ++i)
-                printValue(read->floats ? double(f[size_t(i)]) : double(n[size_t(i)]));
+            for (size_t i = 0; i < values; ++i)
+                printValue(read->floats ? double(f[i]) : double(n[i]));
         }
     } else if (write) {
-        QByteArray buffer(write->offset, '\0');
+        QByteArray buffer(write->offset(), '\0');
         buffer += data;
         if (write->fn(Puerto, Identidad, reinterpret_cast<unsigned char *>(buffer.data()),
                       Telefono, TCP_Puerto, IP) != 1)

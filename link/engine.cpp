@@ -1,6 +1,7 @@
 #include "link/engine.h"
 
 #include "i18n/labels.h"
+#include "link/exchange_text.h"
 #include "link/framelog.h"
 #include "link/frames.h"
 #include "link/link.h"
@@ -301,23 +302,9 @@ void notifyObserver(int code, const Exchange &ex)
     e.attempts = ex.attempts;
     e.result = code;
     e.exceptionCode = code == -3 ? Brix_Codigo_Excepcion : -1;
-    const unsigned char *q = ex.request;
-    if (ex.requestLength >= 2) {
-        e.slave = q[0];
-        e.function = q[1];
-    }
-    if (ex.requestLength >= 6) {
-        e.start = (q[2] << 8) | q[3];
-        e.count = (q[4] << 8) | q[5];
-    }
-    if (ex.written > 0)
-        e.txHex = Brix_Texto_Trama(q, ex.frame, ex.written, ex.header, false);
-    if (ex.rxFrame && ex.rxLength > 0) {
-        e.rxHex = Brix_Texto_Trama(q, ex.rxFrame, ex.rxLength, ex.header, true);
-        if (ex.rxLength > ex.header + 1)
-            e.replyFunction = ex.rxFrame[ex.header + 1];
-    }
-    Brix_Notificar_Intercambio(e);
+    exchangetext::takeFrames(e, ex.request, ex.requestLength, ex.frame, ex.written, ex.rxFrame,
+                             ex.rxLength, ex.header);
+    link_notify_exchange(e);
 }
 
 int finish(int code, const Exchange &ex)
@@ -339,7 +326,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     Brix_Codigo_Excepcion = -1;
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
-    if (Brix_Observador_Intercambio) {
+    if (link_exchange_observer) {
         ex.observed = true;
         ex.header = path.header;
         ex.pathName = path.name;

@@ -148,7 +148,7 @@ int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int t
     const int result = port < 99 ? openSerial(port, baud, bits, parity, stops)
                                  : openTcp(tcpPort, address);
     if (result >= 0)
-        Brix_Notificar_Apertura(port);
+        link_notify_opened(port);
     return result;
 }
 

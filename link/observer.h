@@ -18,7 +18,7 @@ struct LinkExchange {
     // From the request (never secret): slave, function, start register, register count.
     int slave = 0, function = 0, start = 0, count = 0;
     int replyFunction = -1;   // the reply's function byte, -1 without a reply
-    // The frames in hex as the frame log writes them: password register values are "**".
+    // The frames in hex (link/exchange_text.h): password register values are "**".
     QByteArray txHex;         // what went out (MBAP header included), "" when nothing was sent
     QByteArray rxHex;         // what came back (MBAP header included), "" when nothing came
 };
@@ -30,13 +30,9 @@ struct LinkObserver {
 };
 
 // Sets the listener (a default-constructed one stops listening). Returns the previous one.
-LinkObserver Brix_Observar_Enlace(const LinkObserver &observer);
+LinkObserver link_set_observer(const LinkObserver &observer);
 // The listener's exchange callback, or null: what the engine checks before building a record.
-extern void (*Brix_Observador_Intercambio)(const LinkExchange &, void *);
-void Brix_Notificar_Intercambio(const LinkExchange &exchange);
+extern void (*link_exchange_observer)(const LinkExchange &, void *);
+void link_notify_exchange(const LinkExchange &exchange);
 // Called by the link after it has opened a port or connection.
-void Brix_Notificar_Apertura(int port);
-
-// Short English texts for a row: the meaning of an engine result and of a Modbus exception.
-const char *Brix_Texto_Resultado_Corto(int result);
-const char *Brix_Texto_Excepcion(int code);
+void link_notify_opened(int port);

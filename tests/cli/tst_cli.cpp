@@ -1,5 +1,6 @@
 // tvk-cli as a user runs it: the real binary, its output and exit codes, against the
 // simulated device on loopback TCP (both framings) and on a pseudo-terminal.
+#include "device/registers.h"
 #include "sim/sim.h"
 #include "tests/link/peer.h"
 #include "tests/support/fixtures.h"
@@ -122,6 +123,48 @@ TEST_F(Cli, EveryBlockReads)
         EXPECT_EQ(r.code, 0) << name << ": " << r.err.toStdString();
         EXPECT_EQ(r.outLines().size(), lines) << name;
     }
+}
+
+// The blocks are the register map's rows: the help lists every one under its row's name
+// (the digital configuration register is read with the digital state), and a write takes
+// exactly the row's register bytes.
+TEST_F(Cli, BlocksAreTheRegisterMapsRows)
+{
+    const CliRun help = run({"--help"});
+    ASSERT_EQ(help.code, 0);
+    // The words after "BLOCK:" and on the lines indented below it.
+    QList<QStringList> lists;
+    const QStringList lines = help.out.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const int at = lines[i].indexOf("BLOCK: ");
+        if (at < 0 || lines[i].contains("read BLOCK") || lines[i].contains("write BLOCK"))
+            continue;
+        QStringList words = lines[i].mid(at + 7).split(' ', Qt::SkipEmptyParts);
+        while (i + 1 < lines.size() && lines[i + 1].startsWith(QString(24, ' ')))
+            words += lines[++i].split(' ', Qt::SkipEmptyParts);
+        lists << words;
+    }
+    QStringList reads, writes;
+    for (int i = 0; i < regmap::kReadBlockCount; ++i)
+        if (regmap::kReadBlocks[i] != &regmap::rd::DigitalConfig)
+            reads << regmap::kReadBlocks[i]->name;
+    for (int i = 0; i < regmap::kWriteBlockCount; ++i)
+        writes << regmap::kWriteBlocks[i]->name;
+    ASSERT_EQ(lists.size(), 2) << help.out.toStdString();
+    EXPECT_EQ(lists[0], reads);
+    EXPECT_EQ(lists[1], writes);
+
+    const QStringList link = mbap();
+    for (int i = 0; i < regmap::kWriteBlockCount; ++i) {
+        const regmap::WriteBlock &w = *regmap::kWriteBlocks[i];
+        const QString shortBy1 = QString(2 * (2 * w.count - 1), QChar('0'));
+        const CliRun r = run(link + QStringList{"write", w.name, shortBy1});
+        EXPECT_EQ(r.code, 2) << w.name;
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("tvk-cli: %1 takes %2 bytes in hex\n")
+                                         .arg(w.name).arg(2 * w.count)))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(sim->requestCount(), 0);
 }
 
 TEST_F(Cli, ValuesInIndexOrderWithTheirLayouts)

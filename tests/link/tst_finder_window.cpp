@@ -66,12 +66,12 @@ protected:
     }
     void click(const char *id)
     {
-        auto *b = qobject_cast<QAbstractButton *>(CtrlWidget(panelBuscar, id));
+        auto *b = qobject_cast<QAbstractButton *>(CtrlWidget(finderPanel, id));
         ASSERT_NE(b, nullptr) << id;
         ASSERT_TRUE(b->isEnabled()) << id;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    QString state() const { return GetCtrlVal(panelBuscar, "BUSCAR_ESTADO").toString(); }
+    QString state() const { return GetCtrlVal(finderPanel, "FINDER_STATE").toString(); }
 
     std::unique_ptr<PopupRecorder> popups;
     std::unique_ptr<ProgramDir> dir;
@@ -87,26 +87,26 @@ TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
     SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
     SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(port));
     SetCtrlVal(mainPanel, "PRINCIPAL_IDENTIDAD", 17);
-    TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
-    ASSERT_GT(panelBuscar, 0);
-    EXPECT_TRUE(GetCtrlVal(panelBuscar, "BUSCAR_DONDE").toString().contains(QString::number(port)));
-    EXPECT_TRUE(GetCtrlAttribute(panelBuscar, "BUSCAR_USAR", ATTR_DIMMED).toBool());
+    finder_window_open(0, nullptr, nullptr, mainPanel);
+    ASSERT_GT(finderPanel, 0);
+    EXPECT_TRUE(GetCtrlVal(finderPanel, "FINDER_WHERE").toString().contains(QString::number(port)));
+    EXPECT_TRUE(GetCtrlAttribute(finderPanel, "FINDER_USE", ATTR_DIMMED).toBool());
 
-    click("BUSCAR_INICIAR"); // quick search: addresses 1 and 17, RTU frames first
+    click("FINDER_SEARCH"); // quick search: addresses 1 and 17, RTU frames first
     EXPECT_FALSE(finder_searching());
     ASSERT_EQ(finder_results().size(), 1u);
-    auto *list = qobject_cast<QListWidget *>(CtrlWidget(panelBuscar, "BUSCAR_LISTA"));
+    auto *list = qobject_cast<QListWidget *>(CtrlWidget(finderPanel, "FINDER_LIST"));
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().startsWith("address 17, RTU over TCP"));
-    auto *bar = qobject_cast<QProgressBar *>(CtrlWidget(panelBuscar, "BUSCAR_PROGRESO"));
+    auto *bar = qobject_cast<QProgressBar *>(CtrlWidget(finderPanel, "FINDER_PROGRESS"));
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(Brix_Socket_TCP(), nullptr); // the finder closed its connection
 
-    click("BUSCAR_USAR");
+    click("FINDER_USE");
     EXPECT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 99); // RTU frames: 99
     EXPECT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_IDENTIDAD").toInt(), 17);
-    click("BUSCAR_CERRAR");
-    EXPECT_EQ(panelBuscar, 0);
+    click("FINDER_CLOSE");
+    EXPECT_EQ(finderPanel, 0);
     // The window itself is the one modal popup; no message came with the search.
     ASSERT_EQ(popups->seen.size(), 1);
     EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Panel);
@@ -121,25 +121,25 @@ TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
     principal_fill_link_choices(mainPanel);
     SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 1);
     ASSERT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 1);
-    TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
-    ASSERT_GT(panelBuscar, 0);
-    qobject_cast<QCheckBox *>(CtrlWidget(panelBuscar, "BUSCAR_RAPIDA"))->setChecked(false);
+    finder_window_open(0, nullptr, nullptr, mainPanel);
+    ASSERT_GT(finderPanel, 0);
+    qobject_cast<QCheckBox *>(CtrlWidget(finderPanel, "FINDER_QUICK"))->setChecked(false);
 
     // The search runs inside the click; the buttons are pressed from the event loop it runs.
     QTimer::singleShot(150, [this] {
         EXPECT_TRUE(finder_searching());
-        EXPECT_TRUE(GetCtrlAttribute(panelBuscar, "BUSCAR_INICIAR", ATTR_DIMMED).toBool());
-        click("BUSCAR_CANCELAR");
+        EXPECT_TRUE(GetCtrlAttribute(finderPanel, "FINDER_SEARCH", ATTR_DIMMED).toBool());
+        click("FINDER_CANCEL");
     });
-    click("BUSCAR_INICIAR");
+    click("FINDER_SEARCH");
     EXPECT_FALSE(finder_searching());
     EXPECT_EQ(state(), "Search cancelled.");
     EXPECT_TRUE(finder_results().empty());
     EXPECT_EQ(Brix_Puerto_Serie(1), nullptr);
 
-    QTimer::singleShot(150, [this] { click("BUSCAR_CERRAR"); });
-    click("BUSCAR_INICIAR");
-    EXPECT_EQ(panelBuscar, 0); // closed once the search had stopped
+    QTimer::singleShot(150, [this] { click("FINDER_CLOSE"); });
+    click("FINDER_SEARCH");
+    EXPECT_EQ(finderPanel, 0); // closed once the search had stopped
     EXPECT_FALSE(finder_searching());
 }
 
@@ -152,8 +152,8 @@ TEST_F(FinderWindow, RefusedWhileConnected)
     SetCtrlVal(mainPanel, "PRINCIPAL_CONECTAR", 1);
     ASSERT_EQ(Brix_Abrir_Puerto(100, 0, 8, 0, 1, port, "127.0.0.1"), 0);
     Puerto = 100;
-    TVK_Buscar_Equipo(0, nullptr, nullptr, mainPanel);
-    EXPECT_EQ(panelBuscar, 0);
+    finder_window_open(0, nullptr, nullptr, mainPanel);
+    EXPECT_EQ(finderPanel, 0);
     ASSERT_EQ(popups->texts().size(), 1);
     EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Message);
     EXPECT_EQ(popups->texts()[0], "Disconnect first: the finder needs the port.");

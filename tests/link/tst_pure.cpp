@@ -2,6 +2,7 @@
 // the character formats, the serial numbering, the timing names, the block table.
 #include "device/registers.h"
 #include "i18n/labels.h"
+#include "link/exchange_text.h"
 #include "link/framelog.h"
 #include "link/link.h"
 #include "link/ports.h"
@@ -126,9 +127,9 @@ TEST(FrameLog, PasswordsMasked)
     };
     for (const Row &r : rows) {
         const QByteArray q = QByteArray::fromHex(r.request), f = QByteArray::fromHex(r.frame);
-        EXPECT_EQ(Brix_Texto_Trama(reinterpret_cast<const unsigned char *>(q.constData()),
-                                   reinterpret_cast<const unsigned char *>(f.constData()),
-                                   int(f.size()), r.offset, r.reply),
+        EXPECT_EQ(exchangetext::frameHex(reinterpret_cast<const unsigned char *>(q.constData()),
+                                         reinterpret_cast<const unsigned char *>(f.constData()),
+                                         int(f.size()), r.offset, r.reply),
                   QByteArray(r.text));
     }
     EXPECT_FALSE(lcLinkFrames().isDebugEnabled()); // off by default

@@ -2,9 +2,11 @@
 // error popup, with the real widgets offscreen.
 #include "app/connect.h"
 #include "app/error_popup.h"
+#include "app/finder.h"
 #include "app/language_menu.h"
 #include "app/shell.h"
 #include "app/traffic_light.h"
+#include "app/traffic_monitor.h"
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
@@ -219,6 +221,63 @@ TEST_F(Shell, ClosingTheMainWindowQuitsLikeTheQuitButton)
     ProgramDir dir(languageFile({"Zulu", "Alpha"}));
     store::writeString("Language", "Language", "1");
     EXPECT_EQ(runProgram([](int panel) { PanelWidget(panel)->close(); }), 0);
+}
+
+// The Help menu's traffic monitor and device finder items, and the monitor's buttons,
+// reach their functions through the names the layouts give them.
+TEST_F(Shell, HelpMenuOpensTheTrafficMonitorAndTheFinder)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 607));
+    store::writeString("Language", "Language", "1");
+    PopupRecorder rec;
+    int traffic = 0, finder = 0, trafficAfterClose = -1, finderAfterClose = -1;
+    int whilePaused = -1, afterResume = -1, afterClear = -1;
+    bool saveAsked = false;
+    const int code = runProgram([&](int panel) {
+        const auto trigger = [panel](const char *item) {
+            auto *a = PanelWidget(panel)->findChild<QAction *>(item);
+            ASSERT_NE(a, nullptr) << item;
+            a->trigger();
+        };
+        LinkExchange e;
+        e.result = 1;
+        trigger("MENU_TRAFFIC");
+        traffic = trafficPanel;
+        if (traffic > 0) {
+            click(traffic, "TRAFFIC_PAUSE");
+            traffic_record(e);
+            whilePaused = traffic_exchanges();
+            click(traffic, "TRAFFIC_PAUSE");
+            traffic_record(e);
+            afterResume = traffic_exchanges();
+            click(traffic, "TRAFFIC_CLEAR");
+            afterClear = traffic_exchanges();
+            click(traffic, "TRAFFIC_SAVE"); // the file chooser is cancelled
+            for (const ui::PopupRequest &r : rec.seen)
+                saveAsked = saveAsked || r.kind == ui::PopupKind::FileSelect;
+            click(traffic, "TRAFFIC_CLOSE");
+            trafficAfterClose = trafficPanel;
+        }
+        trigger("MENU_FIND_DEVICE");
+        finder = finderPanel;
+        if (finder > 0) {
+            click(finder, "FINDER_CLOSE");
+            finderAfterClose = finderPanel;
+        }
+        click(panel, "PRINCIPAL_SALIR");
+    });
+    traffic_reset_for_tests();
+    finder_reset_for_tests();
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(traffic, 0);
+    EXPECT_EQ(whilePaused, 0);
+    EXPECT_EQ(afterResume, 1);
+    EXPECT_EQ(afterClear, 0);
+    EXPECT_TRUE(saveAsked);
+    EXPECT_EQ(trafficAfterClose, 0);
+    EXPECT_GT(finder, 0);
+    EXPECT_EQ(finderAfterClose, 0);
+    EXPECT_TRUE(ui::missingControls().isEmpty()) << ui::missingControls().join(", ").toStdString();
 }
 
 TEST_F(Shell, ConnectSwitchOpensAndClosesTheLink)

@@ -26,8 +26,8 @@ protected:
         LinkFixture::SetUp();
         traffic_reset_for_tests();
         traffic_register();
-        TVK_Monitor_Trafico(0, "", nullptr, 0);
-        ASSERT_GT(panelTrafico, 0);
+        traffic_window_open(0, "", nullptr, 0);
+        ASSERT_GT(trafficPanel, 0);
         open(GetParam());
     }
     void TearDown() override
@@ -133,7 +133,7 @@ TEST_P(Traffic, PasswordsAreMaskedBothWays)
 
 TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
 {
-    auto *view = qobject_cast<QTableView *>(CtrlWidget(panelTrafico, "TRAFICO_TABLA"));
+    auto *view = qobject_cast<QTableView *>(CtrlWidget(trafficPanel, "TRAFFIC_TABLE"));
     ASSERT_TRUE(view);
     ASSERT_EQ(rawRead(6, 2), 1);
     sim->setFault(Fault::Exception, 3);
@@ -142,16 +142,16 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
     EXPECT_TRUE(view->model()->index(3, 0).data(Qt::BackgroundRole).isValid()); // failed
     EXPECT_FALSE(view->model()->index(1, 0).data(Qt::BackgroundRole).isValid());
     EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString(), "Frame");
-    EXPECT_TRUE(GetCtrlVal(panelTrafico, "TRAFICO_CONTADORES").toString().startsWith("Exchanges: 2"));
+    EXPECT_TRUE(GetCtrlVal(trafficPanel, "TRAFFIC_COUNTERS").toString().startsWith("Exchanges: 2"));
 
     // Pause: no rows, the counters run on; resume.
-    SetCtrlVal(panelTrafico, "TRAFICO_PAUSA", 1);
-    TVK_Trafico_Pausa(panelTrafico, "TRAFICO_PAUSA", EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(trafficPanel, "TRAFFIC_PAUSE", 1);
+    traffic_window_pause(trafficPanel, "TRAFFIC_PAUSE", EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(rawRead(6, 2), 1);
     EXPECT_EQ(view->model()->rowCount(), 4);
     EXPECT_EQ(traffic_counters().exchanges, 3);
-    SetCtrlVal(panelTrafico, "TRAFICO_PAUSA", 0);
-    TVK_Trafico_Pausa(panelTrafico, "TRAFICO_PAUSA", EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(trafficPanel, "TRAFFIC_PAUSE", 0);
+    traffic_window_pause(trafficPanel, "TRAFFIC_PAUSE", EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(rawRead(6, 2), 1);
     EXPECT_EQ(view->model()->rowCount(), 6);
 
@@ -167,7 +167,7 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
             }
             return a;
         };
-        TVK_Trafico_Guardar(panelTrafico, "TRAFICO_GUARDAR", EVENT_COMMIT, nullptr, 0, 0);
+        traffic_window_save(trafficPanel, "TRAFFIC_SAVE", EVENT_COMMIT, nullptr, 0, 0);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         const QList<QByteArray> lines = f.readAll().split('\n');
@@ -190,21 +190,21 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
         return a;
     };
     popups.seen.clear();
-    TVK_Trafico_Guardar(panelTrafico, "TRAFICO_GUARDAR", EVENT_COMMIT, nullptr, 0, 0);
+    traffic_window_save(trafficPanel, "TRAFFIC_SAVE", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_TRUE(popups.texts().join('\n').contains("The file could not be written"));
 
-    TVK_Trafico_Borrar(panelTrafico, "TRAFICO_BORRAR", EVENT_COMMIT, nullptr, 0, 0);
+    traffic_window_clear(trafficPanel, "TRAFFIC_CLEAR", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(view->model()->rowCount(), 0);
     EXPECT_EQ(traffic_counters().exchanges, 4);
 
     // Closed: the link has nobody to tell, nothing more is recorded.
-    TVK_Trafico_Cerrar(panelTrafico, "TRAFICO_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(panelTrafico, 0);
-    EXPECT_EQ(Brix_Observador_Intercambio, nullptr);
+    traffic_window_close(trafficPanel, "TRAFFIC_CLOSE", EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(trafficPanel, 0);
+    EXPECT_EQ(link_exchange_observer, nullptr);
     ASSERT_EQ(rawRead(6, 2), 1);
     EXPECT_EQ(traffic_counters().exchanges, 4);
     // Reopened, the link opening again starts the counters afresh.
-    TVK_Monitor_Trafico(0, "", nullptr, 0);
+    traffic_window_open(0, "", nullptr, 0);
     close();
     open(GetParam());
     EXPECT_EQ(traffic_counters().exchanges, 0);
