@@ -35,14 +35,22 @@ QByteArray frameHex(const unsigned char *request, const unsigned char *frame, in
         count = request[5];
         dataAt = pduOffset + 3;
     }
+    // On RTU frames (no header) the CRC gives a masked value away: only one password
+    // matches a frame's CRC. Where any byte is masked, the CRC is masked too.
+    const auto isMasked = [&](int i) {
+        if (dataAt < 0 || i < dataAt)
+            return false;
+        const int reg = start + (i - dataAt) / 2;
+        return (i - dataAt) / 2 < count && reg >= kPasswordFirst && reg <= kPasswordLast;
+    };
+    bool anyMasked = false;
+    for (int i = 0; i < length && !anyMasked; ++i)
+        anyMasked = isMasked(i);
+    const bool maskCrc = anyMasked && pduOffset == 0;
     QByteArray text;
     text.reserve(length * 3);
     for (int i = 0; i < length; ++i) {
-        bool masked = false;
-        if (dataAt >= 0 && i >= dataAt) {
-            const int reg = start + (i - dataAt) / 2;
-            masked = (i - dataAt) / 2 < count && reg >= kPasswordFirst && reg <= kPasswordLast;
-        }
+        const bool masked = isMasked(i) || (maskCrc && i >= length - 2);
         if (i)
             text += ' ';
         text += masked ? QByteArray("**") : QByteArray::number(frame[i], 16).rightJustified(2, '0');

@@ -18,7 +18,8 @@ inline constexpr int kPasswordLast = 803;
 // (address, function, start, count) that the frame belongs to; pduOffset is where the
 // address byte stands in frame (6 behind a Modbus TCP header, otherwise 0); isReply tells
 // which side the frame is. The data of a write that covers a password register, and the
-// reply data of a read that covers one, are shown as "**" for each password byte.
+// reply data of a read that covers one, are shown as "**" for each password byte; on an RTU
+// frame (pduOffset 0) its two CRC bytes are then shown as "**" too.
 QByteArray frameHex(const unsigned char *request, const unsigned char *frame, int length,
                     int pduOffset, bool isReply);
 

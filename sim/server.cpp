@@ -57,6 +57,17 @@ QByteArray masked(const QByteArray &pdu, int keep)
         h += " <" + QByteArray::number(pdu.size() - keep) + " bytes masked>";
     return h;
 }
+
+// An RTU frame the session drops (bad CRC, cut short) for the log: a write that reaches the
+// password registers keeps only its head, as a served one does (its CRC would give the
+// value away as well).
+QByteArray droppedFrameText(const QByteArray &frame)
+{
+    const QByteArray pdu = frame.mid(1);
+    if (!pdu.isEmpty() && quint8(pdu[0]) == 16 && touchesPasswords(pdu))
+        return masked(frame, 7);
+    return hex(frame);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------- Core
@@ -247,7 +258,7 @@ void Session::onSilence()
         const QByteArray f = std::exchange(m_buf, {});
         rtuFrame(f);
     } else {
-        qCDebug(lcSimFrames) << "incomplete RTU frame dropped:" << hex(m_buf);
+        qCDebug(lcSimFrames).noquote() << "incomplete RTU frame dropped:" << droppedFrameText(m_buf);
         m_buf.clear();
     }
     pump();
@@ -256,7 +267,7 @@ void Session::onSilence()
 void Session::rtuFrame(const QByteArray &f)
 {
     if (!crcOk(f)) {
-        qCDebug(lcSimFrames) << "RTU frame with a bad CRC ignored:" << hex(f);
+        qCDebug(lcSimFrames).noquote() << "RTU frame with a bad CRC ignored:" << droppedFrameText(f);
         return;
     }
     request(quint8(f[0]), QByteArray(f.constData() + 1, f.size() - 3), 0);
