@@ -7,10 +7,18 @@
 // Layout conventions (resources/panels/*.ui):
 //  - a control's object name is its symbolic id ("ESTADO_TIMER", "PRINCIPAL_CONECTAR");
 //  - the dynamic property "callback" names the function called on its events (registered
-//    with ui::registerCallback); menu actions carry the same property;
-//  - timers are TvkTimer widgets (property "interval" in seconds, "enabled" at load);
+//    with ui::registerCallback); menu actions carry the same property, naming a function
+//    registered with ui::registerMenuCallback;
+//  - timers are TvkTimer widgets (property "interval" in seconds; "active" makes one tick
+//    from the load on, else it waits for ATTR_ENABLED);
 //  - tab pages whose content is another panel carry the property "pagePanel" (a resource
-//    number): the page is filled with that panel, so one layout serves several pages.
+//    number): the page is filled with that panel, so one layout serves several pages;
+//  - a panel with the property "dialog" takes Enter and Escape as a dialog does (see
+//    SetPanelCloseControl and SetPanelDefaultControl).
+//
+// One header, implemented by service: panels.cpp (panels and their handles), controls.cpp
+// (control values and attributes, callbacks, menus, the program's folder), waiting.cpp (the
+// event loop and the waits inside callbacks), popups.cpp (modal popups).
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -22,16 +30,19 @@ using CtrlId = const char *;
 
 enum UiEvent {
     EVENT_NONE = 0,
-    EVENT_COMMIT = 1,     // the user changed or pressed the control
+    EVENT_COMMIT = 1,     // the user changed or pressed the control (see also SetPanelCloseControl)
     EVENT_TIMER_TICK = 2, // a timer's interval elapsed
-    EVENT_CLOSE = 3,      // the panel's window close button
+    EVENT_CLOSE = 3,      // never sent: closing a window commits its close control
 };
 
-// Control and panel callbacks: (panel, control, event, callback data, event data 1 and 2).
-// control is null for panel events. They return 0 (a few return -1 on a failed write).
+// Control callbacks: (panel, control, event, callback data, event data 1 and 2). The
+// runtime passes the nearest panel handle that holds the control, the control's id, the
+// data set with ATTR_CALLBACK_DATA or InstallCtrlCallback, and 0, 0; it ignores the value
+// returned.
 using CtrlCallback = int (*)(int panel, CtrlId control, int event, void *callbackData,
                              int eventData1, int eventData2);
-// Menu callbacks: (menu bar, menu item, callback data, panel).
+// Menu callbacks: (menu bar, menu item, callback data, panel). The menu bar's handle is
+// its panel's, and the callback data is null.
 using MenuCallback = void (*)(int menuBar, CtrlId menuItem, void *callbackData, int panel);
 
 enum UiAttr {
@@ -46,111 +57,48 @@ enum UiAttr {
     ATTR_ON_TEXT,       // two-state controls: QString
     ATTR_OFF_TEXT,      // two-state controls: QString
     ATTR_TEXT_COLOR,    // int 0xRRGGBB
-    ATTR_FRAME_COLOR,   // int 0xRRGGBB (LED on colour, gauge accent)
+    ATTR_FRAME_COLOR,   // int 0xRRGGBB: an LED's on colour (other controls ignore it)
     ATTR_WIDTH, ATTR_HEIGHT, ATTR_TOP, ATTR_LEFT, // int pixels
     ATTR_CALLBACK_DATA, // void* as qulonglong
-    // panel attributes (SetPanelAttribute)
+    // panels only (SetPanelAttribute, which also takes the size, position, visible and
+    // dimmed attributes above)
     ATTR_TITLE,
-    ATTR_ITEM_NAME,     // menu items (SetMenuBarAttribute)
+    ATTR_ITEM_NAME,     // menus and menu items (SetMenuBarAttribute)
 };
 
-// Panels ---------------------------------------------------------------------------------
+// Panels and handles (ui/panels.cpp) -----------------------------------------------------
 // Loads panel `resource` (the file argument names the panel file and is kept for the
-// callers' sake); parent 0 = a top-level window. Returns a handle > 0, or negative.
+// callers' sake); parent 0 = a top-level window, else a window of that panel. Returns a
+// handle > 0, or negative.
 int LoadPanel(int parent, const char *file, int resource);
+// An empty dialog window of that fixed size, built at run time (controls: NewCtrl).
 int NewPanel(int parent, const QString &title, int top, int left, int height, int width);
 int DisplayPanel(int panel);
 int HidePanel(int panel);
-int DiscardPanel(int panel);     // frees the panel, its controls and its timers
-int InstallPopup(int panel);     // shows it application-modal until RemovePopup
+// Frees the panel and its tab pages' handles. Its timers stop at once; its window is hidden
+// and deleted, with its controls, once control is back in the event loop.
+int DiscardPanel(int panel);
+// Shows it application-modal until RemovePopup: over the window it belongs to, else in the
+// middle of the screen unless it was placed; the popup handler is told of it.
+int InstallPopup(int panel);
 int RemovePopup(int panel);
 int SetPanelAttribute(int panel, UiAttr attr, const QVariant &value);
 QVariant GetPanelAttribute(int panel, UiAttr attr);
+// A handle for page `index` of a tab control (the same one on every call).
 int GetPanelHandleFromTabPage(int panel, CtrlId tab, int index, int *pagePanel);
 bool PanelExists(int panel);
 QWidget *PanelWidget(int panel);
 void CenterPanel(int panel);
-// The control whose commit runs when the panel's window is closed by its title bar, and,
-// in a dialog, when Escape is pressed.
+// The control whose commit runs instead when the panel's window is asked to close (its
+// title-bar button: the window stays open, the callback decides), and, in a dialog, when
+// Escape is pressed while the control is enabled.
 int SetPanelCloseControl(int panel, CtrlId ctrl);
-// The command button Enter presses in a dialog (NewPanel and InstallPopup panels). Without
-// one, a button marked default in the layout, or the dialog's only button.
+// The command button Enter presses in a dialog (NewPanel and InstallPopup panels, layouts
+// marked "dialog") when no command button has the focus. Without one, a button marked
+// default in the layout, or the dialog's only visible button.
 int SetPanelDefaultControl(int panel, CtrlId ctrl);
 
-// Controls -------------------------------------------------------------------------------
-// Values are what the control shows: numbers for numerics, rings (the item's value),
-// switches and LEDs; text for strings and text messages.
-int SetCtrlVal(int panel, CtrlId ctrl, const QVariant &value);
-QVariant GetCtrlVal(int panel, CtrlId ctrl);
-int SetCtrlAttribute(int panel, CtrlId ctrl, UiAttr attr, const QVariant &value);
-QVariant GetCtrlAttribute(int panel, CtrlId ctrl, UiAttr attr);
-int ResetTimer(int panel, CtrlId timer);
-int InsertListItem(int panel, CtrlId ctrl, int index, const QString &text, int value);
-int ClearListCtrl(int panel, CtrlId ctrl);
-// Graphs: plots the points as a red line with markers (colour 0xRRGGBB); DeleteGraphPlot
-// with plot -1 clears every curve.
-int PlotXY(int panel, CtrlId graph, const float *x, const float *y, int count, int color);
-int DeleteGraphPlot(int panel, CtrlId graph, int plot);
-QWidget *CtrlWidget(int panel, CtrlId ctrl); // null when the panel has no such control
-// Builds a control at run time on a NewPanel panel.
-enum CtrlKind { CTRL_COMMAND_BUTTON, CTRL_TEXT_MSG, CTRL_RING, CTRL_LIST, CTRL_NUMERIC, CTRL_STRING };
-int NewCtrl(int panel, CtrlKind kind, CtrlId id, const QString &label, int top, int left);
-int InstallCtrlCallback(int panel, CtrlId ctrl, CtrlCallback cb, void *data);
-
-// Menus ----------------------------------------------------------------------------------
-int GetPanelMenuBar(int panel); // the menu bar's handle (0 when the panel has none)
-int SetMenuBarAttribute(int menuBar, CtrlId item, UiAttr attr, const QVariant &value);
-QVariant GetMenuBarAttribute(int menuBar, CtrlId item, UiAttr attr);
-
-// Event loop -----------------------------------------------------------------------------
-int RunUserInterface();            // runs until QuitUserInterface; nested runs allowed
-void QuitUserInterface(int code);  // ends the innermost RunUserInterface with code
-void ProcessSystemEvents();
-void Delay(double seconds);        // waits without processing events
-void SetMouseCursor(int cursor);   // -1 or 0: the normal arrow
-QString GetProjectDir();           // the program's folder (files shipped beside it)
-
-// Modal popups ---------------------------------------------------------------------------
-// All of them pass through ui::popupHandler, so that tests answer them.
-void MessagePopup(const QString &title, const QString &text);
-int ConfirmPopup(const QString &title, const QString &text);            // 1 = yes
-// Returns 0 when confirmed (answer in *out, at most maxLength characters), -1 cancelled.
-int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
-                bool masked = false);
-// Returns 0 when nothing was chosen, 1 for an existing file, 2 for a new file.
-int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const QString &filters,
-                      const QString &title, bool save, QString *path);
-
 namespace ui {
-
-enum class PopupKind { Message, Confirm, Prompt, FileSelect, Panel };
-
-struct PopupRequest {
-    PopupKind kind = PopupKind::Message;
-    QString title;
-    QString text;      // message, confirm question or prompt
-    QString fileSpec;  // file popups: default file pattern ("*.bin")
-    bool save = false; // file popups: save button
-    bool masked = false;
-    int maxLength = 0;
-    int panel = 0;     // PopupKind::Panel: the panel just installed modally
-};
-
-struct PopupAnswer {
-    int result = 0;    // ConfirmPopup: 1 yes; PromptPopup: 0 ok, -1 cancel; file: 0 none
-    QString text;      // prompt answer or chosen path
-};
-
-// With a handler set, popups never show a window: the handler answers them. Panel popups
-// (InstallPopup, the link error popup) are real panels; the handler is only told of them.
-using PopupHandler = std::function<PopupAnswer(const PopupRequest &)>;
-void setPopupHandler(PopupHandler handler);
-bool hasPopupHandler();
-PopupAnswer notifyPanelPopup(int panel, const QString &title, const QString &text);
-
-// Callbacks named in layouts.
-void registerCallback(const char *name, CtrlCallback cb);
-void registerMenuCallback(const char *name, MenuCallback cb);
 
 // Panels by resource number: the layouts table registers its setup functions here.
 using PanelFactory = QWidget *(*)();
@@ -175,31 +123,134 @@ using PanelLabeller = void (*)(int panel, char **labels);
 void registerPanelLabeller(int resource, PanelLabeller labeller);
 QList<PanelLabeller> panelLabellers(int resource);
 
-// Ids a screen asked for that its panel does not hold (kept for the layout tests).
+// Test fixtures: discards every panel (deleted at once) and forgets the popup handler, the
+// missing controls, the folder set with setProjectDir and the calls kept from a wait.
+// Registered panels, labellers and callbacks stay.
+void resetForTests();
+
+} // namespace ui
+
+// Control values and attributes (ui/controls.cpp) ----------------------------------------
+// Values are what the control shows: numbers for numerics, rings (the item's value),
+// switches and LEDs; text for strings and text messages.
+int SetCtrlVal(int panel, CtrlId ctrl, const QVariant &value);
+QVariant GetCtrlVal(int panel, CtrlId ctrl);
+int SetCtrlAttribute(int panel, CtrlId ctrl, UiAttr attr, const QVariant &value);
+QVariant GetCtrlAttribute(int panel, CtrlId ctrl, UiAttr attr);
+int ResetTimer(int panel, CtrlId timer);
+int InsertListItem(int panel, CtrlId ctrl, int index, const QString &text, int value);
+int ClearListCtrl(int panel, CtrlId ctrl);
+// Graphs: plots the points as a line with markers in the colour given (0xRRGGBB) and
+// returns the curve's number; DeleteGraphPlot clears every curve, whatever the number.
+int PlotXY(int panel, CtrlId graph, const float *x, const float *y, int count, int color);
+int DeleteGraphPlot(int panel, CtrlId graph, int plot);
+QWidget *CtrlWidget(int panel, CtrlId ctrl); // null when the panel has no such control
+// Builds a control at run time on a NewPanel panel.
+enum CtrlKind { CTRL_COMMAND_BUTTON, CTRL_TEXT_MSG, CTRL_RING, CTRL_LIST, CTRL_NUMERIC, CTRL_STRING };
+int NewCtrl(int panel, CtrlKind kind, CtrlId id, const QString &label, int top, int left);
+int InstallCtrlCallback(int panel, CtrlId ctrl, CtrlCallback cb, void *data);
+
+// Menus ----------------------------------------------------------------------------------
+int GetPanelMenuBar(int panel); // the menu bar's handle (0 when the panel has none)
+int SetMenuBarAttribute(int menuBar, CtrlId item, UiAttr attr, const QVariant &value);
+QVariant GetMenuBarAttribute(int menuBar, CtrlId item, UiAttr attr);
+
+// The program's folder -------------------------------------------------------------------
+// Where the files shipped with the program are: the folder set with ui::setProjectDir,
+// else the program's own folder, unless language.ini is missing there and present in the
+// installed data folder (<prefix>/share/tvk for <prefix>/bin/tvk).
+QString GetProjectDir();
+
+namespace ui {
+
+// Callbacks named in layouts.
+void registerCallback(const char *name, CtrlCallback cb);
+void registerMenuCallback(const char *name, MenuCallback cb);
+
+// Ids a screen asked for that its panel does not hold, as "<resource>:<id>" (kept for the
+// layout tests).
 QStringList missingControls();
 void clearMissingControls();
 
 // Moves the program's folder (tests give each case its own language file); empty = the
-// folder of the executable.
+// folder GetProjectDir finds by itself.
 void setProjectDir(const QString &dir);
 
-// Discards every panel and resets the loop state (test fixtures).
-void resetForTests();
+} // namespace ui
+
+// Waiting and the event loop (ui/waiting.cpp) --------------------------------------------
+int RunUserInterface();            // runs until QuitUserInterface; nested runs allowed
+void QuitUserInterface(int code);  // ends the innermost RunUserInterface with code
+void ProcessSystemEvents();        // handles the events pending now, user input included
+// Waits that long (nothing for 0 or less): the thread sleeps in slices of at most 15 ms,
+// and between them lets the windows repaint as linkIdle() does (see below).
+void Delay(double seconds);
+
+namespace ui {
 
 // ---- Waiting inside a callback ----
-// Callbacks never overlap: an exchange with the device (and Delay) blocks the callback that
-// started it. While it waits, linkIdle() (the link host's idle hook, also used by Delay)
+// A wait runs no other callback: an exchange with the device (and Delay) blocks the
+// callback that started it (unlike the loop of a popup window, ProcessSystemEvents or a
+// nested RunUserInterface, which run the callbacks of whatever comes meanwhile). While it
+// waits, linkIdle() (the link host's idle hook; Delay does the same between its slices)
 // lets the windows repaint and the window system's own events (expose, resize, the window
-// manager's ping) through, and nothing else of the program: a timer tick, a call posted
-// with post() and user input that reaches us meanwhile are kept, and run in their order
-// once the wait has returned to the event loop.
+// manager's ping) through, and nothing else of the program. A timer tick, a call posted
+// with post() and input sent or posted to a widget meanwhile are kept, and run in their
+// order once the wait has returned to the event loop; user input still queued by the window
+// system stays there, in its order, until the event loop takes it.
 void linkIdle();
-// True while linkIdle() is processing events.
+// True while linkIdle() (or Delay, between its slices) is processing events.
 bool waiting();
-// Runs fn from the event loop, later, and never inside a wait.
+// Runs fn from the event loop, later, and never inside a wait (nothing without a
+// QCoreApplication).
 void post(std::function<void()> fn);
 // Runs fn now, or, inside a wait (or while calls kept from an earlier wait are pending),
 // after them in order.
 void runWhenFree(std::function<void()> fn);
+
+} // namespace ui
+
+// Modal popups (ui/popups.cpp) -----------------------------------------------------------
+// With a handler set (ui::setPopupHandler), the handler answers them, so that tests do.
+void MessagePopup(const QString &title, const QString &text);
+int ConfirmPopup(const QString &title, const QString &text);            // 1 = yes
+// Returns 0 when confirmed (answer in *out, at most maxLength characters), -1 cancelled.
+int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
+                bool masked = false);
+// Returns 0 when nothing was chosen, 1 for an existing file, 2 for a new file.
+int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const QString &filters,
+                      const QString &title, bool save, QString *path);
+// Puts the normal arrow back (drops every override cursor) before a popup; the argument is
+// not used (callers pass -1).
+void SetMouseCursor(int cursor);
+
+namespace ui {
+
+enum class PopupKind { Message, Confirm, Prompt, FileSelect, Panel };
+
+struct PopupRequest {
+    PopupKind kind = PopupKind::Message;
+    QString title;
+    QString text;      // message, confirm question or prompt
+    QString fileSpec;  // file popups: default file pattern ("*.bin")
+    bool save = false; // file popups: save button
+    bool masked = false;
+    int maxLength = 0;
+    int panel = 0;     // PopupKind::Panel: the panel just shown as a popup
+};
+
+struct PopupAnswer {
+    int result = 0;    // ConfirmPopup: 1 yes; PromptPopup: 0 ok, -1 cancel; file: 0 none
+    QString text;      // prompt answer or chosen path
+};
+
+// With a handler set, popups never show a window: the handler answers them. Panel popups
+// (InstallPopup, the language chooser) are real panels; the handler is only told of them.
+using PopupHandler = std::function<PopupAnswer(const PopupRequest &)>;
+void setPopupHandler(PopupHandler handler);
+bool hasPopupHandler();
+// Tells the handler of a panel shown as a popup (InstallPopup does it itself); returns
+// its answer, or an empty one without a handler.
+PopupAnswer notifyPanelPopup(int panel, const QString &title, const QString &text);
 
 } // namespace ui

@@ -1,0 +1,45 @@
+#pragma once
+// What the files of the panel runtime share among themselves: the panel table (panels.cpp)
+// and the control lookup and callback binding (controls.cpp). Only ui/*.cpp include it;
+// the program and the tests use ui/runtime.h.
+#include "ui/runtime.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+namespace ui::detail {
+
+// panels.cpp -----------------------------------------------------------------------------
+
+struct PanelRec {
+    QPointer<QWidget> widget;
+    int resource = 0;
+    int parent = 0;   // owning panel of a tab page; 0 for top-level panels
+};
+
+// Every handle given out: loaded panels, NewPanel panels and tab pages asked for by handle.
+extern std::map<int, PanelRec> g_panels;
+int handleOf(QWidget *w); // the handle whose panel is exactly w, else 0
+QWidget *panel(int h);    // null for an unknown handle or a panel already deleted
+
+// controls.cpp ---------------------------------------------------------------------------
+
+// The control id on panel h (or the panel itself when id is its name); null when there is
+// none. An id the panel does not hold is recorded for ui::missingControls().
+QWidget *ctrl(int h, CtrlId id);
+// Runs the callback named by the widget's "callback" property, if one is registered under
+// that name, for the nearest panel handle that holds the widget.
+void dispatch(QWidget *w, int event);
+// Connects a control's events to dispatch(): a timer's ticks always, other controls only
+// when they name a callback.
+void bindControl(QWidget *w);
+// Connects the menu actions under top that name a menu callback; handle is their panel.
+void bindMenus(QWidget *top, int handle);
+
+// waiting.cpp ----------------------------------------------------------------------------
+
+// Forgets the calls and input kept from a wait (ui::resetForTests).
+void clearKeptCalls();
+
+} // namespace ui::detail
