@@ -156,6 +156,9 @@ void TVK_new_Poner_Etiquetas_POT(int panel, char **)
         SetCtrlAttribute(panel, r.modo, ATTR_LABEL_TEXT, L(406));
     }
     SetCtrlAttribute(panel, "CONF_POT_GRUPO_EXTREMOS", ATTR_LABEL_TEXT, L(445));
+    // The buttons in the chosen language, as on the relay screen and the hub.
+    SetCtrlAttribute(panel, "CONF_POT_GUARDAR", ATTR_LABEL_TEXT, kit::text(288, "Save"));
+    SetCtrlAttribute(panel, "CONF_POT_SALIR", ATTR_LABEL_TEXT, kit::text(449, "Close"));
     if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
         s->relabel();
 }

@@ -9,6 +9,7 @@
 #include "link/frames.h"
 #include "screens/kit/device_screen.h"
 #include "screens/kit/image.h"
+#include "ui/number_field.h"
 #include "ui/runtime.h"
 
 int panelConfReles = 0;
@@ -158,6 +159,9 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
     // Texts of the layout's own elements: captions, markers, ring items and buttons.
     for (const reles::Rele &r : reles::kReles) {
         SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX1").constData(), kit::text(127) + " 1");
+        // The range of the scaled values, written as the fields read numbers.
+        SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX2").constData(),
+                   QString::fromUtf8("0 \u2026 ") + TvkNumber::format(655.35, false));
         SetCtrlAttribute(panel, reles::id(r, "_VALOR_2").constData(), ATTR_LABEL_TEXT,
                          kit::text(127) + " 2");
         SetCtrlAttribute(panel, reles::id(r, "_VALOR_7").constData(), ATTR_LABEL_TEXT,
