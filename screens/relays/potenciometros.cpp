@@ -5,15 +5,17 @@
 #include "screens/relays/relays.h"
 
 #include "device/accessors.h"
-#include "screens/monitoring/internal.h"
+#include "i18n/labels.h"
+#include "screens/kit/device_screen.h"
+#include "screens/kit/image.h"
+#include "screens/kit/link_args.h"
+#include "screens/kit/text.h"
+#include "ui/number_field.h"
 #include "ui/runtime.h"
 
 #include "ui_potenciometros.h"
 
 #include <QByteArray>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -63,53 +65,6 @@ QByteArray extremo(int i)
     return (i % 2 == 0 ? "CONF_POT_MIN_" : "CONF_POT_MAX_") + QByteArray::number(i / 2 + 1);
 }
 
-// What the current opening has read. Saving needs both: a block that was not read leaves
-// the layout's defaults in its fields, and those must never go to the device.
-bool g_extremosLeidos = false;
-bool g_relesLeidos = false;
-
-// Status line texts (labels of the language file).
-enum Estado { Leyendo = 525, Leido = 526, NoLeido = 527, Guardado = 528, NoGuardado = 529 };
-
-void estado(int panel, Estado e)
-{
-    SetCtrlVal(panel, "CONF_POT_LECTURA", mon::etiquetaTexto(e));
-    if (QWidget *w = CtrlWidget(panel, "CONF_POT_LECTURA")) {
-        const char *tono = (e == Leido || e == Guardado) ? "ok"
-                         : (e == NoLeido || e == NoGuardado) ? "error" : "";
-        w->setProperty("state", tono);
-        w->style()->unpolish(w);
-        w->style()->polish(w);
-    }
-}
-
-void marcarEditado(QWidget *w, bool editado)
-{
-    if (w->property("edited").toBool() == editado)
-        return;
-    w->setProperty("edited", editado);
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
-
-// A field the operator changed stands out until it has been saved. Values the screen sets
-// itself do not count (the runtime sets them with the control's signals blocked).
-void seguirEdiciones(int panel)
-{
-    QWidget *top = PanelWidget(panel);
-    for (auto *n : top->findChildren<QDoubleSpinBox *>())
-        QObject::connect(n, &QDoubleSpinBox::valueChanged, n, [n] { marcarEditado(n, true); });
-    for (auto *c : top->findChildren<QComboBox *>())
-        QObject::connect(c, &QComboBox::currentIndexChanged, c, [c] { marcarEditado(c, true); });
-}
-
-void olvidarEdiciones(int panel)
-{
-    for (QWidget *w : PanelWidget(panel)->findChildren<QWidget *>())
-        if (w->property("edited").toBool())
-            marcarEditado(w, false);
-}
-
 void atenuarExtremos(int panel, bool dimmed)
 {
     for (int i = 0; i < 10; ++i)
@@ -134,7 +89,7 @@ void llenarAnillos(int panel)
         ClearListCtrl(panel, r.funcion);
         ClearListCtrl(panel, r.funcionM3);
         for (const Funcion &fn : kFunciones) {
-            const QString nombre = mon::etiquetaTexto(fn.etiqueta).section('\n', 0, 0);
+            const QString nombre = kit::firstLine(fn.etiqueta);
             InsertListItem(panel, fn.valor < 500 ? r.funcion : r.funcionM3, -1,
                            QString("%1  %2").arg(fn.valor).arg(nombre), fn.valor);
         }
@@ -150,7 +105,7 @@ int funcion(const Rele &r, int panel, const char *control, int event)
     if (!fn)
         return 0; // a value outside the list keeps the picture and text shown
     SetCtrlAttribute(panel, r.esquema, ATTR_IMAGE_FILE, fn->esquema);
-    SetCtrlVal(panel, r.descripcion, mon::etiquetaTexto(fn->etiqueta));
+    SetCtrlVal(panel, r.descripcion, kit::text(fn->etiqueta));
     return 0;
 }
 
@@ -158,36 +113,39 @@ int funcion(const Rele &r, int panel, const char *control, int event)
 // function on the ring of that mode, then the schematic and description.
 void mostrarRele(int panel, const Rele &r, const float *v)
 {
-    const long long modo = mon::entero(v[0]);
+    const long long modo = kit::toInteger(v[0]);
     const bool simple = modo < 3;
     const char *anillo = simple ? r.funcion : r.funcionM3;
     SetCtrlVal(panel, r.modo, modo);
-    SetCtrlVal(panel, anillo, mon::entero(v[3]));
+    SetCtrlVal(panel, anillo, kit::toInteger(v[3]));
     SetCtrlAttribute(panel, r.funcion, ATTR_VISIBLE, simple);
     SetCtrlAttribute(panel, r.funcionM3, ATTR_VISIBLE, !simple);
     r.handler(panel, anillo, EVENT_COMMIT, nullptr, 0, 0);
 }
 
-void putU16(unsigned char *p, unsigned v)
-{
-    p[0] = static_cast<unsigned char>((v >> 8) & 0xFFu);
-    p[1] = static_cast<unsigned char>(v & 0xFFu);
-}
+// An end value in tenths as its register holds it: the nearest whole number of tenths.
+// Truncating the product would turn many values into the tenth below (4.1 is held as
+// 4.0999999..., times 10 is 40.999999...), so an end value read from the device would go
+// back lower on a save the operator made no change to; a typed 12.34 goes as 123.
+long long decimas(double v) { return kit::toInteger(std::round(v * 10.0)); }
 
-// An end value in tenths as its register holds it. The numerics keep one decimal, so the
-// value is a whole number of tenths: rounding takes exactly that number, where truncating
-// a single-precision product would turn many of them into the tenth below (4.1 is held
-// as 4.0999999, times 10 is 40.999999).
-unsigned decimas(double v)
+// An end value on its field. A device value beyond the field's range is shown as it is and
+// widens the range, so a save the operator made no change to gives it back.
+void mostrarExtremo(int panel, int i, int decimasLeidas)
 {
-    return static_cast<unsigned>(std::lround(v * 10.0)) & 0xFFFFu;
+    const double v = decimasLeidas / 10.0;
+    if (auto *n = qobject_cast<TvkNumber *>(CtrlWidget(panel, extremo(i).constData()))) {
+        n->setMinimum(std::min(n->minimum(), v));
+        n->setMaximum(std::max(n->maximum(), v));
+    }
+    SetCtrlVal(panel, extremo(i).constData(), v);
 }
 
 } // namespace
 
 void TVK_new_Poner_Etiquetas_POT(int panel, char **)
 {
-    const auto L = mon::etiquetaTexto;
+    const auto L = [](int n) { return kit::text(n); };
     SetPanelAttribute(panel, ATTR_TITLE, L(447));
     for (int i = 0; i < 10; ++i)
         SetCtrlAttribute(panel, extremo(i).constData(), ATTR_LABEL_TEXT, L(i % 2 == 0 ? 344 : 345));
@@ -198,27 +156,31 @@ void TVK_new_Poner_Etiquetas_POT(int panel, char **)
         SetCtrlAttribute(panel, r.modo, ATTR_LABEL_TEXT, L(406));
     }
     SetCtrlAttribute(panel, "CONF_POT_GRUPO_EXTREMOS", ATTR_LABEL_TEXT, L(445));
+    // The buttons in the chosen language, as on the relay screen and the hub.
+    SetCtrlAttribute(panel, "CONF_POT_GUARDAR", ATTR_LABEL_TEXT, kit::text(288, "Save"));
+    SetCtrlAttribute(panel, "CONF_POT_SALIR", ATTR_LABEL_TEXT, kit::text(449, "Close"));
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
+        s->relabel();
 }
 
 int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, mon::kPanelFile, PANEL_CONF_POT);
+    const int p = LoadPanel(0, "TVK_new.uir", PANEL_CONF_POT);
     if (p < 0)
         return 0; // the hub stays on screen
     panelConfReles1 = panel;
     panelConfPot = p;
-    g_extremosLeidos = g_relesLeidos = false;
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_POT(p, etiqueta);
     llenarAnillos(p);
     // Nothing the fields hold comes from the device yet.
     atenuarExtremos(p, true);
     atenuarReles(p, true);
-    SetCtrlAttribute(p, "CONF_POT_GUARDAR", ATTR_DIMMED, true);
-    estado(p, Leyendo);
-    seguirEdiciones(p);
+    // Says "reading" and keeps the save off until both blocks have been read.
+    auto *screen = new kit::DeviceScreen(p, {"CONF_POT_LECTURA", "CONF_POT_GUARDAR"});
+    screen->trackFields();
     ResetTimer(p, "CONF_POT_TIMER");
     SetCtrlAttribute(p, "CONF_POT_TIMER", ATTR_ENABLED, true);
     DisplayPanel(p);
@@ -231,28 +193,31 @@ int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
         return 0;
     ResetTimer(panel, "CONF_POT_TIMER");
     SetCtrlAttribute(panel, "CONF_POT_TIMER", ATTR_ENABLED, false); // one read per opening
+    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
+    if (s)
+        s->beginRead();
 
     int e[10] = {};
-    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, e, MON_LINK) != 1) {
-        estado(panel, NoLeido);
+    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, e, DEVICE_LINK) != 1) {
+        if (s)
+            s->endRead(kit::ReadOutcome::Failed);
         return 0;
     }
     for (int i = 0; i < 10; ++i)
-        SetCtrlVal(panel, extremo(i).constData(), e[i] / 10.0);
+        mostrarExtremo(panel, i, e[i]);
     atenuarExtremos(panel, false);
-    g_extremosLeidos = true;
 
     float v[18] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, v, MON_LINK) != 1) {
-        estado(panel, NoLeido); // the end values are the device's, the relays are not
+    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, v, DEVICE_LINK) != 1) {
+        if (s) // the end values are the device's, the relays are not
+            s->endRead(kit::ReadOutcome::Partial);
         return 0;
     }
     mostrarRele(panel, kReles[0], v);
     mostrarRele(panel, kReles[1], v + 9);
     atenuarReles(panel, false);
-    g_relesLeidos = true;
-    SetCtrlAttribute(panel, "CONF_POT_GUARDAR", ATTR_DIMMED, false);
-    estado(panel, Leido);
+    if (s)
+        s->endRead(kit::ReadOutcome::Complete);
     return 0;
 }
 
@@ -270,18 +235,19 @@ int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, in
 {
     if (event != EVENT_COMMIT)
         return 0;
-    if (!g_extremosLeidos || !g_relesLeidos) {
-        estado(panel, NoLeido); // nothing read to stand on: the fields are not the device's
-        return 0;
-    }
-    if (ConfirmPopup("SAVE CHANGES", "Are you sure you want to save changes?") != 1)
+    // Refused while the fields are not all the device's (a block was not read) or an end
+    // value holds no number; then the question.
+    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
+    if (!s || !s->confirmSave())
         return 0;
 
     unsigned char extremos[20] = {};
     for (int i = 0; i < 10; ++i)
-        putU16(extremos + 2 * i, decimas(GetCtrlVal(panel, extremo(i).constData()).toDouble()));
-    const bool extremosOk =
-        TVK_new_Brix_Escribir_Conf_Pot(Puerto, Identidad, extremos, MON_LINK) == 1;
+        kit::putU16(extremos + 2 * i,
+                    decimas(GetCtrlVal(panel, extremo(i).constData()).toDouble()));
+    s->beginSave();
+    const kit::WriteOutcome extremosOk =
+        kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Pot(Puerto, Identidad, extremos, DEVICE_LINK));
 
     // Relay block: mode (at least 2: the potentiometers drive a relay only in a function
     // mode) and function; the values that only the software settings use are zero.
@@ -291,20 +257,19 @@ int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, in
         const Rele &r = kReles[k];
         modos[k] = std::max(2, GetCtrlVal(panel, r.modo).toInt());
         const int f = GetCtrlVal(panel, modos[k] < 3 ? r.funcion : r.funcionM3).toInt();
-        putU16(reles + 22 * k, unsigned(modos[k]) & 0xFFFFu);
-        putU16(reles + 22 * k + 6, unsigned(f) & 0xFFFFu);
+        kit::putU16(reles + 22 * k, modos[k]);
+        kit::putU16(reles + 22 * k + 6, f);
     }
-    const bool relesOk = TVK_new_Brix_Escribir_Conf_Reles(Puerto, Identidad, reles, MON_LINK) == 1;
+    const kit::WriteOutcome relesOk =
+        kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Reles(Puerto, Identidad, reles, DEVICE_LINK));
 
-    if (extremosOk && relesOk) {
+    const kit::WriteOutcome escrito = kit::worse(extremosOk, relesOk);
+    if (escrito == kit::WriteOutcome::Saved) {
         // The mode rings show what the device now holds (a mode below 2 was raised).
         for (int k = 0; k < 2; ++k)
             SetCtrlVal(panel, kReles[k].modo, modos[k]);
-        olvidarEdiciones(panel);
-        estado(panel, Guardado);
-    } else {
-        estado(panel, NoGuardado); // the writer has reported the failure itself
     }
+    s->endSave(escrito); // a failure was also reported by the writer itself
     return 0;
 }
 
@@ -312,9 +277,10 @@ int TVK_new_Terminar_Conf_Pot(int, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panelConfPot); s && !s->confirmClose())
+        return 0; // the operator keeps the screen and its unsaved changes
     DiscardPanel(panelConfPot);
     panelConfPot = 0;
-    g_extremosLeidos = g_relesLeidos = false;
     DisplayPanel(panelConfReles1);
     return 0;
 }
@@ -335,5 +301,4 @@ void potenciometros_reset_for_tests()
 {
     panelConfPot = 0;
     panelConfReles1 = 0;
-    g_extremosLeidos = g_relesLeidos = false;
 }

@@ -5,9 +5,9 @@
 // and description. It is opened from the relay hub (panelConfReles1, screens/relays/reles.h)
 // and returns to it.
 //
-// The screen reads the device once per opening. Until both blocks have been read it says so
-// in its status line and refuses to save, so the layout's defaults are never written over
-// the device's settings; opening it again reads again.
+// The screen lives on the screen kit: it reads the device once per opening, says "reading"
+// until both blocks have been read and refuses to save until then, so the layout's defaults
+// are never written over the device's settings; opening it again reads again.
 
 inline constexpr int PANEL_CONF_POT = 4;
 

@@ -4,34 +4,23 @@
 #include "screens/relays/reles_internal.h"
 
 #include "device/accessors.h"
+#include "i18n/labels.h"
 #include "link/engine.h"
 #include "link/frames.h"
+#include "screens/kit/device_screen.h"
+#include "screens/kit/image.h"
+#include "ui/number_field.h"
 #include "ui/runtime.h"
-#include "ui/widgets.h"
-
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QStyle>
 
 int panelConfReles = 0;
 
 namespace {
 
-// What the open screen holds: whether its relay block was read since it opened, and whether
-// its last refresh read every block it asked for. Saving needs both.
-bool g_relesLeidos = false;
-bool g_refrescoCompleto = false;
-
-void estadoLeido(int panel, bool completo)
-{
-    g_refrescoCompleto = completo;
-    const bool guardable = reles_leido();
-    SetCtrlAttribute(panel, "CONF_RELES_GUARDAR", ATTR_DIMMED, !guardable);
-    if (!guardable)
-        reles::aviso(panel, "CONF_RELES_AVISO", reles::texto(reles::kEtqIncompleto), true);
-    else
-        reles::aviso(panel, "CONF_RELES_AVISO", reles::texto(reles::kEtqLeido), false);
-}
+// Controls of the screen that the kit does not watch as the operator's edits: the NO/NC
+// switches (written on their own the moment they change) and the slot state LEDs, and the
+// indicators the handlers fill in.
+constexpr std::initializer_list<const char *> kNoEdiciones = {
+    "_ESTADO", "_AUX", "_AUX_1", "_AUX_2", "_ECO", "_CODIGO", "_GRUPO"};
 
 void pararTimer(int panel)
 {
@@ -45,20 +34,21 @@ void mostrarRele(int panel, const reles::Rele &r, const float *bloque)
 {
     using namespace reles;
     const float *v = bloque + r.valorBase;
-    const long long m = entero(v[0]);
+    const long long m = kit::toInteger(v[0]);
     long long anillo = m;
     if (m >= 4) {
         anillo = 4;
         poner(panel, r, "_MULTI", m == 4 ? 1 : 0);
     }
     poner(panel, r, "_MODO", anillo);
-    poner(panel, r, "_VALOR_1", double(v[1] / 100.0f));
-    poner(panel, r, "_VALOR_2", double(v[2] / 100.0f));
-    poner(panel, r, anillo < 3 ? "_FUNCION" : "_FUNCION_M3", entero(v[3]));
+    // Hundredths, shown as the decimal number they stand for (250 as 2.5, 29 as 0.29).
+    poner(panel, r, "_VALOR_1", double(v[1]) / 100.0);
+    poner(panel, r, "_VALOR_2", double(v[2]) / 100.0);
+    poner(panel, r, anillo < 3 ? "_FUNCION" : "_FUNCION_M3", kit::toInteger(v[3]));
     poner(panel, r, "_VALOR_7", double(v[7]));
     poner(panel, r, "_VALOR_8", double(v[8]));
-    poner(panel, r, "_ALARMA", entero(v[5]));
-    poner(panel, r, "_OPCION", entero(v[6]));
+    poner(panel, r, "_ALARMA", kit::toInteger(v[5]));
+    poner(panel, r, "_OPCION", kit::toInteger(v[6]));
 }
 
 void mostrarContacto(int panel, const reles::Rele &r, bool abierto)
@@ -70,19 +60,23 @@ void mostrarContacto(int panel, const reles::Rele &r, bool abierto)
 
 void mostrarSlots(int panel, const reles::Rele &r, const float *bloque)
 {
-    const unsigned estados = unsigned(reles::entero(bloque[r.slotEstados])) & 0xFFu;
+    const unsigned estados = unsigned(kit::toInteger(bloque[r.slotEstados])) & 0xFFu;
     for (int n = 0; n < 6; ++n) {
-        SetCtrlVal(panel, reles::idSlot(r, n).constData(), reles::entero(bloque[r.slotBase + n]));
+        SetCtrlVal(panel, reles::idSlot(r, n).constData(),
+                   kit::toInteger(bloque[r.slotBase + n]));
         SetCtrlVal(panel, reles::idSlot(r, n, "_VALOR").constData(),
                    double(bloque[r.slotValorBase + n]));
         SetCtrlVal(panel, reles::idSlot(r, n, "_ESTADO").constData(), (estados >> n) & 1u);
     }
 }
 
-// The NO/NC switch of a relay: its picture, and its register written alone at once.
+// The NO/NC switch of a relay: its picture, and its register written alone at once. The
+// state line tells whether the device took it; the switch is not one of the edits a save
+// still has to write.
 int estado(int panel, const reles::Rele &r)
 {
-    const int v = reles::leerEntero(panel, reles::id(r, "_ESTADO"));
+    const QByteArray control = reles::id(r, "_ESTADO");
+    const int v = reles::leerEntero(panel, control);
     if (v != 0 && v != 1)
         return 0;
     SetCtrlAttribute(panel, reles::id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
@@ -93,7 +87,9 @@ int estado(int panel, const reles::Rele &r)
     int longitud = 2;
     Brix_Comando_16(Identidad, r.registroEstado, 1, datos, peticion, &longitud);
     const int resultado = Brix_Transmitir_Modbus(Puerto, peticion, longitud, respuesta, 8, 1,
-                                                 RELES_LINK);
+                                                 DEVICE_LINK);
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
+        s->endImmediateWrite(control.constData(), kit::writeOutcome(resultado == 1 ? 1 : -1));
     return resultado == 1 ? 0 : -1;
 }
 
@@ -109,7 +105,7 @@ void poner(int panel, const Rele &r, const char *sufijo, const QVariant &valor)
 int leerEntero(int panel, const QByteArray &control)
 {
     const QVariant v = GetCtrlVal(panel, control.constData());
-    return v.isValid() ? int(entero(v.toDouble())) : -1;
+    return v.isValid() ? int(kit::toInteger(v.toDouble())) : -1;
 }
 
 double leerReal(int panel, const QByteArray &control)
@@ -127,122 +123,75 @@ void atenuar(int panel, const QByteArray &control, bool dimmed)
     SetCtrlAttribute(panel, control.constData(), ATTR_DIMMED, dimmed);
 }
 
-void olvidarPantalla()
-{
-    g_relesLeidos = false;
-    g_refrescoCompleto = false;
-}
-
-void vigilarCambios(int panel, const char *avisoId, bool (*leido)(),
-                    std::initializer_list<const char *> aparte)
-{
-    QWidget *top = PanelWidget(panel);
-    if (!top)
-        return;
-    for (QWidget *w : top->findChildren<QWidget *>()) {
-        const QString nombre = w->objectName();
-        bool fuera = false;
-        for (const char *s : aparte)
-            fuera = fuera || nombre.endsWith(QLatin1String(s));
-        if (fuera)
-            continue;
-        auto marcar = [w, panel, avisoId, leido] {
-            if (!leido())
-                return; // an incomplete screen keeps its warning
-            w->setProperty("editado", true);
-            w->style()->unpolish(w);
-            w->style()->polish(w);
-            aviso(panel, avisoId, texto(kEtqCambiado), false);
-        };
-        if (auto *c = qobject_cast<QComboBox *>(w))
-            QObject::connect(c, &QComboBox::activated, w, marcar);
-        else if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
-            QObject::connect(d, &QDoubleSpinBox::valueChanged, w, marcar);
-        else if (auto *s = qobject_cast<TvkSwitch *>(w))
-            QObject::connect(s, &QAbstractButton::clicked, w, marcar);
-    }
-}
-
-void limpiarCambios(int panel)
-{
-    QWidget *top = PanelWidget(panel);
-    if (!top)
-        return;
-    for (QWidget *w : top->findChildren<QWidget *>())
-        if (w->property("editado").toBool()) {
-            w->setProperty("editado", false);
-            w->style()->unpolish(w);
-            w->style()->polish(w);
-        }
-}
-
-void aviso(int panel, const char *control, const QString &texto, bool advertencia)
-{
-    SetCtrlVal(panel, control, texto);
-    SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, advertencia ? 0xB3261E : 0x2E6B3A);
-}
-
 } // namespace reles
 
-bool reles_leido() { return g_relesLeidos && g_refrescoCompleto; }
+bool reles_leido()
+{
+    const kit::DeviceScreen *s = panelConfReles ? kit::DeviceScreen::of(panelConfReles) : nullptr;
+    return s && s->hasRead();
+}
 
 void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
 {
-    using reles::texto;
-    SetPanelAttribute(panel, ATTR_TITLE, texto(2));
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(2));
     for (const char *e : {"CONF_RELES_R1_MODO", "CONF_RELES_R2_MODO"})
-        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, texto(406));
+        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, kit::text(406));
     for (const char *e : {"CONF_RELES_R1_ESTADO", "CONF_RELES_R2_ESTADO"})
-        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, texto(300));
+        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, kit::text(300));
     for (const char *e : {"CONF_RELES_R1_FUNCION", "CONF_RELES_R2_FUNCION"})
-        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, texto(301));
+        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, kit::text(301));
     for (const char *e : {"CONF_RELES_R1_TEXTO", "CONF_RELES_R2_TEXTO"})
-        SetCtrlVal(panel, e, texto(302));
+        SetCtrlVal(panel, e, kit::text(302));
     for (const char *e : {"CONF_RELES_TEXTO_RELE", "CONF_RELES_TEXTO_RELE_2"})
-        SetCtrlVal(panel, e, texto(75));
+        SetCtrlVal(panel, e, kit::text(75));
     for (const char *e : {"CONF_RELES_R2_OPCION", "CONF_RELES_R1_OPCION"}) {
-        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, texto(37));
-        SetCtrlAttribute(panel, e, ATTR_ON_TEXT, texto(38));
-        SetCtrlAttribute(panel, e, ATTR_OFF_TEXT, texto(39));
+        SetCtrlAttribute(panel, e, ATTR_LABEL_TEXT, kit::text(37));
+        SetCtrlAttribute(panel, e, ATTR_ON_TEXT, kit::text(38));
+        SetCtrlAttribute(panel, e, ATTR_OFF_TEXT, kit::text(39));
     }
     for (const char *e : {"CONF_RELES_TEXTO_219", "CONF_RELES_TEXTO_219_2"})
-        SetCtrlVal(panel, e, texto(219));
+        SetCtrlVal(panel, e, kit::text(219));
     for (const reles::Rele &r : reles::kReles)
         for (int n = 0; n < 6; ++n)
             SetCtrlAttribute(panel, reles::idSlot(r, n).constData(), ATTR_LABEL_TEXT,
-                             texto(105) + QString(" %1").arg(n + 1));
+                             kit::text(105) + QString(" %1").arg(n + 1));
 
     // Texts of the layout's own elements: captions, markers, ring items and buttons.
     for (const reles::Rele &r : reles::kReles) {
-        SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX1").constData(), texto(127) + " 1");
+        SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX1").constData(), kit::text(127) + " 1");
+        // The range of the scaled values, written as the fields read numbers.
+        SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX2").constData(),
+                   QString::fromUtf8("0 \u2026 ") + TvkNumber::format(655.35, false));
         SetCtrlAttribute(panel, reles::id(r, "_VALOR_2").constData(), ATTR_LABEL_TEXT,
-                         texto(127) + " 2");
+                         kit::text(127) + " 2");
         SetCtrlAttribute(panel, reles::id(r, "_VALOR_7").constData(), ATTR_LABEL_TEXT,
-                         texto(127) + " 3");
+                         kit::text(127) + " 3");
         SetCtrlAttribute(panel, reles::id(r, "_VALOR_8").constData(), ATTR_LABEL_TEXT,
-                         texto(127) + " 4");
+                         kit::text(127) + " 4");
         SetCtrlAttribute(panel, reles::id(r, "_FUNCION_M3").constData(), ATTR_LABEL_TEXT,
-                         texto(301));
+                         kit::text(301));
         SetCtrlAttribute(panel, reles::id(r, "_ALARMA").constData(), ATTR_LABEL_TEXT,
-                         texto(reles::kEtqTipoAlarma));
-        SetCtrlVal(panel, reles::id(r, "_INACTIVO").constData(), reles::primeraLinea(452));
+                         reles::kEtqTipoAlarma.texto());
+        SetCtrlVal(panel, reles::id(r, "_INACTIVO").constData(), kit::firstLine(452));
         SetCtrlAttribute(panel, reles::id(r, "_ABRIR").constData(), ATTR_LABEL_TEXT,
-                         texto(reles::kEtqEsquema));
+                         reles::kEtqEsquema.texto());
         SetCtrlAttribute(panel, reles::id(r, "_ABRIR_ALARMA").constData(), ATTR_LABEL_TEXT,
-                         texto(reles::kEtqTipoAlarma));
+                         reles::kEtqTipoAlarma.texto());
         // Column heads of the slot table: caption, selection, value, echo, aux, state.
-        const QString columnas[reles::kAdornosMulti] = {QString(), texto(301), texto(127),
-                                                        "#", "A", texto(300)};
+        const QString columnas[reles::kAdornosMulti] = {QString(), kit::text(301), kit::text(127),
+                                                        "#", "A", kit::text(300)};
         for (int k = 0; k < reles::kAdornosMulti; ++k)
             SetCtrlVal(panel,
                        (reles::id(r, "_MULTI_ADORNO_") + QByteArray::number(k + 1)).constData(),
                        columnas[k]);
         for (int n = 0; n < 6; ++n)
-            SetCtrlVal(panel, reles::idSlot(r, n, "_LIBRE").constData(), reles::primeraLinea(452));
+            SetCtrlVal(panel, reles::idSlot(r, n, "_LIBRE").constData(), kit::firstLine(452));
     }
-    SetCtrlAttribute(panel, "CONF_RELES_GUARDAR", ATTR_LABEL_TEXT, texto(reles::kEtqGuardar));
-    SetCtrlAttribute(panel, "CONF_RELES_SALIR", ATTR_LABEL_TEXT, texto(449));
+    SetCtrlAttribute(panel, "CONF_RELES_GUARDAR", ATTR_LABEL_TEXT, reles::kEtqGuardar.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_SALIR", ATTR_LABEL_TEXT, kit::text(449));
     reles::llenarAnillos(panel);
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
+        s->relabel();
 }
 
 int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int)
@@ -254,51 +203,52 @@ int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int
         return 0; // the hub stays as it is
     panelConfReles1 = panel;
     panelConfReles = p;
-    g_relesLeidos = false;
-    g_refrescoCompleto = false;
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_Conf_Rele(panelConfReles, etiqueta);
-    reles::vigilarCambios(panelConfReles, "CONF_RELES_AVISO", reles_leido, {"_ESTADO"});
+    // Says "reading" and keeps the save off until the tick has read every block.
+    auto *screen = new kit::DeviceScreen(panelConfReles, {"CONF_RELES_AVISO", "CONF_RELES_GUARDAR"});
+    screen->trackFields(kNoEdiciones);
     ResetTimer(panelConfReles, "CONF_RELES_TIMER");
     SetCtrlAttribute(panelConfReles, "CONF_RELES_TIMER", ATTR_ENABLED, true);
     DisplayPanel(panelConfReles);
     return 0;
 }
 
-bool reles_refrescar(int panel, bool leerReles)
+kit::ReadOutcome reles_refrescar(int panel, bool leerReles)
 {
     using namespace reles;
     pararTimer(panel);
-    // Until this pass ends well the screen counts as incomplete.
-    estadoLeido(panel, false);
+    // A block that does not come in ends the pass: what was read before it stays on screen,
+    // and the relay block's elements are on screen whenever this pass does not read them.
+    const kit::ReadOutcome fallo = leerReles ? kit::ReadOutcome::Failed
+                                             : kit::ReadOutcome::Partial;
 
     if (leerReles) {
         float bloque[18] = {};
-        if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, bloque, RELES_LINK) != 1) {
+        if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, bloque, DEVICE_LINK) != 1) {
             pararTimer(panel);
-            return false;
+            return fallo;
         }
         for (const Rele &r : kReles)
             mostrarRele(panel, r, bloque);
-        g_relesLeidos = true;
     }
 
     float digital[8] = {};
-    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, digital, RELES_LINK) != 1) {
+    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, digital, DEVICE_LINK) != 1) {
         pararTimer(panel);
-        return false;
+        return kit::ReadOutcome::Partial;
     }
-    const unsigned contactos = unsigned(entero(digital[2])) & 0xFFu;
-    const unsigned indicadores = unsigned(entero(digital[3])) & 0xFFu;
+    const unsigned contactos = unsigned(kit::toInteger(digital[2])) & 0xFFu;
+    const unsigned indicadores = unsigned(kit::toInteger(digital[3])) & 0xFFu;
     for (const Rele &r : kReles)
         mostrarContacto(panel, r, (contactos >> r.bitContacto) & 1u);
     SetCtrlVal(panel, "CONF_RELES_INDICADOR_1", indicadores & 1u);
     SetCtrlVal(panel, "CONF_RELES_INDICADOR_2", (indicadores >> 1) & 1u);
 
     float multi[26] = {};
-    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, RELES_LINK) != 1) {
+    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, DEVICE_LINK) != 1) {
         pararTimer(panel);
-        return false;
+        return kit::ReadOutcome::Partial;
     }
     for (const Rele &r : kReles)
         mostrarSlots(panel, r, multi);
@@ -308,15 +258,19 @@ bool reles_refrescar(int panel, bool leerReles)
         tipoAlarma(panel, r);
     for (const Rele &r : kReles)
         modo(panel, r);
-    estadoLeido(panel, true);
-    return true;
+    return kit::ReadOutcome::Complete;
 }
 
 int TVK_new_Timeloop_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
-    reles_refrescar(panel, true);
+    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
+    if (s)
+        s->beginRead();
+    const kit::ReadOutcome leido = reles_refrescar(panel, true);
+    if (s)
+        s->endRead(leido);
     return 0;
 }
 
@@ -334,11 +288,11 @@ int TVK_new_Terminar_Conf_Reles(int panel, const char *, int event, void *, int,
 {
     if (event != EVENT_COMMIT)
         return 0;
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
+        return 0; // the operator keeps the screen and its unsaved changes
     DiscardPanel(panel);
     if (panel == panelConfReles)
         panelConfReles = 0;
-    g_relesLeidos = false;
-    g_refrescoCompleto = false;
     DisplayPanel(panelConfReles1);
     return 0;
 }

@@ -8,11 +8,16 @@
 // functions and documents; the named callbacks of relay 1 and relay 2 are entry points into
 // the shared code.
 //
-// A screen is read once per opening. Until every block of that reading has come in, the
-// screen says in its status line that it is incomplete and refuses to save, so defaults of
-// the layout are never written over the device's configuration; reopening reads again.
+// Both screens and the hub live on the screen kit (screens/kit/device_screen.h): a screen is
+// read once per opening; its state line says "reading" until every block of that reading has
+// come in, and the save stays off until then, so defaults of the layout are never written
+// over the device's configuration; reopening reads again.
 #include <QString>
 #include <functional>
+
+namespace kit {
+enum class ReadOutcome;
+}
 
 // Panel resource numbers.
 inline constexpr int PANEL_CONF_RELES_1 = 5; // the hub
@@ -47,9 +52,10 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **labels);
 int TVK_new_Timeloop_Conf_Reles(int panel, const char *control, int event, void *data, int e1,
                                 int e2);
 // The refresh itself. leerReles false skips the relay block (after a save, its elements keep
-// what the operator set). Returns whether every block it reads came in; the screen's status
-// line and its save button follow.
-bool reles_refrescar(int panel, bool leerReles);
+// what the operator set). Returns whether every block it asked for came in (Complete),
+// nothing of the device's configuration did (Failed: the relay block, the first read, did
+// not) or only part of it did (Partial). The callers tell the screen's kit.
+kit::ReadOutcome reles_refrescar(int panel, bool leerReles);
 // Whether the screen has been read completely (the save is refused until then).
 bool reles_leido();
 int TVK_new_Estado_R1(int panel, const char *control, int event, void *data, int e1, int e2);

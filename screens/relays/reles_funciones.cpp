@@ -24,9 +24,9 @@ bool abrirConElSistema(const QString &path)
 
 // A message naming a file: in place of "%1", or after the text when a translation has no
 // place for it.
-QString conArchivo(int etiqueta, const QString &archivo)
+QString conArchivo(const Texto &mensaje, const QString &archivo)
 {
-    const QString t = texto(etiqueta);
+    const QString t = mensaje.texto();
     return t.contains(QLatin1String("%1")) ? t.arg(archivo) : t + '\n' + archivo;
 }
 
@@ -77,7 +77,7 @@ void itemsFuncion(int panel, const QByteArray &anillo, int desde, int hasta)
     for (int f = desde; f <= hasta; ++f)
         if (const Funcion *x = funcion(f))
             InsertListItem(panel, anillo.constData(), -1,
-                           QString("%1 - %2").arg(f).arg(primeraLinea(x->descripcion)), f);
+                           QString("%1 - %2").arg(f).arg(kit::firstLine(x->descripcion)), f);
 }
 
 } // namespace
@@ -130,7 +130,7 @@ void funcion(int panel, const Rele &r, const QByteArray &anillo)
     if (!x)
         return;
     SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE, x->esquema);
-    poner(panel, r, "_DESCRIPCION", texto(x->descripcion));
+    poner(panel, r, "_DESCRIPCION", kit::text(x->descripcion));
     poner(panel, r, "_CODIGO", x->codigo);
     poner(panel, r, "_GRUPO", x->grupo);
     if (x->auxDoble) {
@@ -182,7 +182,9 @@ void llenarAnillos(int panel)
         ClearListCtrl(panel, modoId.constData());
         for (int m = 0; m < kModos; ++m)
             InsertListItem(panel, modoId.constData(), -1,
-                           QString("%1 - %2").arg(m).arg(primeraLinea(kEtiquetaModo[m])), m);
+                           QString("%1 - %2").arg(m).arg(
+                               kNombreModo[m].texto().section(QLatin1Char('\n'), 0, 0)),
+                           m);
         itemsFuncion(panel, id(r, "_FUNCION"), 0, kMaxFuncionSimple);
         itemsFuncion(panel, id(r, "_FUNCION_M3"), 500, 501);
         for (int n = 0; n < 6; ++n)
@@ -190,7 +192,7 @@ void llenarAnillos(int panel)
         const QByteArray alarmaId = id(r, "_ALARMA");
         ClearListCtrl(panel, alarmaId.constData());
         for (const Alarma &a : kAlarmas)
-            InsertListItem(panel, alarmaId.constData(), -1, texto(a.etiqueta), a.tipo);
+            InsertListItem(panel, alarmaId.constData(), -1, a.nombre.texto(), a.tipo);
     }
 }
 
@@ -204,13 +206,13 @@ void abrirEsquema(int panel, const Rele &r)
     else if (const Funcion *x = f >= 0 && f <= kMaxFuncionSimple ? funcion(f) : nullptr)
         documento = x->documento;
     if (documento)
-        abrirDocumento(documento, texto(kEtqEsquema));
+        abrirDocumento(documento, kEtqEsquema.texto());
 }
 
 void abrirAlarma(int panel, const Rele &r)
 {
     if (const Alarma *a = alarma(leerEntero(panel, id(r, "_ALARMA"))))
-        abrirDocumento(a->imagen, texto(kEtqTipoAlarma));
+        abrirDocumento(a->imagen, kEtqTipoAlarma.texto());
 }
 
 } // namespace reles

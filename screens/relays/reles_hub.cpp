@@ -5,18 +5,16 @@
 #include "screens/relays/reles_internal.h"
 
 #include "device/accessors.h"
+#include "i18n/labels.h"
+#include "screens/kit/device_screen.h"
+#include "screens/kit/image.h"
+#include "screens/kit/navigation.h"
 #include "screens/passwords/contrasena.h"
 #include "ui/runtime.h"
-
-// The window the guarded paths were started from (the main window); the program defines it
-// once, beside the main window.
-#include "screens/kit/navigation.h"
 
 int panelConfReles1 = 0;
 
 namespace {
-
-bool g_hubLeido = false; // register 838 read since the hub opened
 
 void pararTimer(int panel)
 {
@@ -26,9 +24,11 @@ void pararTimer(int panel)
 
 } // namespace
 
-bool reles_hub_leido() { return g_hubLeido; }
-
-void reles::olvidarHub() { g_hubLeido = false; }
+bool reles_hub_leido()
+{
+    const kit::DeviceScreen *s = panelConfReles1 ? kit::DeviceScreen::of(panelConfReles1) : nullptr;
+    return s && s->hasRead();
+}
 
 int TVK_new_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
@@ -43,10 +43,12 @@ int reles_abrir_hub(int hidePanel)
     if (p < 0)
         return -1;
     panelConfReles1 = p;
-    g_hubLeido = false;
     HidePanel(hidePanel);
     TVK_new_Poner_Etiquetas_Conf_Rele_1(panelConfReles1, etiqueta);
-    reles::vigilarCambios(panelConfReles1, "CONF_RELES_1_AVISO", reles_hub_leido, {});
+    // Says "reading" and keeps the save off until register 838 has been read.
+    auto *screen =
+        new kit::DeviceScreen(panelConfReles1, {"CONF_RELES_1_AVISO", "CONF_RELES_1_GUARDAR"});
+    screen->trackFields();
     ResetTimer(panelConfReles1, "CONF_RELES_1_TIMER");
     SetCtrlAttribute(panelConfReles1, "CONF_RELES_1_TIMER", ATTR_ENABLED, true);
     DisplayPanel(panelConfReles1);
@@ -55,17 +57,18 @@ int reles_abrir_hub(int hidePanel)
 
 void TVK_new_Poner_Etiquetas_Conf_Rele_1(int panel, char **)
 {
-    using reles::texto;
-    SetCtrlAttribute(panel, "CONF_RELES_1_TITULO", ATTR_LABEL_TEXT, texto(212));
-    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_LABEL_TEXT, texto(406));
-    SetCtrlAttribute(panel, "CONF_RELES_1_SOFT", ATTR_LABEL_TEXT, texto(2));
-    SetCtrlVal(panel, "CONF_RELES_1_TEXTO", texto(100));
-    SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_LABEL_TEXT, texto(448));
+    SetCtrlAttribute(panel, "CONF_RELES_1_TITULO", ATTR_LABEL_TEXT, kit::text(212));
+    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_LABEL_TEXT, kit::text(406));
+    SetCtrlAttribute(panel, "CONF_RELES_1_SOFT", ATTR_LABEL_TEXT, kit::text(2));
+    SetCtrlVal(panel, "CONF_RELES_1_TEXTO", kit::text(100));
+    SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_LABEL_TEXT, kit::text(448));
     // The layout's own texts.
-    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_ON_TEXT, texto(reles::kEtqSoftware));
-    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_OFF_TEXT, texto(445));
-    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_LABEL_TEXT, texto(reles::kEtqGuardar));
-    SetCtrlAttribute(panel, "CONF_RELES_1_SALIR", ATTR_LABEL_TEXT, texto(449));
+    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_ON_TEXT, reles::kEtqSoftware.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_OFF_TEXT, kit::text(445));
+    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_LABEL_TEXT, reles::kEtqGuardar.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_1_SALIR", ATTR_LABEL_TEXT, kit::text(449));
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
+        s->relabel();
 }
 
 int TVK_new_Conf_Reles_1(int panel, const char *, int event, void *, int, int)
@@ -73,18 +76,21 @@ int TVK_new_Conf_Reles_1(int panel, const char *, int event, void *, int, int)
     if (event != EVENT_TIMER_TICK)
         return 0;
     pararTimer(panel);
+    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
+    if (s)
+        s->beginRead();
     float origen[1] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, origen, RELES_LINK) != 1) {
+    if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, origen, DEVICE_LINK) != 1) {
         pararTimer(panel);
-        reles::aviso(panel, "CONF_RELES_1_AVISO", reles::texto(reles::kEtqIncompleto), true);
+        if (s)
+            s->endRead(kit::ReadOutcome::Failed);
         return 0;
     }
-    SetCtrlVal(panel, "CONF_RELES_1_ORIGEN", reles::entero(origen[0]));
+    SetCtrlVal(panel, "CONF_RELES_1_ORIGEN", kit::toInteger(origen[0]));
     SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_DIMMED, false);
     TVK_new_Reles_On_Off(panel, "CONF_RELES_1_ORIGEN", EVENT_COMMIT, nullptr, 0, 0);
-    g_hubLeido = true;
-    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_DIMMED, false);
-    reles::aviso(panel, "CONF_RELES_1_AVISO", reles::texto(reles::kEtqLeido), false);
+    if (s)
+        s->endRead(kit::ReadOutcome::Complete);
     return 0;
 }
 
@@ -104,24 +110,16 @@ int TVK_new_Guardar_Conf_Rele1(int panel, const char *, int event, void *, int, 
         return 0;
     // What the switch shows before register 838 was read is the layout's default, not the
     // device's setting: it is never written.
-    if (!g_hubLeido) {
-        MessagePopup("SAVE CHANGES", reles::texto(reles::kEtqIncompleto));
-        return 0;
-    }
-    if (ConfirmPopup("SAVE CHANGES", "Are you sure you want to save changes?") != 1)
+    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
+    if (!s || !s->confirmSave())
         return 0;
     const long long v = reles::leerEntero(panel, "CONF_RELES_1_ORIGEN");
     // A big-endian 32-bit integer; the writer sends its low half.
-    unsigned char datos[4] = {static_cast<unsigned char>(v >> 24),
-                              static_cast<unsigned char>(v >> 16),
-                              static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    const bool escrito =
-        TVK_new_Brix_Escribir_Conf_Reles_1(Puerto, Identidad, datos, RELES_LINK) == 1;
-    reles::aviso(panel, "CONF_RELES_1_AVISO",
-                 reles::texto(escrito ? reles::kEtqGuardado : reles::kEtqGuardadoFallido),
-                 !escrito);
-    if (escrito)
-        reles::limpiarCambios(panel);
+    unsigned char datos[4] = {};
+    kit::putU32(datos, v);
+    s->beginSave();
+    s->endSave(kit::writeOutcome(
+        TVK_new_Brix_Escribir_Conf_Reles_1(Puerto, Identidad, datos, DEVICE_LINK)));
     return 0;
 }
 
@@ -129,10 +127,11 @@ int TVK_new_Terminar_Conf_Rele_1(int panel, const char *, int event, void *, int
 {
     if (event != EVENT_COMMIT)
         return 0;
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
+        return 0; // the operator keeps the hub and its unsaved setting
     DiscardPanel(panel);
     if (panel == panelConfReles1)
         panelConfReles1 = 0;
-    g_hubLeido = false;
     kit::navigation().returnTo(panelLlamante);
     return 0;
 }

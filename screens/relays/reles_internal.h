@@ -1,22 +1,24 @@
 #pragma once
 // Shared by the relay screen's files: the table of the two relays, the tables of modes,
 // functions and alarm types, and small helpers over the panel runtime.
-#include "i18n/labels.h"
-#include "link/link.h"
+#include "screens/kit/link_args.h"
+#include "screens/kit/text.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-#include <cmath>
-#include <initializer_list>
-#include <limits>
-
-// The link settings every device access passes, after the values argument.
-#define RELES_LINK Telefono, TCP_Puerto, IP
 
 namespace reles {
 
 inline constexpr const char *kPanelFile = "TVK_new.uir";
+
+// A label of this screen's own, with the English text shown while a language file written
+// before it does not provide it (kit::text(etiqueta, reserva)).
+struct Texto {
+    int etiqueta;
+    const char *reserva;
+    QString texto() const { return kit::text(etiqueta, reserva); }
+};
 
 // What tells relay 1 from relay 2: its control names and where its values lie in the
 // device's blocks.
@@ -72,7 +74,7 @@ enum class FinModo {
     Multifuncion, // the slot layout shown, group 10, the six slot handlers
 };
 extern const FinModo kFinModo[kModos];
-extern const int kEtiquetaModo[kModos]; // label naming each ring value
+extern const Texto kNombreModo[kModos]; // label naming each ring value
 // The schematic document of each ring value; null: the function's own document.
 extern const char *const kDocumentoModo[kModos];
 
@@ -89,7 +91,7 @@ inline constexpr int kGrupoMulti = 10;
 struct Alarma {
     int tipo;
     const char *imagen; // picture on the panel, and the document the alarm button opens
-    int etiqueta;       // label naming the type in the ring
+    Texto nombre;       // label naming the type in the ring
     bool primerValor;   // the first scaled value and its two companions are shown
 };
 const Alarma *alarma(int tipo);
@@ -98,49 +100,19 @@ extern const Alarma kAlarmas[2];
 inline constexpr const char *kEsquemaGeneral = "Esquema.png";
 
 // Labels of this screen's own texts.
-enum Etiqueta {
-    kEtqSoftware = 516,
-    kEtqIncompleto = 517,
-    kEtqLeido = 518,
-    kEtqGuardado = 519,
-    kEtqGuardadoFallido = 520,
-    kEtqDocumento = 521,
-    kEtqCambiado = 522,
-    kEtqGuardar = 288,
-    kEtqEsquema = 523,
-    kEtqTipoAlarma = 524,
-};
+inline constexpr Texto kEtqSoftware{516, "Software"};
+inline constexpr Texto kEtqDocumento{
+    521, "The document could not be opened (it is not beside the program, or no viewer takes "
+         "it):\n%1"};
+inline constexpr Texto kEtqGuardar{288, "Save"};
+inline constexpr Texto kEtqEsquema{523, "Wiring diagram"};
+inline constexpr Texto kEtqTipoAlarma{524, "Alarm type"};
 
 // Control names.
 inline QByteArray id(const Rele &r, const char *sufijo) { return QByteArray(r.prefijo) + sufijo; }
 inline QByteArray idSlot(const Rele &r, int n, const char *sufijo = "")
 {
     return QByteArray(r.prefijo) + "_F" + QByteArray::number(n) + sufijo;
-}
-
-// This screen's own labels in English, for a language file that does not reach them yet
-// (its labels load only up to the first missing number): the warnings must never go blank.
-QString textoReserva(int label);
-inline QString texto(int label)
-{
-    const QString t = QString::fromUtf8(Label(label));
-    return t.isEmpty() ? textoReserva(label) : t;
-}
-// The first line of a label (names of functions in the rings).
-inline QString primeraLinea(int label) { return texto(label).section('\n', 0, 0); }
-
-// A device value for a control that takes an integer: truncated toward zero; NaN gives 0
-// and anything beyond 64 bits is held at the limit.
-inline long long entero(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double t = std::trunc(v);
-    if (t >= 9.2e18)
-        return std::numeric_limits<long long>::max();
-    if (t <= -9.2e18)
-        return std::numeric_limits<long long>::min();
-    return static_cast<long long>(t);
 }
 
 // Panel helpers, per relay.
@@ -158,21 +130,5 @@ void slot(int panel, const Rele &r, int n);
 
 // The texts of the rings (reles_funciones.cpp).
 void llenarAnillos(int panel);
-
-// Forget what the open screens had read (test fixtures).
-void olvidarPantalla();
-void olvidarHub();
-
-// Operator edits: a control the operator changes on a completely read screen is marked
-// (property "editado", which the layouts' style sheets show) and the status line says that
-// there are changes not yet saved. Controls whose names end in one of `aparte` are left out
-// (the NO/NC switches, written at once). Programmatic values do not count: the runtime sets
-// them with the control's signals blocked.
-void vigilarCambios(int panel, const char *avisoId, bool (*leido)(),
-                    std::initializer_list<const char *> aparte);
-void limpiarCambios(int panel);
-
-// The status line of a screen: a warning in red, anything else in the normal colour.
-void aviso(int panel, const char *control, const QString &texto, bool advertencia);
 
 } // namespace reles

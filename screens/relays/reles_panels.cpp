@@ -60,6 +60,4 @@ void reles_reset_for_tests()
     panelConfReles = 0;
     panelConfReles1 = 0;
     reles_set_abrir_documento({});
-    reles::olvidarPantalla();
-    reles::olvidarHub();
 }

@@ -74,7 +74,11 @@ const int kElementosModoCount = int(std::size(kElementosModo));
 
 const FinModo kFinModo[kModos] = {FinModo::SinFuncion, FinModo::SinFuncion, FinModo::Funcion,
                                   FinModo::FuncionM3, FinModo::Multifuncion};
-const int kEtiquetaModo[kModos] = {510, 511, 512, 513, 219};
+const Texto kNombreModo[kModos] = {{510, "No action"},
+                                   {511, "Manual (NO/NC)"},
+                                   {512, "Single function"},
+                                   {513, "Remote control / digital input"},
+                                   {219, ""}};
 // Modes 3 and 4 open the general schematic whatever the function ring says.
 const char *const kDocumentoModo[kModos] = {nullptr, nullptr, nullptr, kEsquemaGeneral,
                                             kEsquemaGeneral};
@@ -86,8 +90,8 @@ const char *const kSlotElementos[] = {"", "_VALOR", "_ECO", "_AUX", "_ESTADO", "
 const int kSlotElementosCount = int(std::size(kSlotElementos));
 
 const Alarma kAlarmas[2] = {
-    {0, "Alarma Follower.png", 514, true},
-    {1, "Alarma Lock.png", 515, false},
+    {0, "Alarma Follower.png", {514, "Follower"}, true},
+    {1, "Alarma Lock.png", {515, "Lock"}, false},
 };
 
 const Alarma *alarma(int tipo)
@@ -96,32 +100,6 @@ const Alarma *alarma(int tipo)
         if (a.tipo == tipo)
             return &a;
     return nullptr;
-}
-
-namespace {
-
-constexpr const char *kReserva[] = {
-    "No action", "Manual (NO/NC)", "Single function", "Remote control / digital input",
-    "Follower", "Lock", "Software",
-    "The device did not answer while this screen was being read: what it shows is incomplete "
-    "and cannot be saved.\nClose the screen and open it again to read the device again.",
-    "Values read from the device.", "Changes saved to the device.",
-    "The device did not take every change (see the error message).\nThe values shown may not "
-    "all be saved.",
-    "The document could not be opened (it is not beside the program, or no viewer takes "
-    "it):\n%1",
-    "Changed on screen, not yet saved to the device.", "Wiring diagram", "Alarm type",
-};
-constexpr int kPrimeraPropia = 510;
-
-} // namespace
-
-QString textoReserva(int label)
-{
-    const int i = label - kPrimeraPropia;
-    if (i < 0 || i >= int(std::size(kReserva)))
-        return {};
-    return QString::fromUtf8(kReserva[i]);
 }
 
 } // namespace reles

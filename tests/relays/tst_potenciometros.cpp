@@ -1,25 +1,27 @@
 // Potentiometer relay configuration screen against the simulated device: what it shows,
-// the exact registers a save leaves on the device, the function pictures, and a device that
-// does not answer the opening's reads.
+// the exact registers a save leaves on the device, the function pictures, the state line, a
+// device that does not answer the opening's reads, and closing with unsaved changes.
 #include "tests/relays/potfixture.h"
 
 #include "i18n/labels.h"
+#include "screens/kit/device_screen.h"
 #include "screens/relays/reles.h"
 #include "screens/relays/potenciometros.h"
+#include "ui/number_field.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
 #include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QImage>
 
 using namespace pottest;
+using kit::State;
 
 namespace {
 
 QString label(int n) { return QString::fromUtf8(Label(n)); }
+QString wording(State s) { return label(kit::stateLabel(s)); }
 
 const char *const kMin[] = {"CONF_POT_MIN_1", "CONF_POT_MIN_2", "CONF_POT_MIN_3",
                             "CONF_POT_MIN_4", "CONF_POT_MIN_5"};
@@ -65,10 +67,11 @@ TEST_F(Potenciometros, OpensOverTheHubShowsTheEndValuesInTenthsAndClosesBack)
         EXPECT_DOUBLE_EQ(number(p, kMax[n]), shown[2 * n + 1]) << kMax[n];
         EXPECT_EQ(GetCtrlAttribute(p, kMin[n], ATTR_LABEL_TEXT).toString(), label(344));
         EXPECT_EQ(GetCtrlAttribute(p, kMax[n], ATTR_LABEL_TEXT).toString(), label(345));
-        // The numerics take what a range register holds in tenths, 0.0 to 100.0.
-        auto *num = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, kMax[n]));
+        // The numerics take what a range register holds in tenths, 0.0 to 100.0, as decimal
+        // numbers (the screen multiplies by ten and rounds).
+        auto *num = qobject_cast<TvkNumber *>(CtrlWidget(p, kMax[n]));
         ASSERT_NE(num, nullptr);
-        EXPECT_EQ(num->decimals(), 1);
+        EXPECT_FALSE(num->singlePrecision());
         EXPECT_EQ(num->minimum(), 0.0);
         EXPECT_EQ(num->maximum(), 100.0);
         EXPECT_FALSE(dimmed(p, kMin[n]));
@@ -77,7 +80,7 @@ TEST_F(Potenciometros, OpensOverTheHubShowsTheEndValuesInTenthsAndClosesBack)
     EXPECT_EQ(text(p, "CONF_POT_TEXTO_RELE"), label(75));
     EXPECT_EQ(text(p, "CONF_POT_TEXTO_RELE_2"), label(75));
     EXPECT_EQ(GetCtrlAttribute(p, "CONF_POT_R2_FUNCION", ATTR_LABEL_TEXT).toString(), label(301));
-    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(526));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Read));
     EXPECT_FALSE(dimmed(p, "CONF_POT_GUARDAR"));
     EXPECT_EQ(ui::missingControls(), QStringList());
 
@@ -119,14 +122,14 @@ TEST_F(Potenciometros, SaveWritesTheEndValuesAndARelayBlockWithOnlyModeAndFuncti
     EXPECT_EQ(regBytes(153, 10).toHex(' '), ends.toHex(' '));
     // The software-only values are zero: scaled values, state NC, follower, option, reals.
     EXPECT_EQ(regBytes(816, 22).toHex(' '), relays.toHex(' '));
-    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(528));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Saved));
 
     // Typed values: 12.34 keeps one decimal and goes as 123; 4.1 as 41 (not 40).
-    auto *min2 = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_POT_MIN_2"));
-    auto *max5 = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_POT_MAX_5"));
-    min2->setValue(12.34);
-    max5->setValue(4.1);
+    QWidget *min2 = CtrlWidget(p, "CONF_POT_MIN_2");
+    type(p, "CONF_POT_MIN_2", "12.34");
+    type(p, "CONF_POT_MAX_5", "4.1");
     EXPECT_TRUE(min2->property("edited").toBool()); // an edited field stands out...
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Edited));
     saveYes(p);
     EXPECT_EQ(sim->reg(155), 123);
     EXPECT_EQ(sim->reg(162), 41);
@@ -277,9 +280,9 @@ TEST_F(Potenciometros, ASilentDeviceAtTheReadBlocksTheSaveUntilAReopenedScreenRe
     sim->setFault(sim::Fault::Silence, 0, true);
     int p = openAndRead();
     ASSERT_GT(p, 0);
-    EXPECT_FALSE(label(527).isEmpty());
-    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(527));
-    EXPECT_EQ(CtrlWidget(p, "CONF_POT_LECTURA")->property("state").toString(), "error");
+    EXPECT_FALSE(wording(State::ReadFailed).isEmpty());
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::ReadFailed));
+    EXPECT_EQ(CtrlWidget(p, "CONF_POT_LECTURA")->property("screenState").toString(), "error");
     EXPECT_TRUE(dimmed(p, "CONF_POT_GUARDAR"));
     EXPECT_TRUE(dimmed(p, "CONF_POT_MIN_1"));
     EXPECT_TRUE(dimmed(p, "CONF_POT_R1_MODO"));
@@ -291,25 +294,22 @@ TEST_F(Potenciometros, ASilentDeviceAtTheReadBlocksTheSaveUntilAReopenedScreenRe
     EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
 
     // The end values arrive, the relay block does not: still no save.
-    store::writeString("Link", "Pause", "0.2"); // time for the fault to be armed between them
-    faultAfter(1, sim::Fault::Silence);
+    faultAfter(1, sim::Fault::Silence, 0, true);
     p = openAndRead();
-    waitFaultArmed();
     ASSERT_GT(p, 0);
     EXPECT_DOUBLE_EQ(number(p, "CONF_POT_MIN_1"), 1.0);
     EXPECT_FALSE(dimmed(p, "CONF_POT_MIN_1"));
     EXPECT_TRUE(dimmed(p, "CONF_POT_R1_MODO"));
-    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(527));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::ReadPartial));
     sim->setFault(sim::Fault::None);
     saveYes(p);
     EXPECT_EQ(sim->requestCount(), 0);
     EXPECT_EQ(regBytes(153, 10) + regBytes(816, 22), before);
     commit(TVK_new_Terminar_Conf_Pot, p);
-    store::writeString("Link", "Pause", "0");
 
     // Reopened with the device answering: everything is read and the save goes out.
     p = openAndRead();
-    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(526));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Read));
     EXPECT_EQ(GetCtrlVal(p, "CONF_POT_R1_MODO").toInt(), 3);
     saveYes(p);
     EXPECT_EQ(writes().size(), 2u);
@@ -326,7 +326,62 @@ TEST_F(Potenciometros, AFailedWriteIsReportedAndSaidOnTheScreen)
     saveYes(p);
     EXPECT_EQ(writes().size(), 2u); // the relay block is still written after a failed end block
     EXPECT_EQ(reportedErrors.size(), 2u);
-    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), label(529));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::SaveRefused));
+}
+
+TEST_F(Potenciometros, SaysReadingUntilBothBlocksAreRead)
+{
+    commit(TVK_new_Conf_Reles_Pot, hub, "CONF_RELES_1_POT");
+    const int p = panelConfPot;
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Reading));
+    EXPECT_EQ(CtrlWidget(p, "CONF_POT_LECTURA")->property("screenState").toString(), "reading");
+    EXPECT_TRUE(dimmed(p, "CONF_POT_GUARDAR"));
+    tick(TVK_new_Conf_Pot, p, "CONF_POT_TIMER");
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Read));
+    EXPECT_EQ(CtrlWidget(p, "CONF_POT_LECTURA")->property("screenState").toString(), "ok");
+}
+
+// An end value beyond the field's range (a device set elsewhere) is shown as it is and goes
+// back unchanged on a save the operator made no change to.
+TEST_F(Potenciometros, AnEndValueBeyondTheFieldsRangeGoesBackUnchanged)
+{
+    setEnds({0, 1500, 5, 995, 123, 456, 1, 2, 999, 65535});
+    const QByteArray before = regBytes(153, 10);
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    EXPECT_DOUBLE_EQ(number(p, "CONF_POT_MAX_1"), 150.0);
+    EXPECT_DOUBLE_EQ(number(p, "CONF_POT_MAX_5"), 6553.5);
+    saveYes(p);
+    EXPECT_EQ(regBytes(153, 10).toHex(' '), before.toHex(' '));
+    EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Saved));
+}
+
+TEST_F(Potenciometros, EndValuesTypedWithTheLanguagesSeparatorAndClosingAsksFirst)
+{
+    useLanguage(4); // Portuguese: decimal comma
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    type(p, "CONF_POT_MIN_3", "1,5");
+    type(p, "CONF_POT_MAX_3", "2.5");
+    EXPECT_EQ(number(p, "CONF_POT_MIN_3"), 1.5);
+
+    // Unsaved: closing asks, "no" keeps the screen and the typed values.
+    popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
+    commit(TVK_new_Terminar_Conf_Pot, p, "CONF_POT_SALIR");
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(popups->seen[0].title, label(620));
+    EXPECT_TRUE(PanelExists(p));
+
+    popups->answer = nullptr;
+    saveYes(p);
+    EXPECT_EQ(sim->reg(157), 15);
+    EXPECT_EQ(sim->reg(158), 25);
+    popups->seen.clear();
+    commit(TVK_new_Terminar_Conf_Pot, p, "CONF_POT_SALIR");
+    EXPECT_TRUE(popups->seen.isEmpty()); // saved: nothing to lose
+    EXPECT_FALSE(PanelExists(p));
+    EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
 }
 
 } // namespace

@@ -1,18 +1,21 @@
 // Relay configuration screen: opening from the hub, one reading per opening (relay block,
-// digital block, multi-function block, then the layout brought in line), the folding of
-// device modes 4 and 5, the NO/NC switches written at once, a silent device at each read,
-// closing back to the hub.
+// digital block, multi-function block, then the layout brought in line) with the state line
+// through it, the folding of device modes 4 and 5, the NO/NC switches written at once, a
+// silent device at each read, marks that follow the values, closing back to the hub.
 #include "tests/relays/relfixture.h"
 
+#include "link/report.h"
+#include "screens/kit/device_screen.h"
 #include "screens/relays/reles.h"
+#include "ui/number_field.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
 #include "ui/widgets.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 
 using namespace reltest;
+using kit::State;
 
 namespace {
 
@@ -23,6 +26,26 @@ protected:
         return "CONF_RELES_R" + QByteArray::number(relay) + suffix;
     }
     double num(int p, int relay, const char *suffix) { return number(p, id(relay, suffix)); }
+    static QString wording(State s) { return L(kit::stateLabel(s)); }
+    static QString status(int p) { return text(p, "CONF_RELES_AVISO"); }
+    static QString tone(int p)
+    {
+        return CtrlWidget(p, "CONF_RELES_AVISO")->property("screenState").toString();
+    }
+    static bool marked(int p, const char *ctrl)
+    {
+        return CtrlWidget(p, ctrl)->property("edited").toBool();
+    }
+    // Picks the ring item holding `value`, as the operator does in the open list.
+    static void pick(int p, const char *ring, int value)
+    {
+        auto *c = qobject_cast<QComboBox *>(CtrlWidget(p, ring));
+        ASSERT_NE(c, nullptr) << ring;
+        const int i = c->findData(value);
+        ASSERT_GE(i, 0) << ring << " " << value;
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
 };
 
 TEST_F(Pantalla, OpensFromTheHubLabelledAndClosesBackToIt)
@@ -90,7 +113,7 @@ TEST_F(Pantalla, ReadsEachBlockOnceAndShowsTheRelays)
     EXPECT_FALSE(GetCtrlAttribute(p, "CONF_RELES_TIMER", ATTR_ENABLED).toBool());
     EXPECT_TRUE(reles_leido());
     EXPECT_FALSE(dimmed(p, "CONF_RELES_GUARDAR"));
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(518));
+    EXPECT_EQ(status(p), wording(State::Read));
 
     EXPECT_EQ(num(p, 1, "_MODO"), 2);
     EXPECT_DOUBLE_EQ(num(p, 1, "_VALOR_1"), 2.5);
@@ -105,9 +128,10 @@ TEST_F(Pantalla, ReadsEachBlockOnceAndShowsTheRelays)
     EXPECT_EQ(num(p, 2, "_FUNCION_M3"), 501);
     EXPECT_EQ(num(p, 2, "_VALOR_7"), 230.0);
     // Shown with the digits of the device's value, not a fixed count of decimals.
-    EXPECT_EQ(qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, id(1, "_VALOR_7")))->text(),
-              "1.2345678");
-    EXPECT_EQ(qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, id(2, "_VALOR_7")))->text(), "230");
+    EXPECT_EQ(qobject_cast<TvkNumber *>(CtrlWidget(p, id(1, "_VALOR_7")))->text(), "1.2345678");
+    EXPECT_EQ(qobject_cast<TvkNumber *>(CtrlWidget(p, id(2, "_VALOR_7")))->text(), "230");
+    EXPECT_EQ(qobject_cast<TvkNumber *>(CtrlWidget(p, id(1, "_VALOR_2")))->text(), "0.29");
+    EXPECT_EQ(qobject_cast<TvkNumber *>(CtrlWidget(p, id(2, "_VALOR_1")))->text(), "655.35");
 
     // The NO/NC switches and their pictures come from the digital block.
     EXPECT_EQ(num(p, 1, "_ESTADO"), 0);
@@ -201,10 +225,29 @@ TEST_F(Pantalla, StateSwitchesWriteTheirRegisterAtOnce)
     EXPECT_EQ(picture(p, "CONF_RELES_R1_ESTADO_IMAGEN"), "NO.ico");
     EXPECT_EQ(picture(p, "CONF_RELES_R2_ESTADO_IMAGEN"), "NC.ico");
     EXPECT_TRUE(readStarts().empty());
+    // The device holds them already: the line says so, and they are not changes to save.
+    EXPECT_EQ(status(p), wording(State::Saved));
+    EXPECT_FALSE(marked(p, "CONF_RELES_R1_ESTADO"));
 
-    // Closing without saving keeps what was written.
+    // The operator's click on the switch: written at once, said to be saved, not marked.
+    auto *sw = qobject_cast<QAbstractButton *>(CtrlWidget(p, "CONF_RELES_R2_ESTADO"));
+    ASSERT_NE(sw, nullptr);
+    sim->clearRequests();
+    sw->click();
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].start, 831);
+    EXPECT_EQ(writes()[0].data, QByteArray::fromHex("0001"));
+    EXPECT_EQ(status(p), wording(State::Saved));
+    EXPECT_EQ(tone(p), "ok");
+    EXPECT_FALSE(marked(p, "CONF_RELES_R2_ESTADO"));
+
+    // Closing without saving keeps what was written, and asks nothing: nothing is unsaved.
+    popups->seen.clear();
     commit(TVK_new_Terminar_Conf_Reles, p);
+    EXPECT_TRUE(popups->seen.isEmpty());
+    EXPECT_FALSE(PanelExists(p));
     EXPECT_EQ(sim->reg(820), 1);
+    EXPECT_EQ(sim->reg(831), 1);
 }
 
 TEST_F(Pantalla, AStateWriteTheDeviceRefusesIsReportedAndTheSwitchStays)
@@ -218,15 +261,15 @@ TEST_F(Pantalla, AStateWriteTheDeviceRefusesIsReportedAndTheSwitchStays)
     EXPECT_EQ(number(p, "CONF_RELES_R1_ESTADO"), 1);
     EXPECT_EQ(picture(p, "CONF_RELES_R1_ESTADO_IMAGEN"), "NO.ico");
     EXPECT_EQ(sim->reg(820), 0);
+    EXPECT_EQ(status(p), wording(State::SaveRefused));
+    EXPECT_EQ(tone(p), "error");
 }
 
 TEST_F(Pantalla, ASilentDeviceAtAnyReadLeavesTheScreenIncompleteAndUnsaveable)
 {
     // Each read of the refresh going unanswered in turn: the blocks before it are shown,
-    // nothing after it is asked, the layout keeps its defaults, the status line says the
-    // screen is incomplete and the save is refused. The pause after each exchange gives
-    // the fault time to be armed for the next request.
-    store::writeString("Link", "Pause", "0.15");
+    // nothing after it is asked, the layout keeps its defaults, the status line says that
+    // nothing (the relay block) or only part was read and the save is refused.
     RelayRegs r1;
     r1.mode = 0;
     r1.v1 = 250;
@@ -244,19 +287,21 @@ TEST_F(Pantalla, ASilentDeviceAtAnyReadLeavesTheScreenIncompleteAndUnsaveable)
         EXPECT_FALSE(GetCtrlAttribute(p, "CONF_RELES_TIMER", ATTR_ENABLED).toBool());
         EXPECT_FALSE(reles_leido());
         EXPECT_TRUE(dimmed(p, "CONF_RELES_GUARDAR"));
-        EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(517));
+        const State said = failing == 0 ? State::ReadFailed : State::ReadPartial;
+        EXPECT_EQ(status(p), wording(said));
+        EXPECT_EQ(tone(p), "error");
         EXPECT_DOUBLE_EQ(num(p, 1, "_VALOR_1"), failing > 0 ? 2.5 : 0.0);
         EXPECT_EQ(num(p, 2, "_ESTADO"), failing > 2 ? 1 : 0);
         // Mode 0 was read but its handler did not run: the inactive marker stays hidden.
         EXPECT_FALSE(visible(p, id(1, "_INACTIVO")));
 
+        // The save is refused without asking; the state line keeps saying why.
         popups->seen.clear();
         sim->clearRequests();
         commit(TVK_new_Guardar_Conf_Reles, p, "CONF_RELES_GUARDAR");
         EXPECT_TRUE(writes().empty());
-        ASSERT_EQ(popups->seen.size(), 1u);
-        EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Message);
-        EXPECT_EQ(popups->seen[0].text, L(517));
+        EXPECT_TRUE(popups->seen.isEmpty());
+        EXPECT_EQ(status(p), wording(said));
         EXPECT_TRUE(reportedErrors.empty());
 
         commit(TVK_new_Terminar_Conf_Reles, p);
@@ -269,7 +314,7 @@ TEST_F(Pantalla, ASilentDeviceAtAnyReadLeavesTheScreenIncompleteAndUnsaveable)
     readScreen(p);
     EXPECT_TRUE(reles_leido());
     EXPECT_TRUE(visible(p, id(1, "_INACTIVO")));
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(518));
+    EXPECT_EQ(status(p), wording(State::Read));
 }
 
 TEST_F(Pantalla, ItsOwnTimerReadsOnce)
@@ -308,6 +353,103 @@ TEST_F(Pantalla, EveryControlTheScreensUseExists)
     commit(TVK_new_Guardar_Conf_Rele1, hub);
     commit(TVK_new_Terminar_Conf_Rele_1, hub);
     EXPECT_EQ(ui::missingControls(), QStringList());
+}
+
+// The line says "reading" from the opening until the tick's reads are done, in the neutral
+// tone and with the save off; the red failure wording is kept for a read that failed.
+TEST_F(Pantalla, TheStateLineSaysReadingUntilTheReadEnds)
+{
+    const int p = openScreen();
+    EXPECT_EQ(status(p), wording(State::Reading));
+    EXPECT_EQ(tone(p), "reading");
+    EXPECT_TRUE(dimmed(p, "CONF_RELES_GUARDAR"));
+    EXPECT_NE(status(p), wording(State::ReadFailed));
+
+    // What the line says while each exchange of the tick is under way (the link's traffic
+    // light changes in the middle of every exchange).
+    static QStringList during;
+    static int screen;
+    during.clear();
+    screen = p;
+    LinkHost host = Brix_LinkHost();
+    host.setIcon = [](const char *) {
+        during << GetCtrlVal(screen, "CONF_RELES_AVISO").toString();
+    };
+    Brix_SetLinkHost(host);
+    readScreen(p);
+    ASSERT_GE(during.size(), 4); // at least once for each of the four blocks
+    for (const QString &t : during)
+        EXPECT_EQ(t, wording(State::Reading));
+
+    EXPECT_EQ(status(p), wording(State::Read));
+    EXPECT_EQ(tone(p), "ok");
+    EXPECT_FALSE(dimmed(p, "CONF_RELES_GUARDAR"));
+}
+
+// A mark follows the value: a ring or a switch moved back to what was read is no longer
+// marked, and the line goes back to "read".
+TEST_F(Pantalla, MarksFollowTheValuesAndComeOffWhenAValueGoesBack)
+{
+    RelayRegs r;
+    r.mode = 2;
+    r.function = 3;
+    setRelay(1, r);
+    const int p = openScreen();
+    readScreen(p);
+    EXPECT_TRUE(kit::DeviceScreen::of(p)->editedFields().isEmpty());
+
+    pick(p, "CONF_RELES_R1_FUNCION", 6);
+    EXPECT_TRUE(marked(p, "CONF_RELES_R1_FUNCION"));
+    EXPECT_EQ(status(p), wording(State::Edited));
+    EXPECT_EQ(tone(p), "edited");
+    auto *option = qobject_cast<QAbstractButton *>(CtrlWidget(p, "CONF_RELES_R1_OPCION"));
+    ASSERT_NE(option, nullptr);
+    option->click();
+    EXPECT_TRUE(marked(p, "CONF_RELES_R1_OPCION"));
+
+    pick(p, "CONF_RELES_R1_FUNCION", 3);
+    EXPECT_FALSE(marked(p, "CONF_RELES_R1_FUNCION"));
+    EXPECT_EQ(status(p), wording(State::Edited)); // the switch still differs
+    option->click();
+    EXPECT_FALSE(marked(p, "CONF_RELES_R1_OPCION"));
+    EXPECT_EQ(status(p), wording(State::Read));
+    EXPECT_EQ(tone(p), "ok");
+
+    // Nothing is unsaved: closing asks nothing.
+    commit(TVK_new_Terminar_Conf_Reles, p, "CONF_RELES_SALIR");
+    EXPECT_TRUE(popups->seen.isEmpty());
+    EXPECT_FALSE(PanelExists(p));
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(Pantalla, ClosingWithUnsavedChangesAsksBeforeLosingThem)
+{
+    RelayRegs r;
+    r.function = 4; // mode 2 with a function: the real values are live
+    setRelay(1, r);
+    const int p = openScreen();
+    readScreen(p);
+    const int hub = panelConfReles1;
+    type(p, "CONF_RELES_R1_VALOR_8", "2.5");
+    EXPECT_TRUE(marked(p, "CONF_RELES_R1_VALOR_8"));
+
+    // Declined: the screen stays with the change on it.
+    popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
+    commit(TVK_new_Terminar_Conf_Reles, p, "CONF_RELES_SALIR");
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Confirm);
+    EXPECT_EQ(popups->seen[0].title, L(620));
+    EXPECT_EQ(popups->seen[0].text, L(621));
+    ASSERT_TRUE(PanelExists(p));
+    EXPECT_EQ(number(p, "CONF_RELES_R1_VALOR_8"), 2.5);
+    EXPECT_FALSE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+
+    // Confirmed: closed back to the hub, nothing written.
+    popups->answer = nullptr;
+    commit(TVK_new_Terminar_Conf_Reles, p, "CONF_RELES_SALIR");
+    EXPECT_FALSE(PanelExists(p));
+    EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+    EXPECT_TRUE(writes().empty());
 }
 
 } // namespace

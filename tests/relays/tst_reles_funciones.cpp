@@ -3,6 +3,7 @@
 #include "tests/relays/relfixture.h"
 
 #include "screens/relays/reles.h"
+#include "ui/number_field.h"
 #include "ui/runtime.h"
 
 #include <QComboBox>
@@ -332,9 +333,14 @@ TEST_F(Funciones, TheRingsOfferOnlyWhatTheRegistersTake)
         EXPECT_EQ(values(id(r, "_ALARMA")), (QList<int>{0, 1}));
         for (int n = 0; n < 6; ++n)
             EXPECT_EQ(values(slot(r, n)), functions);
-        EXPECT_EQ(GetCtrlAttribute(p, id(r, "_VALOR_1"), ATTR_MIN_VALUE).toDouble(), 0.0);
-        EXPECT_EQ(GetCtrlAttribute(p, id(r, "_VALOR_1"), ATTR_MAX_VALUE).toDouble(), 655.35);
-        EXPECT_EQ(GetCtrlAttribute(p, id(r, "_VALOR_2"), ATTR_MAX_VALUE).toDouble(), 655.35);
+        // The scaled values: hundredths of a 16-bit register, 0 to 655.35.
+        for (const char *v : {"_VALOR_1", "_VALOR_2"}) {
+            auto *field = qobject_cast<TvkNumber *>(CtrlWidget(p, id(r, v)));
+            ASSERT_NE(field, nullptr) << v;
+            EXPECT_FALSE(field->singlePrecision()) << v;
+            EXPECT_EQ(field->minimum(), 0.0) << v;
+            EXPECT_EQ(field->maximum(), 655.35) << v;
+        }
         auto *mode = qobject_cast<QComboBox *>(CtrlWidget(p, id(r, "_MODO")));
         EXPECT_EQ(mode->itemText(4), "4 - " + L(219));
         EXPECT_EQ(mode->itemText(0), "0 - " + L(510));

@@ -1,15 +1,18 @@
 // Saving the relay configuration screen: the confirmation, the 44-byte relay block image
-// and the multi-function images read back from the device's registers, the refresh after
-// it, and a device that does not answer.
+// and the multi-function images read back from the device's registers, real values given
+// back bit for bit, numbers typed in every language, the refresh after it, the write's
+// outcome on the state line, and a device that does not answer.
 #include "tests/relays/relfixture.h"
 
+#include "screens/kit/device_screen.h"
 #include "screens/relays/reles.h"
 #include "ui/runtime.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
 
 #include <cstring>
+#include <limits>
 
 using namespace reltest;
 
@@ -25,6 +28,12 @@ QByteArray be32f(float f)
 
 class Guardar : public RelFixture {
 protected:
+    static QString wording(kit::State s) { return L(kit::stateLabel(s)); }
+    static QString status(int p) { return text(p, "CONF_RELES_AVISO"); }
+    static bool marked(int p, const char *ctrl)
+    {
+        return CtrlWidget(p, ctrl)->property("edited").toBool();
+    }
     int openAndRead()
     {
         const int p = openScreen();
@@ -187,7 +196,7 @@ TEST_F(Guardar, RefreshesAfterwardsWithoutReadingTheRelayBlock)
     // The handlers ran again with the operator's mode and function.
     EXPECT_TRUE(visible(p, "CONF_RELES_R1_INACTIVO"));
     EXPECT_TRUE(reles_leido());
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(519));
+    EXPECT_EQ(status(p), wording(kit::State::Saved));
 }
 
 TEST_F(Guardar, ADeviceThatDoesNotAnswerGetsEveryWriteThenTheRefreshStops)
@@ -195,6 +204,7 @@ TEST_F(Guardar, ADeviceThatDoesNotAnswerGetsEveryWriteThenTheRefreshStops)
     // A silent device and one refusing everything: each write is attempted (the refusals
     // are reported one per write; a silent link is a routine failure the error filter
     // keeps quiet), then the refresh stops at its first read and the screen is incomplete.
+    // The state line tells what became of the save.
     for (const sim::Fault fault : {sim::Fault::Silence, sim::Fault::Exception}) {
         SCOPED_TRACE(int(fault));
         RelayRegs r;
@@ -215,7 +225,8 @@ TEST_F(Guardar, ADeviceThatDoesNotAnswerGetsEveryWriteThenTheRefreshStops)
             EXPECT_EQ(reportedErrors.size(), 3u);
         EXPECT_FALSE(reles_leido());
         EXPECT_TRUE(dimmed(p, "CONF_RELES_GUARDAR"));
-        EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(517));
+        EXPECT_EQ(status(p), wording(fault == sim::Fault::Silence ? kit::State::SaveUnreachable
+                                                                  : kit::State::SaveRefused));
         commit(TVK_new_Terminar_Conf_Reles, p);
         commit(TVK_new_Terminar_Conf_Rele_1, panelConfReles1);
     }
@@ -223,25 +234,31 @@ TEST_F(Guardar, ADeviceThatDoesNotAnswerGetsEveryWriteThenTheRefreshStops)
 
 TEST_F(Guardar, OperatorEditsStandOutUntilSaved)
 {
+    RelayRegs r2;
+    r2.mode = 2; // with a function: the scaled values are live
+    r2.function = 4;
+    setRelay(2, r2);
     const int p = openAndRead();
-    auto *valor = qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_RELES_R2_VALOR_2"));
     auto *modo = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_RELES_R1_MODO"));
-    ASSERT_TRUE(valor && modo);
-    valor->setValue(12.5); // as typed
-    emit modo->activated(2);
-    EXPECT_TRUE(valor->property("editado").toBool());
-    EXPECT_TRUE(modo->property("editado").toBool());
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(522));
+    ASSERT_NE(modo, nullptr);
+    ASSERT_EQ(number(p, "CONF_RELES_R1_MODO"), 0);
+    type(p, "CONF_RELES_R2_VALOR_2", "12.5");
+    modo->setCurrentIndex(modo->findData(2)); // the operator picks mode 2
+    EXPECT_TRUE(marked(p, "CONF_RELES_R2_VALOR_2"));
+    EXPECT_TRUE(marked(p, "CONF_RELES_R1_MODO"));
+    EXPECT_EQ(status(p), wording(kit::State::Edited));
 
     // A refused save keeps them marked; a save the device takes clears them.
     sim->setFault(sim::Fault::Exception, 4);
     save(p);
-    EXPECT_TRUE(valor->property("editado").toBool());
+    EXPECT_TRUE(marked(p, "CONF_RELES_R2_VALOR_2"));
+    EXPECT_EQ(status(p), wording(kit::State::SaveRefused));
     save(p);
-    EXPECT_FALSE(valor->property("editado").toBool());
-    EXPECT_FALSE(modo->property("editado").toBool());
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(519));
+    EXPECT_FALSE(marked(p, "CONF_RELES_R2_VALOR_2"));
+    EXPECT_FALSE(marked(p, "CONF_RELES_R1_MODO"));
+    EXPECT_EQ(status(p), wording(kit::State::Saved));
     EXPECT_EQ(sim->reg(829), 1250);
+    EXPECT_EQ(sim->reg(816), 2);
 }
 
 TEST_F(Guardar, EditsOnAnIncompleteScreenLeaveItsWarning)
@@ -249,8 +266,11 @@ TEST_F(Guardar, EditsOnAnIncompleteScreenLeaveItsWarning)
     const int p = openScreen();
     faultAfter(0, sim::Fault::Silence);
     readScreen(p);
-    qobject_cast<QDoubleSpinBox *>(CtrlWidget(p, "CONF_RELES_R1_VALOR_1"))->setValue(3.0);
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(517));
+    EXPECT_EQ(status(p), wording(kit::State::ReadFailed));
+    type(p, "CONF_RELES_R1_VALOR_1", "3");
+    EXPECT_EQ(text(p, "CONF_RELES_R1_VALOR_1"), "3");
+    EXPECT_EQ(status(p), wording(kit::State::ReadFailed));
+    EXPECT_FALSE(marked(p, "CONF_RELES_R1_VALOR_1"));
 }
 
 TEST_F(Guardar, AWriteTheDeviceRefusesIsSaidInTheStatusLine)
@@ -260,7 +280,93 @@ TEST_F(Guardar, AWriteTheDeviceRefusesIsSaidInTheStatusLine)
     save(p);
     EXPECT_EQ(reportedErrors.size(), 1u);
     EXPECT_TRUE(reles_leido()); // the refresh after it came in whole
-    EXPECT_EQ(text(p, "CONF_RELES_AVISO"), L(520));
+    EXPECT_EQ(status(p), wording(kit::State::SaveRefused));
+}
+
+// The real values of the device go back bit for bit on a save the operator made no change
+// to, however small: a value that reads back as another float, rounds to zero or is
+// subnormal would change the device's configuration behind the operator's back.
+TEST_F(Guardar, RealValuesGoBackBitForBitHoweverSmall)
+{
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    RelayRegs r1;
+    r1.mode = 4; // multi switch on: saved as 4, with its slots
+    r1.v7 = 1.2345678e-07f;
+    r1.v8 = 4e-11f;
+    setRelay(1, r1);
+    RelayRegs r2;
+    r2.mode = 5; // multi switch off: saved as 5, with its slots
+    r2.v7 = denormal;
+    r2.v8 = -0.0f;
+    setRelay(2, r2);
+    setSlots(1, {1, 2, 3, 4, 5, 6},
+             {1.2345678e-07f, 4e-11f, denormal, -3.0e-39f, std::numeric_limits<float>::min(),
+              std::numeric_limits<float>::max()});
+    setSlots(2, {7, 8, 9, 10, 11, 12},
+             {-1.2345678e-07f, 1.0e-38f, 123456.789f, 0.1f, -4e-11f, 5e-11f});
+    sim->setReg(101, 0x0000); // both contacts NC, as their state registers hold
+    const QByteArray relays = regs(816, 22);
+    const QByteArray slots1 = regs(900, 15);
+    const QByteArray slots2 = regs(915, 15);
+
+    const int p = openAndRead();
+    EXPECT_EQ(qobject_cast<QLineEdit *>(CtrlWidget(p, "CONF_RELES_R1_VALOR_8"))->text(), "4e-11");
+    save(p);
+    ASSERT_EQ(writes().size(), 3u);
+    EXPECT_EQ(regs(816, 22).toHex(' ').toStdString(), relays.toHex(' ').toStdString());
+    EXPECT_EQ(regs(900, 15).toHex(' ').toStdString(), slots1.toHex(' ').toStdString());
+    EXPECT_EQ(regs(915, 15).toHex(' ').toStdString(), slots2.toHex(' ').toStdString());
+    EXPECT_EQ(status(p), wording(kit::State::Saved));
+}
+
+// A real value and a scaled value typed in each language: the language's decimal separator
+// and the point both give the decimal number, so "1,5" is never 15. Where the comma is not
+// the decimal separator (English), "1,5" holds no number and the save is refused.
+TEST_F(Guardar, TypedNumbersReadTheLanguagesSeparatorAndThePoint)
+{
+    struct Case {
+        int language; // 1 Spanish, 2 English, 3 German, 4 Portuguese, 5 Italian
+        const char *real, *scaled;
+        bool readable;
+    };
+    const Case cases[] = {
+        {1, "1,5", "2,25", true},  {1, "1.5", "2.25", true},  {2, "1.5", "2.25", true},
+        {2, "1,5", "2,25", false}, {3, "1,5", "2,25", true},  {3, "1.5", "2.25", true},
+        {4, "1,5", "2,25", true},  {4, "1.5", "2.25", true},  {5, "1,5", "2,25", true},
+        {5, "1.5", "2.25", true},
+    };
+    RelayRegs r1;
+    r1.mode = 2; // with a function: the values are live
+    r1.function = 4;
+    r1.v1 = 100;
+    r1.v7 = 9.0f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language << " typed " << c.real);
+        setRelay(1, r1);
+        useLanguage(c.language);
+        const int p = openAndRead();
+        type(p, "CONF_RELES_R1_VALOR_7", QString::fromLatin1(c.real));
+        type(p, "CONF_RELES_R1_VALOR_1", QString::fromLatin1(c.scaled));
+        // The text stays as typed, whether or not it reads as a number.
+        EXPECT_EQ(qobject_cast<QLineEdit *>(CtrlWidget(p, "CONF_RELES_R1_VALOR_7"))->text(),
+                  QString::fromLatin1(c.real));
+        save(p);
+        if (c.readable) {
+            ASSERT_EQ(writes().size(), 1u);
+            EXPECT_EQ(sim->f32(823), 1.5f);
+            EXPECT_EQ(sim->reg(817), 225);
+            EXPECT_EQ(status(p), wording(kit::State::Saved));
+        } else {
+            EXPECT_TRUE(writes().empty());
+            EXPECT_TRUE(popups->seen.isEmpty()); // refused before the question
+            EXPECT_EQ(sim->f32(823), 9.0f);
+            EXPECT_EQ(sim->reg(817), 100);
+            EXPECT_EQ(kit::DeviceScreen::of(p)->state(), kit::State::Invalid);
+            EXPECT_TRUE(CtrlWidget(p, "CONF_RELES_R1_VALOR_7")->property("invalid").toBool());
+        }
+        commit(TVK_new_Terminar_Conf_Reles, p);
+        commit(TVK_new_Terminar_Conf_Rele_1, panelConfReles1);
+    }
 }
 
 } // namespace

@@ -2,19 +2,23 @@
 // switch and the two buttons, saving with its confirmation, closing back to the main window.
 #include "tests/relays/relfixture.h"
 
+#include "screens/kit/device_screen.h"
+#include "screens/kit/navigation.h"
 #include "screens/relays/reles.h"
 #include "ui/runtime.h"
 
 #include <QAbstractButton>
 
 using namespace reltest;
-
-extern int panelLlamante;
-extern int Sin_Contrasena;
+using kit::State;
 
 namespace {
 
-class Hub : public RelFixture {};
+class Hub : public RelFixture {
+protected:
+    static QString wording(State s) { return L(kit::stateLabel(s)); }
+    static QString status(int hub) { return text(hub, "CONF_RELES_1_AVISO"); }
+};
 
 TEST_F(Hub, OpensLabelledOverTheMainWindowAndClosesBackToIt)
 {
@@ -57,7 +61,7 @@ TEST_F(Hub, Register838MakesTheMatchingButtonLive)
         EXPECT_EQ(dimmed(hub, "CONF_RELES_1_SOFT"), !c.software);
         EXPECT_EQ(dimmed(hub, "CONF_RELES_1_POT"), c.software);
         EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_GUARDAR"));
-        EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(518));
+        EXPECT_EQ(status(hub), wording(State::Read));
 
         // The operator's switch moves the live button.
         change(TVK_new_Reles_On_Off, hub, "CONF_RELES_1_ORIGEN", c.software ? 0 : 1);
@@ -86,8 +90,14 @@ TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
     ASSERT_NE(origen, nullptr);
     origen->click(); // the operator's click: the switch's callback runs, the edit is marked
     EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_SOFT"));
-    EXPECT_TRUE(origen->property("editado").toBool());
-    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(522));
+    EXPECT_TRUE(origen->property("edited").toBool());
+    EXPECT_EQ(status(hub), wording(State::Edited));
+    // Moved back to what was read: no longer an edit.
+    origen->click();
+    EXPECT_FALSE(origen->property("edited").toBool());
+    EXPECT_EQ(status(hub), wording(State::Read));
+    origen->click();
+    EXPECT_TRUE(origen->property("edited").toBool());
 
     popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
     commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
@@ -105,9 +115,36 @@ TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
     EXPECT_TRUE(readStarts().empty()); // nothing is read again
     EXPECT_EQ(popups->titles(), (QStringList{"SAVE CHANGES", "SAVE CHANGES"}));
     EXPECT_EQ(popups->texts().last(), "Are you sure you want to save changes?");
-    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(519));
-    EXPECT_FALSE(origen->property("editado").toBool());
+    EXPECT_EQ(status(hub), wording(State::Saved));
+    EXPECT_FALSE(origen->property("edited").toBool());
     EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
+}
+
+TEST_F(Hub, ASaveTheDeviceRefusesIsSaidAndClosingAsksFirst)
+{
+    sim->setReg(838, 1);
+    const int hub = openHub();
+    readHub(hub);
+    auto *origen = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
+    ASSERT_NE(origen, nullptr);
+    origen->click();
+    sim->setFault(sim::Fault::Exception, 4);
+    commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
+    EXPECT_EQ(status(hub), wording(State::SaveRefused));
+    EXPECT_TRUE(origen->property("edited").toBool());
+    EXPECT_EQ(sim->reg(838), 1);
+
+    // The setting is not on the device: closing asks, and "no" keeps the hub.
+    popups->seen.clear();
+    popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
+    commit(TVK_new_Terminar_Conf_Rele_1, hub, "CONF_RELES_1_SALIR");
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_EQ(popups->seen[0].title, L(620));
+    EXPECT_TRUE(PanelExists(hub));
+    popups->answer = nullptr;
+    commit(TVK_new_Terminar_Conf_Rele_1, hub, "CONF_RELES_1_SALIR");
+    EXPECT_FALSE(PanelExists(hub));
+    EXPECT_TRUE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
 }
 
 TEST_F(Hub, ASilentDeviceLeavesTheHubIncompleteAndUnsaveableUntilReopened)
@@ -117,17 +154,17 @@ TEST_F(Hub, ASilentDeviceLeavesTheHubIncompleteAndUnsaveableUntilReopened)
     faultAfter(0, sim::Fault::Silence);
     readHub(hub);
     EXPECT_FALSE(GetCtrlAttribute(hub, "CONF_RELES_1_TIMER", ATTR_ENABLED).toBool());
-    EXPECT_EQ(text(hub, "CONF_RELES_1_AVISO"), L(517));
+    EXPECT_EQ(status(hub), wording(State::ReadFailed));
     for (const char *c : {"CONF_RELES_1_SOFT", "CONF_RELES_1_POT", "CONF_RELES_1_GUARDAR"})
         EXPECT_TRUE(dimmed(hub, c)) << c;
     EXPECT_TRUE(reportedErrors.empty()); // reads are silent; the status line says it
 
-    // The layout's default is never written over the device's setting.
+    // The layout's default is never written over the device's setting: refused without
+    // asking, the line still saying why.
     commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
     EXPECT_TRUE(writes().empty());
-    ASSERT_EQ(popups->seen.size(), 1u);
-    EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Message);
-    EXPECT_EQ(popups->seen[0].text, L(517));
+    EXPECT_TRUE(popups->seen.isEmpty());
+    EXPECT_EQ(status(hub), wording(State::ReadFailed));
 
     commit(TVK_new_Terminar_Conf_Rele_1, hub);
     const int again = openHub();
