@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QWidget>
+#include <cmath>
 
 namespace kit {
 
@@ -71,6 +72,17 @@ bool isInput(QWidget *w)
 {
     return qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
            || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w);
+}
+
+// Whether a field's value differs from the one read. A number the device holds as NaN is
+// the same NaN on screen: it never counts as an edit by itself.
+bool differs(const QVariant &now, const QVariant &read)
+{
+    if (now.typeId() == QMetaType::Double && read.typeId() == QMetaType::Double) {
+        const double a = now.toDouble(), b = read.toDouble();
+        return !(a == b || (std::isnan(a) && std::isnan(b)));
+    }
+    return now != read;
 }
 
 } // namespace
@@ -187,7 +199,7 @@ void DeviceScreen::fieldChanged(QWidget *w)
 {
     if (!m_read)
         return; // before a complete read nothing on screen is the device's: nothing to mark
-    setMark(w, "edited", currentValue(w) != m_readValues.value(w));
+    setMark(w, "edited", differs(currentValue(w), m_readValues.value(w)));
     refreshMarks();
 }
 
@@ -197,7 +209,7 @@ void DeviceScreen::refreshMarks()
         return;
     for (const QPointer<QWidget> &w : m_fields)
         if (w)
-            setMark(w, "edited", currentValue(w) != m_readValues.value(w));
+            setMark(w, "edited", differs(currentValue(w), m_readValues.value(w)));
     const bool edited = hasUnsavedEdits();
     if (edited && m_state != State::Edited)
         show(State::Edited);
@@ -210,7 +222,7 @@ bool DeviceScreen::hasUnsavedEdits() const
     if (!m_read)
         return false;
     for (const QPointer<QWidget> &w : m_fields)
-        if (w && currentValue(w) != m_readValues.value(w))
+        if (w && differs(currentValue(w), m_readValues.value(w)))
             return true;
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QSpinBox>
+#include <limits>
 
 namespace {
 
@@ -96,6 +97,15 @@ TEST_F(DeviceScreenTest, MarksAnEditUntilTheValueReturnsToWhatWasRead)
     EXPECT_FALSE(screen->hasUnsavedEdits());
     EXPECT_EQ(screen->state(), State::Read);
     EXPECT_EQ(status(), wordingOf(State::Read));
+}
+
+TEST_F(DeviceScreenTest, ANumberTheDeviceHoldsAsNaNIsNoEditByItself)
+{
+    read(3, 1, std::numeric_limits<float>::quiet_NaN());
+    screen->refreshMarks();
+    EXPECT_FALSE(screen->hasUnsavedEdits());
+    EXPECT_TRUE(screen->confirmClose());
+    EXPECT_TRUE(popups->seen.isEmpty());
 }
 
 TEST_F(DeviceScreenTest, NamesAFieldThatHoldsNoNumberAndSendsNothing)
