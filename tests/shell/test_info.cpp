@@ -241,6 +241,28 @@ TEST_F(Info, VersionScreenWritesTheSameLayoutWithoutConfirmation)
     EXPECT_EQ(writes(), 3);
 }
 
+TEST_F(Info, VersionScreenMarksAnEditedTextUntilItIsSaved)
+{
+    setBlock(QByteArray("1V.023-XXXXMDL001"));
+    const int p = openVersion();
+    const auto ground = [p](const char *id) {
+        return CtrlWidget(p, id)->palette().color(QPalette::Base);
+    };
+    const QColor plain = ground("VERSION_VERSION");
+    ASSERT_EQ(ground("VERSION_MODELO"), plain);
+
+    type(p, "VERSION_MODELO", "NEW1");
+    EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:614");
+    EXPECT_TRUE(CtrlWidget(p, "VERSION_MODELO")->property("edited").toBool());
+    EXPECT_NE(ground("VERSION_MODELO"), plain) << "the mark must show, not only be set";
+    EXPECT_EQ(ground("VERSION_VERSION"), plain);
+
+    EXPECT_EQ(TVK_new_cambiar_Vers(p, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:616");
+    EXPECT_EQ(ground("VERSION_MODELO"), plain);
+    TVK_Terminar_Cambiar_Ver(p, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
+}
+
 TEST_F(Info, VersionScreenRefusesToSaveWhatItNeverRead)
 {
     setBlock(QByteArray("1V.023-XXXXMDL001"));
