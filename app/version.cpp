@@ -6,10 +6,10 @@
 #include "device/accessors.h"
 #include "i18n/labels.h"
 #include "link/link.h"
+#include "screens/kit/device_screen.h"
+#include "screens/kit/link_args.h"
 #include "ui/runtime.h"
 
-#include <QLineEdit>
-#include <QStyle>
 #include <cstring>
 
 int panelVersion = 0;
@@ -19,26 +19,12 @@ namespace {
 constexpr int kVersionChars = 10;
 constexpr int kModelChars = 6;
 
-// Whether the fields hold what the device sent. Until they do, Save stays dimmed: the
-// panel's initial texts must never be written over the device's model and version.
-bool g_read = false;
-
-const char *const kEnglish[] = {
-    "Reading the model and version from the device\u2026",
-    "Read from the device. Change a text and press Save to write it.",
-    "Nothing was read: the device does not answer. Save stays off so that the fields cannot "
-    "overwrite the device's texts. Close this window and open it again to retry.",
-    "Saved to the device.",
-    "Not saved: the device did not take the texts.",
-    "Changed, not saved yet.",
-    "Save",
-};
-
-// Labels 551..557 are this screen's own; older labels come from the table as they are.
+// Label 557 (the save button) is this screen's own; older labels come from the table as
+// they are.
 QString L(int n)
 {
-    if (n >= 551 && n <= 557)
-        return info_label(n, kEnglish[n - 551]);
+    if (n == 557)
+        return info_label(n, "Save");
     return QString::fromUtf8(Label(n));
 }
 
@@ -62,27 +48,9 @@ QString takeText(const unsigned char *first, int chars)
     return QString::fromLatin1(b);
 }
 
-QLineEdit *field(const char *id) { return qobject_cast<QLineEdit *>(CtrlWidget(panelVersion, id)); }
-
-// An edited field stands out until it has been saved or read again.
-void markEdited(QLineEdit *f, bool edited)
-{
-    if (!f)
-        return;
-    f->setProperty("edited", edited);
-    f->style()->unpolish(f);
-    f->style()->polish(f);
-}
-
-void showState(const char *state, const QString &text)
-{
-    SetCtrlVal(panelVersion, "VERSION_ESTADO", text);
-    if (QWidget *w = CtrlWidget(panelVersion, "VERSION_ESTADO")) {
-        w->setProperty("state", state);
-        w->style()->unpolish(w);
-        w->style()->polish(w);
-    }
-}
+// The state line, the marks on edited texts and the dimmed Save until the texts were read:
+// the panel's initial texts must never be written over the device's model and version.
+kit::DeviceScreen *screen(int panel) { return kit::DeviceScreen::of(panel); }
 
 void labelPanel(int panel)
 {
@@ -91,6 +59,8 @@ void labelPanel(int panel)
     SetCtrlAttribute(panel, "VERSION_VERSION", ATTR_LABEL_TEXT, L(405));
     SetCtrlAttribute(panel, "VERSION_GUARDAR", ATTR_LABEL_TEXT, L(557));
     SetCtrlAttribute(panel, "VERSION_CERRAR", ATTR_LABEL_TEXT, L(449));
+    if (kit::DeviceScreen *s = screen(panel))
+        s->relabel();
 }
 
 } // namespace
@@ -119,17 +89,9 @@ int TVK_cambiar_Version(int panel, const char *, int event, void *, int, int)
         return 0; // the calling window stays as it is
     panelOrigen = panel;
     panelVersion = p;
-    g_read = false;
+    auto *s = new kit::DeviceScreen(p, {"VERSION_ESTADO", "VERSION_GUARDAR"});
+    s->trackFields();
     labelPanel(p);
-    SetCtrlAttribute(p, "VERSION_GUARDAR", ATTR_DIMMED, true);
-    showState("reading", L(551));
-    for (const char *id : {"VERSION_MODELO", "VERSION_VERSION"})
-        if (QLineEdit *f = field(id))
-            QObject::connect(f, &QLineEdit::textEdited, f, [f] {
-                markEdited(f, true);
-                if (g_read)
-                    showState("edited", L(556));
-            });
     HidePanel(panel);
     ResetTimer(p, "VERSION_TIMER");
     SetCtrlAttribute(p, "VERSION_TIMER", ATTR_ENABLED, true);
@@ -143,22 +105,23 @@ int TVK_new_Timeloop_Version(int panel, const char *, int event, void *, int, in
         return 0;
     ResetTimer(panel, "VERSION_TIMER");
     SetCtrlAttribute(panel, "VERSION_TIMER", ATTR_ENABLED, false);
+    kit::DeviceScreen *s = screen(panel);
+    if (s)
+        s->beginRead();
 
     unsigned char block[16] = {};
-    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, block, Telefono, TCP_Puerto, IP) != 1) {
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK) != 1) {
         // No popup and no retry; the window says why Save is off.
-        showState("failed", L(553));
+        if (s)
+            s->endRead(kit::ReadOutcome::Failed);
         return 0;
     }
     QString version, model;
     version_from_block(block, &version, &model);
     SetCtrlVal(panel, "VERSION_VERSION", version);
     SetCtrlVal(panel, "VERSION_MODELO", model);
-    markEdited(field("VERSION_VERSION"), false);
-    markEdited(field("VERSION_MODELO"), false);
-    g_read = true;
-    SetCtrlAttribute(panel, "VERSION_GUARDAR", ATTR_DIMMED, false);
-    showState("read", L(552));
+    if (s)
+        s->endRead(kit::ReadOutcome::Complete);
     return 0;
 }
 
@@ -166,20 +129,17 @@ int TVK_new_cambiar_Vers(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    if (!g_read)
+    kit::DeviceScreen *s = screen(panel);
+    if (!s || !s->hasRead())
         return 0; // nothing read: the fields hold no device texts to write back
     unsigned char block[16];
     version_to_block(GetCtrlVal(panel, "VERSION_VERSION").toString(),
                      GetCtrlVal(panel, "VERSION_MODELO").toString(), block);
     // No confirmation; a failed write is reported by the link as well.
-    if (TVK_new_Brix_Escribir_Modelo_Version(Puerto, Identidad, block, Telefono, TCP_Puerto, IP) == 1) {
-        markEdited(field("VERSION_VERSION"), false);
-        markEdited(field("VERSION_MODELO"), false);
-        showState("read", L(554));
-        return 0;
-    }
-    showState("failed", L(555));
-    return -1;
+    s->beginSave();
+    const int written = TVK_new_Brix_Escribir_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK);
+    s->endSave(kit::writeOutcome(written));
+    return written == 1 ? 0 : -1;
 }
 
 int TVK_Terminar_Cambiar_Ver(int, const char *, int event, void *, int, int)
@@ -188,7 +148,6 @@ int TVK_Terminar_Cambiar_Ver(int, const char *, int event, void *, int, int)
         return 0;
     DiscardPanel(panelVersion);
     panelVersion = 0;
-    g_read = false;
     DisplayPanel(panelOrigen);
     return 0;
 }

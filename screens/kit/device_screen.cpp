@@ -108,6 +108,10 @@ DeviceScreen::DeviceScreen(int panel, const ScreenControls &controls)
 {
     if (QWidget *top = PanelWidget(panel)) {
         top->setProperty(kScreenProperty, QVariant::fromValue<QObject *>(this));
+        // A layout's own style sheet is set before its controls are created; changed again
+        // before the panel was ever polished, Qt keeps the first one for those controls and
+        // the marks below would never show. Polished first, the new sheet replaces it.
+        top->ensurePolished();
         top->setStyleSheet(top->styleSheet() + QString::fromLatin1(kStyle));
     }
     beginRead();

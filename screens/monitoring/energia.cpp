@@ -69,7 +69,7 @@ int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, in
     SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, false);
 
     float contadores[9] = {};
-    if (TVK_new_Brix_Leer_Energia(Puerto, Identidad, contadores, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Energia(Puerto, Identidad, contadores, DEVICE_LINK) != 1)
         return 0; // frozen on the last good reading until the screen is opened again
     TVK_new_Unidades_Energia(panel, contadores);
     for (int i = 0; i < 9; ++i)
@@ -123,14 +123,14 @@ int TQ50_reset_ener_cont(int panel, const char *, int event, void *, int, int)
     texto.fill(QChar('0'));
     unsigned char datos[2] = {static_cast<unsigned char>(clave >> 8),
                               static_cast<unsigned char>(clave & 0xFFu)};
-    const int unlocked = TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, datos, MON_LINK);
+    const int unlocked = TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, datos, DEVICE_LINK);
     datos[0] = datos[1] = 0;
     if (unlocked != 1) {
-        MessagePopup(mon::etiquetaTexto(325), mon::etiquetaTexto(326));
+        MessagePopup(kit::text(325), kit::text(326));
         return -1;
     }
     unsigned char cero[2] = {0, 0};
-    if (TVK_new_Reset_Cont_Energias(Puerto, Identidad, cero, MON_LINK) != 1) {
+    if (TVK_new_Reset_Cont_Energias(Puerto, Identidad, cero, DEVICE_LINK) != 1) {
         MessagePopup("", "Borrado Fallido");
         return -1;
     }

@@ -16,7 +16,7 @@ namespace {
 QString nombreFuncion(int function)
 {
     const int n = estado_etiqueta_funcion(function, function >= 500 ? 3 : 2);
-    return n < 0 ? QString::number(function) : mon::etiquetaTexto(n).section('\n', 0, 0);
+    return n < 0 ? QString::number(function) : kit::firstLine(n);
 }
 
 void llenarAnillos(int panel)
@@ -55,7 +55,7 @@ void mostrar(int panel, const QByteArray &id, bool visible)
 int rellenarRele(int panel, int r, const float *v)
 {
     const QByteArray R = "ESTADO_R" + QByteArray::number(r);
-    const long long m = mon::entero(v[0]);
+    const long long m = kit::toInteger(v[0]);
     long long modo = m;
     if (m > 3) {
         // Modes 4 and 5 are the multi-function modes: both show as 4, the LED tells them apart.
@@ -70,8 +70,8 @@ int rellenarRele(int panel, int r, const float *v)
         SetCtrlVal(panel, (R + "_MULTI").constData(), m == 4 ? 1 : 0);
     }
     SetCtrlVal(panel, (R + "_MODO").constData(), modo);
-    SetCtrlVal(panel, (R + "_FUNCION").constData(), mon::entero(v[3]));
-    SetCtrlVal(panel, (R + "_ALARMA").constData(), mon::entero(v[5]));
+    SetCtrlVal(panel, (R + "_FUNCION").constData(), kit::toInteger(v[3]));
+    SetCtrlVal(panel, (R + "_ALARMA").constData(), kit::toInteger(v[5]));
     SetCtrlVal(panel, (R + "_OPCION").constData(), v[6] != 0.0f ? 1 : 0);
     return int(modo);
 }
@@ -99,10 +99,10 @@ void rellenarSalida(int panel, int page, const float *v)
         const float x[3] = {v[5], v[7], v[9]}, y[3] = {v[6], v[8], v[10]};
         PlotXY(p, "SALIDA_GRAFICO", x, y, 3, 0xFF0000);
     }
-    SetCtrlVal(p, "SALIDA_TIPO", mon::entero(v[3]));
+    SetCtrlVal(p, "SALIDA_TIPO", kit::toInteger(v[3]));
     SetCtrlAttribute(p, "SALIDA_VALOR", ATTR_MAX_VALUE, double(v[4]));
     SetCtrlVal(p, "SALIDA_VALOR", double(v[12]));
-    SetCtrlVal(p, "SALIDA_VARIABLE", mon::entero(v[2]));
+    SetCtrlVal(p, "SALIDA_VARIABLE", kit::toInteger(v[2]));
     SetCtrlVal(p, "SALIDA_VALOR_MANUAL", double(v[11]));
 }
 
@@ -140,7 +140,7 @@ static void textoFuncion(int panel, const char *ctrl, int function, int mode)
 {
     const int n = estado_etiqueta_funcion(function, mode);
     if (n >= 0)
-        SetCtrlVal(panel, ctrl, mon::etiquetaTexto(n));
+        SetCtrlVal(panel, ctrl, kit::text(n));
 }
 
 void TVK_new_Texto_Funcion_R1(int panel, int function, int mode)
@@ -156,7 +156,7 @@ void TVK_new_Texto_Funcion_R2(int panel, int function, int mode)
 void TVK_new_Rango_Potenciometros(int panel)
 {
     int ext[10] = {};
-    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, ext, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, ext, DEVICE_LINK) != 1)
         return; // the ranges stay as they were
     for (int n = 1; n <= 5; ++n) {
         const QByteArray id = "ESTADO_POT_" + QByteArray::number(n);
@@ -167,7 +167,7 @@ void TVK_new_Rango_Potenciometros(int panel)
 
 void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
 {
-    const auto L = mon::etiquetaTexto;
+    const auto L = [](int n) { return kit::text(n); };
     SetPanelAttribute(panel, ATTR_TITLE, L(300));
     SetCtrlAttribute(panel, "ESTADO_FECHA", ATTR_LABEL_TEXT, L(45));
     SetCtrlAttribute(panel, "ESTADO_HORA", ATTR_LABEL_TEXT, L(46));
@@ -266,13 +266,13 @@ int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int
     SetCtrlAttribute(panel, "ESTADO_TIMER", ATTR_ENABLED, false);
 
     float reles[18] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, reles, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, reles, DEVICE_LINK) != 1)
         return 0;
     const float *r1 = reles, *r2 = reles + 9;
-    const long long m1 = mon::entero(r1[0]), m2 = mon::entero(r2[0]);
+    const long long m1 = kit::toInteger(r1[0]), m2 = kit::toInteger(r2[0]);
 
     const int modo1 = rellenarRele(panel, 1, r1);
-    TVK_new_Texto_Funcion_R1(panel, int(mon::entero(r1[3])), modo1);
+    TVK_new_Texto_Funcion_R1(panel, int(kit::toInteger(r1[3])), modo1);
 
     // Potentiometers act only for a relay in mode 2; the fifth one for either relay.
     for (int n = 1; n <= 5; ++n) {
@@ -282,44 +282,44 @@ int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int
     }
     TVK_new_Rango_Potenciometros(panel);
 
-    SetCtrlAttribute(panel, "ESTADO_R1_INACTIVO", ATTR_VISIBLE, m1 == 0 || mon::entero(r1[3]) == 0);
-    SetCtrlAttribute(panel, "ESTADO_R2_INACTIVO", ATTR_VISIBLE, m2 == 0 || mon::entero(r2[3]) == 0);
+    SetCtrlAttribute(panel, "ESTADO_R1_INACTIVO", ATTR_VISIBLE, m1 == 0 || kit::toInteger(r1[3]) == 0);
+    SetCtrlAttribute(panel, "ESTADO_R2_INACTIVO", ATTR_VISIBLE, m2 == 0 || kit::toInteger(r2[3]) == 0);
 
     const int modo2 = rellenarRele(panel, 2, r2);
-    TVK_new_Texto_Funcion_R2(panel, int(mon::entero(r2[3])), modo2);
+    TVK_new_Texto_Funcion_R2(panel, int(kit::toInteger(r2[3])), modo2);
 
     float equipo[10] = {};
-    if (TVK_new_Brix_Leer_Conf_Equipo(Puerto, Identidad, equipo, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Conf_Equipo(Puerto, Identidad, equipo, DEVICE_LINK) != 1)
         return 0;
     SetCtrlVal(panel, "ESTADO_IDENTIDAD", mon::byteBajo(equipo[0]));
-    SetCtrlVal(panel, "ESTADO_MODO", mon::entero(equipo[1]));
-    SetCtrlVal(panel, "ESTADO_VELOCIDAD", mon::entero(equipo[2]));
-    SetCtrlVal(panel, "ESTADO_EQUIPO_807", mon::entero(equipo[4]));
-    SetCtrlVal(panel, "ESTADO_EQUIPO_806", mon::entero(equipo[3]));
+    SetCtrlVal(panel, "ESTADO_MODO", kit::toInteger(equipo[1]));
+    SetCtrlVal(panel, "ESTADO_VELOCIDAD", kit::toInteger(equipo[2]));
+    SetCtrlVal(panel, "ESTADO_EQUIPO_807", kit::toInteger(equipo[4]));
+    SetCtrlVal(panel, "ESTADO_EQUIPO_806", kit::toInteger(equipo[3]));
 
     unsigned char modelo[16] = {};
-    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, modelo, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, modelo, DEVICE_LINK) != 1)
         return 0;
     SetCtrlVal(panel, "ESTADO_MODELO", textoBytes(modelo, 6));
     SetCtrlVal(panel, "ESTADO_VERSION", textoBytes(modelo + 6, 10));
 
     float salida[13] = {};
-    if (TVK_new_Brix_Leer_Out_Anal(Puerto, Identidad, salida, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Out_Anal(Puerto, Identidad, salida, DEVICE_LINK) != 1)
         return 0;
     rellenarSalida(panel, 0, salida);
-    if (TVK_new_Brix_Leer_Out_Anal_2(Puerto, Identidad, salida, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Out_Anal_2(Puerto, Identidad, salida, DEVICE_LINK) != 1)
         return 0;
     rellenarSalida(panel, 1, salida);
 
     float multi[26] = {};
-    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, DEVICE_LINK) != 1)
         return 0;
     const unsigned bits1 = mon::byteBajo(multi[24]), bits2 = mon::byteBajo(multi[25]);
     for (int k = 0; k < 6; ++k) {
         const QByteArray f1 = "ESTADO_R1_F" + QByteArray::number(k);
         const QByteArray f2 = "ESTADO_R2_F" + QByteArray::number(k);
-        SetCtrlVal(panel, f1.constData(), mon::entero(multi[k]));
-        SetCtrlVal(panel, f2.constData(), mon::entero(multi[12 + k]));
+        SetCtrlVal(panel, f1.constData(), kit::toInteger(multi[k]));
+        SetCtrlVal(panel, f2.constData(), kit::toInteger(multi[12 + k]));
         SetCtrlVal(panel, (f1 + "_ESTADO").constData(), (bits1 >> k) & 1u);
         SetCtrlVal(panel, (f2 + "_ESTADO").constData(), (bits2 >> k) & 1u);
         if (m1 > 3 && multi[k] == 0.0f)

@@ -19,7 +19,7 @@ void salidaEnVivo(int panel, int page, const float *v)
     SetCtrlVal(p, "SALIDA_VALOR", double(v[12]));
     SetCtrlAttribute(p, "SALIDA_VALOR", ATTR_MIN_VALUE, v[1] == 1.0f ? -20.0 : 0.0);
     // A quarter of headroom while the output is above its full scale.
-    const double fondo = double(mon::entero(v[4]));
+    const double fondo = double(kit::toInteger(v[4]));
     SetCtrlAttribute(p, "SALIDA_VALOR", ATTR_MAX_VALUE, fondo * (v[4] < v[12] ? 1.25 : 1.0));
 }
 
@@ -34,9 +34,9 @@ int TVK_new_Timeloop_Estado_2(int panel, const char *, int event, void *, int, i
 
     float pos[5] = {};
     int ext[10] = {};
-    if (TVK_new_Brix_Leer_Potenciometros(Puerto, Identidad, pos, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Potenciometros(Puerto, Identidad, pos, DEVICE_LINK) != 1)
         return 0;
-    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, ext, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, ext, DEVICE_LINK) != 1)
         return 0;
     for (int n = 1; n <= 5; ++n) {
         const double bajo = ext[2 * n - 2] / 10.0, alto = ext[2 * n - 1] / 10.0;
@@ -45,14 +45,14 @@ int TVK_new_Timeloop_Estado_2(int panel, const char *, int event, void *, int, i
     }
 
     float din[8] = {};
-    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, din, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, din, DEVICE_LINK) != 1)
         return 0;
-    SetCtrlVal(panel, "ESTADO_ENTRADA_1", mon::entero(din[0]));
-    SetCtrlVal(panel, "ESTADO_ENTRADA_2", mon::entero(din[1]));
-    SetCtrlVal(panel, "ESTADO_PULSOS_1", mon::entero(din[4]));
-    SetCtrlVal(panel, "ESTADO_PULSOS_2", mon::entero(din[5]));
-    SetCtrlVal(panel, "ESTADO_CONF_ENTRADA_1", mon::entero(din[6]));
-    SetCtrlVal(panel, "ESTADO_CONF_ENTRADA_2", mon::entero(din[7]));
+    SetCtrlVal(panel, "ESTADO_ENTRADA_1", kit::toInteger(din[0]));
+    SetCtrlVal(panel, "ESTADO_ENTRADA_2", kit::toInteger(din[1]));
+    SetCtrlVal(panel, "ESTADO_PULSOS_1", kit::toInteger(din[4]));
+    SetCtrlVal(panel, "ESTADO_PULSOS_2", kit::toInteger(din[5]));
+    SetCtrlVal(panel, "ESTADO_CONF_ENTRADA_1", kit::toInteger(din[6]));
+    SetCtrlVal(panel, "ESTADO_CONF_ENTRADA_2", kit::toInteger(din[7]));
     const unsigned contactos = mon::byteBajo(din[2]), indicadores = mon::byteBajo(din[3]);
     for (int n = 1; n <= 2; ++n) {
         const unsigned bit = (contactos >> (n - 1)) & 1u;
@@ -64,23 +64,23 @@ int TVK_new_Timeloop_Estado_2(int panel, const char *, int event, void *, int, i
     }
 
     float ai[11] = {};
-    if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, ai, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, ai, DEVICE_LINK) != 1)
         return 0;
     SetCtrlVal(panel, "ESTADO_AI", double(ai[9]));
     mon::ponerMedida(panel, "ESTADO_AI_VALOR_10", ai[10]);
     SetCtrlAttribute(panel, "ESTADO_AI", ATTR_MAX_VALUE, double(ai[1]));
-    SetCtrlVal(panel, "ESTADO_AI_VALOR_0", mon::entero(ai[0]));
+    SetCtrlVal(panel, "ESTADO_AI_VALOR_0", kit::toInteger(ai[0]));
 
     float salida[13] = {};
-    if (TVK_new_Brix_Leer_Out_Anal(Puerto, Identidad, salida, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Out_Anal(Puerto, Identidad, salida, DEVICE_LINK) != 1)
         return 0;
     salidaEnVivo(panel, 0, salida);
-    if (TVK_new_Brix_Leer_Out_Anal_2(Puerto, Identidad, salida, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Out_Anal_2(Puerto, Identidad, salida, DEVICE_LINK) != 1)
         return 0;
     salidaEnVivo(panel, 1, salida);
 
     float multi[26] = {};
-    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, DEVICE_LINK) != 1)
         return 0;
     const unsigned bits1 = mon::byteBajo(multi[24]), bits2 = mon::byteBajo(multi[25]);
     for (int k = 0; k < 6; ++k) {

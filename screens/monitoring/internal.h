@@ -1,37 +1,27 @@
 #pragma once
 // Helpers shared by the monitoring screens' files.
 #include "i18n/labels.h"
-#include "link/link.h"
+#include "screens/kit/image.h"
+#include "screens/kit/link_args.h"
+#include "screens/kit/text.h"
 
 #include <QFontMetrics>
 #include <QString>
 #include <cmath>
-#include <limits>
 
-// The link settings every device access passes, after the values argument.
-#define MON_LINK Telefono, TCP_Puerto, IP
+// The potentiometer relay screen (screens/relays) still names the link settings, the label
+// texts and the integer conversion this way; the monitoring screens use the kit's names.
+#define MON_LINK DEVICE_LINK
 
 namespace mon {
 
 inline constexpr const char *kPanelFile = "TVK_new.uir";
 
-// A device value for a control that takes an integer: truncated toward zero. Values arrive
-// as floats; a NaN gives 0 and anything beyond 64 bits is held at the limit, so no value a
-// device can send makes the conversion undefined.
-inline long long entero(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double t = std::trunc(double(v));
-    if (t >= 9.2e18)
-        return std::numeric_limits<long long>::max();
-    if (t <= -9.2e18)
-        return std::numeric_limits<long long>::min();
-    return static_cast<long long>(t);
-}
+inline long long entero(float v) { return kit::toInteger(v); }
+inline QString etiquetaTexto(int n) { return kit::text(n); }
 
 // The low byte of a value converted to an unsigned integer.
-inline unsigned byteBajo(float v) { return static_cast<unsigned>(entero(v)) & 0xFFu; }
+inline unsigned byteBajo(float v) { return static_cast<unsigned>(kit::toInteger(v)) & 0xFFu; }
 
 // A measurement or counter as the measuring screens show it: four decimals, so the
 // fields line up and a value rescaled to the large unit keeps its resolution (1000.5 V is
@@ -53,8 +43,6 @@ QString textoMedidaAjustada(float v, const QFontMetrics &fm, int width);
 // Puts a measurement into a text field through the rule above. The field's tooltip holds
 // the value in full (also the raw "nan" / "inf" behind the marker).
 void ponerMedida(int panel, const char *ctrl, float v);
-
-inline QString etiquetaTexto(int n) { return QString::fromUtf8(Label(n)); }
 
 // The controls of a display-only panel keep their look but take no mouse or wheel input:
 // the rings and switches of the status screen only show what the device holds.

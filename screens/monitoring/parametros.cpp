@@ -36,7 +36,7 @@ void TVK_new_Unidades_Parametros(int panel, float *values)
 
 void TVK_new_Poner_Etiquetas_PARAMETROS(int panel, char **)
 {
-    const auto L = mon::etiquetaTexto;
+    const auto L = [](int n) { return kit::text(n); };
     SetPanelAttribute(panel, ATTR_TITLE, L(0));
     SetCtrlVal(panel, "PARAMETROS_ENCABEZADO_1", L(12));
     SetCtrlVal(panel, "PARAMETROS_ENCABEZADO_2", L(13));
@@ -82,7 +82,7 @@ int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
     SetCtrlAttribute(panel, "PARAMETROS_TIMER", ATTR_ENABLED, false);
 
     float valores[30] = {};
-    if (TVK_new_Brix_Leer_Prametros_Red(Puerto, Identidad, valores, MON_LINK) != 1)
+    if (TVK_new_Brix_Leer_Prametros_Red(Puerto, Identidad, valores, DEVICE_LINK) != 1)
         return 0; // frozen on the last good reading until the screen is opened again
     TVK_new_Unidades_Parametros(panel, valores);
     for (int i = 0; i < 30; ++i)

@@ -5,6 +5,7 @@
 #include "screens/passwords/passwords.h"
 
 #include "screens/kit/navigation.h"
+#include "screens/kit/text.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
 
@@ -66,11 +67,11 @@ void cerrar(int popup)
 
 void etiquetar(const Gemelo &g, int p)
 {
-    SetPanelAttribute(p, ATTR_TITLE, claves::texto(g.registro->titulo));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, claves::texto(213));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, claves::texto(215));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, claves::texto(535, "Save"));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, claves::texto(536, "Back"));
+    SetPanelAttribute(p, ATTR_TITLE, kit::text(g.registro->titulo));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, kit::text(213));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, kit::text(215));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, kit::text(535, "Save"));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, kit::text(536, "Back"));
 }
 
 int abrir(const Gemelo &g)
@@ -131,6 +132,8 @@ int guardar(const Gemelo &g, int panel, int event)
     SetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL", QString());
     SetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA", QString());
     MessagePopup("", "Password change");
+    // New passwords: protection is on again. The main window's item follows when the
+    // popup is closed (volver).
     Sin_Contrasena = 0;
     return 0;
 }

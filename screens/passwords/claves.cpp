@@ -1,20 +1,14 @@
 #include "screens/passwords/claves.h"
 
 #include "device/accessors.h"
-#include "i18n/labels.h"
 #include "link/link.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 
 namespace claves {
 
 const Registro kEquipo{211, 192, TVK_new_Brix_Escribir_Contrasena_E};
 const Registro kReles{212, 190, TVK_new_Brix_Escribir_Contrasena_R};
-
-QString texto(int n, const char *siFalta)
-{
-    const QString t = QString::fromUtf8(Label(n));
-    return t.isEmpty() ? QString::fromUtf8(siFalta) : t;
-}
 
 bool leer(const QString &escrito, int *valor)
 {
@@ -35,7 +29,7 @@ int pedir(int titulo, int pregunta, bool admitirComando)
 {
     for (;;) {
         QString respuesta;
-        if (PromptPopup(texto(titulo), texto(pregunta), &respuesta, kCifras, true) != 0)
+        if (PromptPopup(kit::text(titulo), kit::text(pregunta), &respuesta, kCifras, true) != 0)
             return -1;
         // The prompt is gone from the screen before the device writes block the window.
         ProcessSystemEvents();
@@ -65,12 +59,12 @@ bool secuencia(const Registro &r, int desbloqueo, int nueva)
 
 void avisoNoAceptada()
 {
-    MessagePopup(texto(325), texto(326));
+    MessagePopup(kit::text(325), kit::text(326));
 }
 
 void avisoNoNumero()
 {
-    MessagePopup("ERROR", texto(530, "The password must be a number from 0 to 9998."));
+    MessagePopup("ERROR", kit::text(530, "The password must be a number from 0 to 9998."));
 }
 
 } // namespace claves

@@ -24,9 +24,6 @@ struct Registro {
 extern const Registro kEquipo;
 extern const Registro kReles;
 
-// Label n, or the given English text where the label table has no such label.
-QString texto(int n, const char *siFalta = "");
-
 // A typed password: 1 to 4 decimal digits, white space around them allowed. Anything else
 // (empty, a sign, letters) is not a password and is refused.
 bool leer(const QString &escrito, int *valor);

@@ -5,10 +5,11 @@
 #include "screens/passwords/contrasena.h"
 #include "screens/passwords/passwords.h"
 
-#include "screens/kit/navigation.h"
 #include "device/accessors.h"
 #include "i18n/labels.h"
 #include "link/link.h"
+#include "screens/kit/navigation.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 #include "ui/widgets.h"
 
@@ -27,8 +28,6 @@ constexpr const char *kPanelFile = "TVK_new.uir";
 
 // What each target opens once unlocked (index 1 equipment, 2 relays).
 GuardedOpener g_destinos[3] = {};
-
-QString texto(int n) { return QString::fromUtf8(Label(n)); }
 
 // The device takes passwords 0..9998 (9999 is its password-change command, so it must never
 // be typed here): the field accepts digits up to 9998 and nothing else, shown as dots.
@@ -79,7 +78,7 @@ int escribirContrasena(int target, unsigned clave)
     return r;
 }
 
-void mensajeRechazo() { MessagePopup(texto(325), texto(326)); }
+void mensajeRechazo() { MessagePopup(kit::text(325), kit::text(326)); }
 
 // Opens what the target unlocks, hiding hidePanel. Without a screen registered for the
 // target the device is unlocked all the same and the program goes back to the window the
@@ -112,16 +111,16 @@ void contrasena_set_destino(int target, GuardedOpener open)
 
 void TVK_new_Poner_Etiquetas_Contr_Eq(int panel, char **)
 {
-    SetPanelAttribute(panel, ATTR_TITLE, texto(211));
-    SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, texto(303));
-    SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, texto(312));
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(211));
+    SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, kit::text(303));
+    SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, kit::text(312));
 }
 
 void TVK_new_Poner_Etiquetas_Contr_Rele(int panel, char **)
 {
-    SetPanelAttribute(panel, ATTR_TITLE, texto(212));
-    SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, texto(303));
-    SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, texto(311));
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(212));
+    SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, kit::text(303));
+    SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, kit::text(311));
 }
 
 int contrasena_abrir(int target, int callingPanel)
@@ -144,7 +143,7 @@ int contrasena_abrir(int target, int callingPanel)
             TVK_new_Poner_Etiquetas_Contr_Eq(p, etiqueta);
         else
             TVK_new_Poner_Etiquetas_Contr_Rele(p, etiqueta);
-        const QString cerrar = texto(498);
+        const QString cerrar = kit::text(498);
         if (!cerrar.isEmpty())
             SetCtrlAttribute(p, "CONTRASENA_SALIR", ATTR_LABEL_TEXT, cerrar);
         DisplayPanel(p);

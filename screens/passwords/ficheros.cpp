@@ -5,6 +5,7 @@
 #include "screens/passwords/claves.h"
 
 #include "device/configfile.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 
 namespace {
@@ -28,16 +29,16 @@ void TVK_New_Guardar_Conf(int, const char *, void *, int)
     const QString ruta = elegir(true);
     if (ruta.isEmpty())
         return;
-    const QString titulo = claves::texto(288);
+    const QString titulo = kit::text(288);
     switch (configfile::save(ruta)) {
     case configfile::Result::Ok:
-        MessagePopup(titulo, claves::texto(283));
+        MessagePopup(titulo, kit::text(283));
         break;
     case configfile::Result::DeviceFailed: // an existing file is left as it was
-        MessagePopup(titulo, claves::texto(284));
+        MessagePopup(titulo, kit::text(284));
         break;
     default:
-        MessagePopup(titulo, claves::texto(532, "The file could not be written.\n"
+        MessagePopup(titulo, kit::text(532, "The file could not be written.\n"
                                                 "An existing file has been left as it was.")
                                  + "\n" + ruta);
         break;
@@ -60,21 +61,21 @@ void TVK_New_Cargar_Conf(int, const char *, void *, int)
     if (ruta.isEmpty())
         return;
 
-    const QString titulo = claves::texto(287);
+    const QString titulo = kit::text(287);
     switch (configfile::load(ruta)) {
     case configfile::Result::Ok:
-        MessagePopup(titulo, claves::texto(285));
+        MessagePopup(titulo, kit::text(285));
         break;
     case configfile::Result::DeviceFailed:
-        MessagePopup(titulo, claves::texto(286));
+        MessagePopup(titulo, kit::text(286));
         break;
     case configfile::Result::NotConfig:
-        MessagePopup(titulo, claves::texto(531, "The file is not a configuration file of the "
+        MessagePopup(titulo, kit::text(531, "The file is not a configuration file of the "
                                                 "device.\nNothing has been written to the device.")
                                  + "\n" + ruta);
         break;
     case configfile::Result::FileFailed:
-        MessagePopup(titulo, claves::texto(533, "The file could not be read.\n"
+        MessagePopup(titulo, kit::text(533, "The file could not be read.\n"
                                                 "Nothing has been written to the device.")
                                  + "\n" + ruta);
         break;

@@ -17,6 +17,7 @@
 #include "screens/passwords/passwords.h"
 
 #include "screens/kit/navigation.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
 
@@ -26,7 +27,7 @@ bool guardarMarca(const char *marca)
 {
     if (store::writeString("Backup", "Perm_Contr", QString::fromLatin1(marca)))
         return true;
-    MessagePopup("ERROR", claves::texto(466));
+    MessagePopup("ERROR", kit::text(466));
     return false;
 }
 
@@ -46,7 +47,7 @@ void quitarProteccion(int menuBar)
     // the device now holds.
     const int r = claves::pedir(claves::kReles.titulo, 215);
     if (r < 0) {
-        MessagePopup(claves::texto(210), claves::texto(534,
+        MessagePopup(kit::text(210), kit::text(534,
             "Password protection is still on. The equipment password is now the "
             "unprotected-mode password; the relay password has not been changed."));
         return;
@@ -57,8 +58,7 @@ void quitarProteccion(int menuBar)
     }
     if (!guardarMarca(kMarcaSinProteccion))
         return;
-    Sin_Contrasena = 1;
-    kit::navigation().protectionChanged(menuBar); // label 468
+    kit::setProtectionOff(true, menuBar); // menu label 468
 }
 
 void restaurarProteccion(int menuBar)
@@ -75,8 +75,7 @@ void restaurarProteccion(int menuBar)
     }
     // From here on the running program is protected, whatever happens to the relays; the
     // marker changes only when both passwords are the operator's again.
-    Sin_Contrasena = 0;
-    kit::navigation().protectionChanged(menuBar); // label 467
+    kit::setProtectionOff(false, menuBar); // menu label 467
 
     const int r = claves::pedir(claves::kReles.titulo, 213, true);
     if (r < 0 || r == claves::kComandoCambio)

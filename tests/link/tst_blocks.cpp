@@ -9,8 +9,6 @@
 #include <QElapsedTimer>
 #include <cmath>
 #include <cstring>
-#include <QThread>
-#include <thread>
 
 using namespace linktest;
 
@@ -89,21 +87,12 @@ TEST_P(Blocks, DigitalInputsFirstRequestFails)
 
 TEST_P(Blocks, DigitalInputsSecondRequestFails)
 {
-    // An exception armed during the pause fails the second request: values 0..5 are
-    // updated, 6 and 7 stay as they were.
+    // An exception to the second request: values 0..5 are updated, 6 and 7 stay as they
+    // were.
     sim->setReg(100, 0x0500);
-    setTiming("DigitalInputPause", 0.5);
     float v[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-    std::thread arm([this] {
-        QElapsedTimer t;
-        t.start();
-        while (sim->requestCount() < 1 && t.elapsed() < 5000)
-            QThread::msleep(2);
-        QThread::msleep(100); // the first reply is on its way
-        sim->setFault(sim::Fault::Exception, 2);
-    });
+    sim->setFaultAfter(1, sim::Fault::Exception, 2);
     const int r = TVK_new_Brix_Leer_In_Digital(ARGS, v, LINK);
-    arm.join();
     EXPECT_EQ(r, -1);
     EXPECT_EQ(v[0], 5);
     EXPECT_EQ(v[1], 0);

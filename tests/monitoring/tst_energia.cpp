@@ -15,8 +15,6 @@ using namespace montest;
 
 namespace {
 
-QString L(int n) { return QString::fromUtf8(Label(n)); }
-
 class Energia : public MonFixture {
 protected:
     int open()
@@ -38,14 +36,6 @@ protected:
         field->setText(password);
     }
     int accept(int popup) { return commit(TQ50_reset_ener_cont, popup, "RESET_ENERGIA_ACEPTAR"); }
-    std::vector<Request> writes() const
-    {
-        std::vector<Request> out;
-        for (const Request &r : requests())
-            if (r.function == 16)
-                out.push_back(r);
-        return out;
-    }
     QStringList messages() const
     {
         QStringList out;
@@ -210,10 +200,8 @@ TEST_F(Energia, RefusedResetCommandSaysSoAndKeepsThePopupOpen)
     sim->clearRequests();
     type(popup, "1234");
     // The password is accepted, the reset command then refused.
-    store::writeString("Link", "Pause", "0.15");
     faultAfter(1, sim::Fault::Exception, 4);
     EXPECT_EQ(accept(popup), -1);
-    waitFaultArmed();
     const auto w = writes();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[1].start, 1000);

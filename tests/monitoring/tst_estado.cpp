@@ -15,8 +15,6 @@ using namespace montest;
 
 namespace {
 
-QString L(int n) { return QString::fromUtf8(Label(n)); }
-
 class Estado : public MonFixture {
 protected:
     int open()
@@ -293,9 +291,7 @@ TEST_F(Estado, FunctionSlotsTheirLedsAndFreeMarkers)
 TEST_F(Estado, AFailedReadEndsTheSnapshotSilently)
 {
     // Each of the six reads of the snapshot failing in turn: the ones before it are filled,
-    // nothing after it is asked, the live poll never starts and no message appears. The
-    // pause after each exchange gives the fault time to be armed for the next request.
-    store::writeString("Link", "Pause", "0.15");
+    // nothing after it is asked, the live poll never starts and no message appears.
     setRelay(1, 2, 3);
     sim->setReg(806, 9);
     setBytes(839, QByteArray("MODELOVERSION 1.0", 16));
@@ -329,7 +325,6 @@ TEST_F(Estado, AFailedReadEndsTheSnapshotSilently)
 
 TEST_F(Estado, AFailedRangeReadOnlyLeavesTheGaugeRanges)
 {
-    store::writeString("Link", "Pause", "0.15");
     for (int i = 0; i < 10; ++i)
         sim->setReg(153 + i, quint16(100 * i));
     const int p = open();

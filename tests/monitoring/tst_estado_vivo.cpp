@@ -194,12 +194,10 @@ TEST_F(EstadoVivo, AFailedReadFreezesTheValuesSilently)
 
     // In the middle of a tick: the second request of the digital-input read fails after
     // the potentiometers were written; the inputs keep their values, nothing further is read.
-    store::writeString("Link", "DigitalInputPause", "0.2");
     sim->setReg(100, 0x0000);
     sim->clearRequests();
     faultAfter(3, sim::Fault::Exception, 2);
     live(p);
-    waitFaultArmed();
     EXPECT_EQ(readStarts(), (std::vector<int>{143, 153, 100, 815}));
     EXPECT_NE(number(p, "ESTADO_POT_1"), pot);
     EXPECT_EQ(GetCtrlVal(p, "ESTADO_ENTRADA_1").toInt(), 1);

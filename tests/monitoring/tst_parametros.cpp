@@ -16,8 +16,6 @@ using namespace montest;
 
 namespace {
 
-QString L(int n) { return QString::fromUtf8(Label(n)); }
-
 class Parametros : public MonFixture {
 protected:
     int open()

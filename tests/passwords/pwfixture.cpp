@@ -1,23 +1,44 @@
 #include "tests/passwords/pwfixture.h"
 
-#include "app/shell.h"
 #include "i18n/labels.h"
-#include "i18n/language.h"
-#include "link/link.h"
-#include "link/report.h"
+#include "screens/kit/navigation.h"
 #include "screens/monitoring/monitoring.h"
 #include "screens/passwords/passwords.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+
+#include "ui_principal.h"
 
 #include <QAction>
-#include <QFile>
+#include <QMainWindow>
 #include <QSet>
-#include <QWidget>
-#include <cstring>
-#include <ostream>
 
 namespace pwtest {
+
+namespace {
+
+constexpr int kMainWindow = 19; // the main window's resource number
+
+QWidget *makeMainWindow()
+{
+    auto *w = new QMainWindow;
+    Ui::PanelPrincipal form;
+    form.setupUi(w);
+    return w;
+}
+
+// What the program does when the protection state changes: the main window's protection
+// item names the command that would switch it the other way.
+class ProgramNavigation : public kit::Navigation {
+public:
+    void protectionChanged(int panelOrMenuBar) override
+    {
+        SetMenuBarAttribute(GetPanelMenuBar(panelOrMenuBar), "MENU_QUITAR_CONTRASENA",
+                            ATTR_ITEM_NAME, Label(Sin_Contrasena ? 468 : 467));
+    }
+};
+ProgramNavigation g_navigation;
+
+} // namespace
 
 std::ostream &operator<<(std::ostream &os, const Write &w)
 {
@@ -54,19 +75,33 @@ QString contiguousLanguageFile(const QString &text)
     return out.join('\n');
 }
 
-void PwFixture::SetUp()
+void PwFixture::registerArea()
 {
-    testsupport::freshStore();
-    testsupport::quickLinkSettings();
-    store::writeString("Link", "ErrorPopupSeconds", "0.0");
+    ui::registerPanel(kMainWindow, "PANEL_PRINCIPAL", makeMainWindow);
+    passwords_register();
+}
 
-    ui::resetForTests();
-    tvk_register_all();
+void PwFixture::resetArea()
+{
     monitoring_reset_for_tests();
     passwords_reset_for_tests();
-    Sin_Contrasena = 0;
+}
 
-    popups = std::make_unique<testsupport::PopupRecorder>();
+testsupport::DeviceSetup PwFixture::setup() const
+{
+    testsupport::DeviceSetup s;
+    s.languageIni = contiguousLanguageFile(testsupport::shippedLanguageFile());
+    return s;
+}
+
+void PwFixture::SetUp()
+{
+    ASSERT_FALSE(testsupport::shippedLanguageFile().isEmpty()) << "language.ini beside the tests";
+    DeviceFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    kit::setNavigation(&g_navigation);
+
     popups->answer = [this](const ui::PopupRequest &r) {
         ui::PopupAnswer a;
         if (r.kind != ui::PopupKind::Prompt && r.kind != ui::PopupKind::FileSelect)
@@ -87,53 +122,16 @@ void PwFixture::SetUp()
         return a;
     };
 
-    const QString lang = testsupport::shippedLanguageFile();
-    ASSERT_FALSE(lang.isEmpty()) << "language.ini beside the tests";
-    programDir = std::make_unique<testsupport::ProgramDir>(
-        contiguousLanguageFile(lang));
-    etiqueta = Brix_AsignarIdioma();
-    ASSERT_NE(etiqueta, nullptr);
-
-    // Link failures are only recorded (the program shows them in its error popup).
-    Brix_SetLinkHost(LinkHost{[](const char *, const char *) {}, nullptr, nullptr});
-
-    sim::Options o;
-    o.moving = false;
-    sim = std::make_unique<sim::Simulator>(o);
-    const quint16 port = sim->listenTcp(sim::Framing::Mbap);
-    ASSERT_NE(port, 0);
-    Brix_Reiniciar_Enlace();
-    Puerto = 100;
-    Identidad = 1;
-    TCP_Puerto = port;
-    std::strcpy(IP, "127.0.0.1");
-    ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
-
-    principal = principal_load();
+    principal = LoadPanel(0, "TVK_new.uir", kMainWindow);
     ASSERT_GT(principal, 0);
-    panelPrincipal = principal;
-    TVK_new_Poner_Etiquetas_PRINCIPAL(principal, etiqueta);
-    principal_protection_item(principal);
+    kit::setProtectionOff(false, principal);
     DisplayPanel(principal);
-    sim->clearRequests();
 }
 
 void PwFixture::TearDown()
 {
-    m_watcher.reset();
-    Brix_Cerrar_Puerto(Puerto);
-    sim.reset();
-    popups.reset();
-    ui::resetForTests();
-    passwords_reset_for_tests();
-    monitoring_reset_for_tests();
-    Brix_SetLinkHost(LinkHost{});
-    if (etiqueta)
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
-    etiqueta = nullptr;
-    etiqueta_slots = 0;
-    programDir.reset();
-    Sin_Contrasena = 0;
+    DeviceFixture::TearDown();
+    kit::setNavigation(nullptr);
     EXPECT_EQ(unexpected, 0) << "prompts or file choosers nobody expected";
     EXPECT_TRUE(m_script.empty()) << "answers left unused: " << m_script.size();
 }
@@ -173,24 +171,13 @@ QStringList PwFixture::prompts() const
 std::vector<Write> PwFixture::writes() const
 {
     std::vector<Write> out;
-    for (const QByteArray &pdu : sim->requests()) {
-        if (quint8(pdu.at(0)) != 16)
-            continue;
+    for (const testsupport::DeviceRequest &r : DeviceFixture::writes()) {
         Write w;
-        w.start = (quint8(pdu.at(1)) << 8) | quint8(pdu.at(2));
-        for (int i = 6; i + 1 < pdu.size(); i += 2)
-            w.values.push_back((quint8(pdu.at(i)) << 8) | quint8(pdu.at(i + 1)));
+        w.start = r.start;
+        for (int i = 0; i + 1 < r.data.size(); i += 2)
+            w.values.push_back((quint8(r.data.at(i)) << 8) | quint8(r.data.at(i + 1)));
         out.push_back(w);
     }
-    return out;
-}
-
-std::vector<int> PwFixture::readStarts() const
-{
-    std::vector<int> out;
-    for (const QByteArray &pdu : sim->requests())
-        if (quint8(pdu.at(0)) == 3)
-            out.push_back((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
     return out;
 }
 
@@ -204,25 +191,6 @@ void PwFixture::menu(const char *item)
 QString PwFixture::menuText(const char *item) const
 {
     return GetMenuBarAttribute(GetPanelMenuBar(principal), item, ATTR_ITEM_NAME).toString();
-}
-
-void PwFixture::faultAfter(int n, sim::Fault f, int param)
-{
-    store::writeString("Link", "Pause", "0.05");
-    if (n == 0) {
-        sim->setFault(f, param);
-        return;
-    }
-    m_watcher = std::make_unique<Watcher>();
-    const int target = sim->requestCount() + n;
-    sim::Simulator *s = sim.get();
-    Watcher *w = m_watcher.get();
-    w->thread = std::thread([=] {
-        while (!w->stop && s->requestCount() < target)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (!w->stop)
-            s->setFault(f, param);
-    });
 }
 
 QString PwFixture::label(int n) { return QString::fromUtf8(Label(n)); }

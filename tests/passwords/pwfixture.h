@@ -1,18 +1,15 @@
 #pragma once
-// Fixture of the password and configuration-file tests: the real main window (its menus
-// trigger the commands), a frozen simulated device on loopback Modbus TCP with the link
-// opened to it, the English label table, and popups answered from a script.
-#include "sim/sim.h"
-#include "tests/support/fixtures.h"
+// Fixture of the password and configuration-file tests: the device fixture (a frozen
+// simulated device on loopback Modbus TCP, the link open, popups recorded) with the shipped
+// language file, the main window's layout with its menus wired to the password and file
+// commands, the program's relabelling of the protection item, and popups answered from a
+// script.
+#include "tests/support/device_fixture.h"
 
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <deque>
-#include <gtest/gtest.h>
-#include <memory>
-#include <string>
-#include <thread>
+#include <ostream>
 #include <vector>
 
 // Readable QStrings in failure messages.
@@ -37,10 +34,13 @@ inline constexpr const char *kCancel = "<cancel>";
 // item).
 QString contiguousLanguageFile(const QString &text);
 
-class PwFixture : public ::testing::Test {
+class PwFixture : public testsupport::DeviceFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
+    void registerArea() override;
+    void resetArea() override;
+    testsupport::DeviceSetup setup() const override;
 
     // Prompts and file choosers take their answers from this script, in order (kCancel
     // cancels; an empty text for a file chooser chooses nothing). A prompt or chooser with
@@ -54,35 +54,16 @@ protected:
     QList<ui::PopupRequest> promptRequests() const;
 
     std::vector<Write> writes() const;       // every function-16 request, in order
-    std::vector<int> readStarts() const;     // start registers of the function-3 requests
     void menu(const char *item);             // triggers a main-window menu item
     QString menuText(const char *item) const;
-
-    // Arms fault f once the device has seen n more requests; the link pauses after every
-    // exchange meanwhile, so the fault is in place before request n + 1.
-    void faultAfter(int n, sim::Fault f, int param = 0);
 
     // The label text as the program shows it.
     static QString label(int n);
 
-    std::unique_ptr<sim::Simulator> sim;
-    std::unique_ptr<testsupport::ProgramDir> programDir;
-    std::unique_ptr<testsupport::PopupRecorder> popups;
-    int principal = 0;
+    int principal = 0; // the main window
 
 private:
     std::deque<QString> m_script;
-    struct Watcher {
-        std::atomic<bool> stop{false};
-        std::thread thread;
-        ~Watcher()
-        {
-            stop = true;
-            if (thread.joinable())
-                thread.join();
-        }
-    };
-    std::unique_ptr<Watcher> m_watcher;
 };
 
 } // namespace pwtest

@@ -2,9 +2,9 @@
 // early stops, the messages, and the protection state after "back".
 #include "tests/passwords/pwfixture.h"
 
-#include "app/shell.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
+#include "screens/kit/navigation.h"
 #include "screens/monitoring/monitoring.h"
 #include "screens/passwords/cambio.h"
 #include "ui/runtime.h"
@@ -172,8 +172,7 @@ TEST_F(Cambio, TheSequenceStopsAtTheFirstWriteNotAccepted)
 
 TEST_F(Cambio, ASuccessfulChangeTurnsProtectionBackOnWhenThePopupCloses)
 {
-    Sin_Contrasena = 1;
-    principal_protection_item(principal);
+    kit::setProtectionOff(true, principal);
     ASSERT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(468));
 
     // A failed change leaves both alone.

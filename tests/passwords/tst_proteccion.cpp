@@ -2,7 +2,7 @@
 // every early stop, the marker in the settings store and the menu text.
 #include "tests/passwords/pwfixture.h"
 
-#include "app/shell.h"
+#include "screens/kit/navigation.h"
 #include "screens/passwords/passwords.h"
 #include "ui/store.h"
 
@@ -27,8 +27,7 @@ protected:
     // The program and the device as a removal leaves them.
     void unprotected()
     {
-        Sin_Contrasena = 1;
-        principal_protection_item(principal);
+        kit::setProtectionOff(true, principal);
         store::writeString("Backup", "Perm_Contr", "647");
         sim->setReg(802, U);
         sim->setReg(803, U);

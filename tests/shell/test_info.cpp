@@ -5,17 +5,13 @@
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
-#include "link/link.h"
-#include "link/report.h"
-#include "sim/sim.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/device_fixture.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QWidget>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,81 +24,36 @@ namespace {
 constexpr int kModelVersionRead = 839;
 constexpr int kModelVersionWrite = 0x20E4;
 
-class Info : public ::testing::Test {
+// The device fixture's label file names each label's section and number ("English:18");
+// its window standing for the caller is the main window, titled as the program titles it.
+class Info : public DeviceFixture {
 protected:
+    void registerArea() override { tvk_register_all(); }
+    void resetArea() override { info_reset_for_tests(); }
     void SetUp() override
     {
-        freshStore();
-        for (auto [name, v] : {std::pair{"PortTimeout", 1.0}, {"ReplyTimeout", 0.3},
-                               {"RetryTimeout", 0.3}, {"Pause", 0.0}, {"TcpPollStep", 0.005},
-                               {"MbapPolls", 60.0}, {"ConnectTimeout", 2.0}})
-            store::writeString("Link", name, QString::number(v));
-        store::writeString("Language", "Language", "2");
-        ui::resetForTests();
-        info_reset_for_tests();
-        tvk_register_all();
-        popups = std::make_unique<PopupRecorder>();
-        // Every label up to the ones this screen adds, each naming its section and number.
-        dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 560));
-        etiqueta = Brix_AsignarIdioma();
-        ASSERT_NE(etiqueta, nullptr);
-
-        LinkHost host;
-        host.showError = [](const char *, const char *) { ++linkErrors; };
-        linkErrors = 0;
-        Brix_SetLinkHost(host);
-
-        sim::Options o;
-        o.moving = false;
-        device = std::make_unique<sim::Simulator>(o);
-        const quint16 port = device->listenTcp(sim::Framing::Mbap);
-        ASSERT_NE(port, 0);
-        Brix_Reiniciar_Enlace();
-        Puerto = 100;
-        Identidad = 1;
-        TCP_Puerto = port;
-        std::strcpy(IP, "127.0.0.1");
-        ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
-
-        mainWindow = NewPanel(0, "TVK", 0, 0, 200, 300);
-        DisplayPanel(mainWindow);
-        device->clearRequests();
-    }
-    void TearDown() override
-    {
-        Brix_Cerrar_Puerto(Puerto);
-        device.reset();
-        popups.reset();
-        ui::resetForTests();
-        info_reset_for_tests();
-        Brix_SetLinkHost(LinkHost{});
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
-        etiqueta = nullptr;
-        etiqueta_slots = 0;
-        dir.reset();
+        DeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mainWindow = origin;
+        SetPanelAttribute(mainWindow, ATTR_TITLE, "TVK");
     }
 
     void setBlock(const QByteArray &bytes) // 16 bytes, high byte of each register first
     {
         for (int i = 0; i < 16; i += 2)
-            device->setReg(kModelVersionRead + i / 2,
-                           quint16(quint8(bytes.at(i)) << 8 | quint8(bytes.at(i + 1))));
+            sim->setReg(kModelVersionRead + i / 2,
+                        quint16(quint8(bytes.at(i)) << 8 | quint8(bytes.at(i + 1))));
     }
     QByteArray writtenBlock() const // the data of the last function-16 request to 0x20E4
     {
         QByteArray last;
-        for (const QByteArray &pdu : device->requests())
-            if (quint8(pdu.at(0)) == 16 && ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) == kModelVersionWrite)
-                last = pdu.mid(6);
+        for (const DeviceRequest &r : DeviceFixture::writes())
+            if (r.start == kModelVersionWrite)
+                last = r.data;
         return last;
     }
-    int writes() const
-    {
-        int n = 0;
-        for (const QByteArray &pdu : device->requests())
-            n += quint8(pdu.at(0)) == 16;
-        return n;
-    }
+    int writes() const { return int(DeviceFixture::writes().size()); }
     // Opens the version screen and runs its read tick; returns the screen's panel.
     int openVersion()
     {
@@ -113,17 +64,9 @@ protected:
         EXPECT_FALSE(GetCtrlAttribute(panelVersion, "VERSION_TIMER", ATTR_ENABLED).toBool());
         return panelVersion;
     }
-    static QString text(int panel, const char *id) { return GetCtrlVal(panel, id).toString(); }
-    static bool dimmed(int panel, const char *id)
-    {
-        return GetCtrlAttribute(panel, id, ATTR_DIMMED).toBool();
-    }
     static bool shown(int panel) { return PanelWidget(panel) && PanelWidget(panel)->isVisible(); }
 
-    static inline int linkErrors = 0;
-    std::unique_ptr<PopupRecorder> popups;
-    std::unique_ptr<ProgramDir> dir;
-    std::unique_ptr<sim::Simulator> device;
+    int linkErrors() const { return int(reportedErrors.size()); }
     int mainWindow = 0;
 };
 
@@ -138,8 +81,8 @@ void touch(const QString &path)
 
 TEST_F(Info, HelpOpensTheManualOfTheStoredLanguage)
 {
-    touch(dir->path() + "/" + kManualSpanish);
-    touch(dir->path() + "/" + kManualEnglish);
+    touch(programDir->path() + "/" + kManualSpanish);
+    touch(programDir->path() + "/" + kManualEnglish);
     QStringList opened;
     help_set_viewer([&](const QString &p) {
         opened << p;
@@ -158,14 +101,14 @@ TEST_F(Info, HelpOpensTheManualOfTheStoredLanguage)
         else
             store::remove("Language", "Language");
         TVK_New_Help(GetPanelMenuBar(mainWindow), "MENU_AYUDA_MANUAL", nullptr, mainWindow);
-        EXPECT_EQ(opened, QStringList{dir->path() + "/" + r.manual}) << (r.stored ? r.stored : "<none>");
+        EXPECT_EQ(opened, QStringList{programDir->path() + "/" + r.manual}) << (r.stored ? r.stored : "<none>");
     }
     EXPECT_TRUE(popups->seen.isEmpty());
 }
 
 TEST_F(Info, HelpTellsAMissingManualFromOneWithoutAViewer)
 {
-    touch(dir->path() + "/" + kManualEnglish); // only the English one ships here
+    touch(programDir->path() + "/" + kManualEnglish); // only the English one ships here
     int calls = 0;
     bool viewerWorks = true;
     help_set_viewer([&](const QString &) {
@@ -258,7 +201,7 @@ TEST_F(Info, VersionScreenReadsItsOwnPairSwappedLayout)
         EXPECT_EQ(text(p, "VERSION_VERSION"), r.version);
         EXPECT_EQ(text(p, "VERSION_MODELO"), r.model);
         EXPECT_FALSE(dimmed(p, "VERSION_GUARDAR"));
-        EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:552");
+        EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:611");
         EXPECT_EQ(panelOrigen, mainWindow);
         EXPECT_FALSE(shown(mainWindow));
         TVK_Terminar_Cambiar_Ver(p, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
@@ -267,7 +210,7 @@ TEST_F(Info, VersionScreenReadsItsOwnPairSwappedLayout)
     }
     // One read per opening, of the block at 839, nothing written.
     int reads = 0;
-    for (const QByteArray &pdu : device->requests())
+    for (const QByteArray &pdu : sim->requests())
         reads += quint8(pdu.at(0)) == 3 && ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) == kModelVersionRead;
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(writes(), 0);
@@ -297,7 +240,7 @@ TEST_F(Info, VersionScreenWritesTheSameLayoutWithoutConfirmation)
         EXPECT_EQ(TVK_new_cambiar_Vers(p, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), 0);
         EXPECT_TRUE(popups->seen.isEmpty()); // no confirmation
         EXPECT_EQ(writtenBlock().toHex(' '), r.wire.toHex(' ')) << r.version;
-        EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:554");
+        EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:616");
         TVK_Terminar_Cambiar_Ver(p, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
 
         // The device mirrors the write at 839: the screen reads back what it wrote.
@@ -309,30 +252,52 @@ TEST_F(Info, VersionScreenWritesTheSameLayoutWithoutConfirmation)
     EXPECT_EQ(writes(), 3);
 }
 
+TEST_F(Info, VersionScreenMarksAnEditedTextUntilItIsSaved)
+{
+    setBlock(QByteArray("1V.023-XXXXMDL001"));
+    const int p = openVersion();
+    const auto ground = [p](const char *id) {
+        return CtrlWidget(p, id)->palette().color(QPalette::Base);
+    };
+    const QColor plain = ground("VERSION_VERSION");
+    ASSERT_EQ(ground("VERSION_MODELO"), plain);
+
+    type(p, "VERSION_MODELO", "NEW1");
+    EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:614");
+    EXPECT_TRUE(CtrlWidget(p, "VERSION_MODELO")->property("edited").toBool());
+    EXPECT_NE(ground("VERSION_MODELO"), plain) << "the mark must show, not only be set";
+    EXPECT_EQ(ground("VERSION_VERSION"), plain);
+
+    EXPECT_EQ(TVK_new_cambiar_Vers(p, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:616");
+    EXPECT_EQ(ground("VERSION_MODELO"), plain);
+    TVK_Terminar_Cambiar_Ver(p, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
+}
+
 TEST_F(Info, VersionScreenRefusesToSaveWhatItNeverRead)
 {
     setBlock(QByteArray("1V.023-XXXXMDL001"));
-    device->setFault(sim::Fault::Silence, 0, true);
+    sim->setFault(sim::Fault::Silence, 0, true);
     const int p = openVersion();
     EXPECT_TRUE(dimmed(p, "VERSION_GUARDAR"));
-    EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:553");
+    EXPECT_EQ(text(p, "VERSION_ESTADO"), "English:612");
     EXPECT_TRUE(popups->seen.isEmpty()); // said in the window, not in a popup
-    device->setFault(sim::Fault::None);
-    device->clearRequests();
+    sim->setFault(sim::Fault::None);
+    sim->clearRequests();
     // Even a commit that reaches the callback writes nothing over the device's texts.
     SetCtrlVal(p, "VERSION_VERSION", "junk");
     EXPECT_EQ(TVK_new_cambiar_Vers(p, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(device->requestCount(), 0);
+    EXPECT_EQ(sim->requestCount(), 0);
     TVK_Terminar_Cambiar_Ver(p, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
 
     // Read, then the write fails: the window says so and the link reports it.
     const int q = openVersion();
     ASSERT_FALSE(dimmed(q, "VERSION_GUARDAR"));
-    device->setFault(sim::Fault::Exception, 4, true);
+    sim->setFault(sim::Fault::Exception, 4, true);
     EXPECT_EQ(TVK_new_cambiar_Vers(q, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), -1);
-    EXPECT_EQ(text(q, "VERSION_ESTADO"), "English:555");
-    EXPECT_EQ(linkErrors, 1);
-    device->setFault(sim::Fault::None);
+    EXPECT_EQ(text(q, "VERSION_ESTADO"), "English:617");
+    EXPECT_EQ(linkErrors(), 1);
+    sim->setFault(sim::Fault::None);
 }
 
 TEST_F(Info, ItsTextsShipInEveryLanguageAndFallBackToEnglish)
@@ -348,15 +313,15 @@ TEST_F(Info, ItsTextsShipInEveryLanguageAndFallBackToEnglish)
         }
     // A language file that stops before these labels: the English texts stand in.
     Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
-    dir.reset(); // its folder is forgotten when it goes
-    dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 471));
+    programDir.reset(); // its folder is forgotten when it goes
+    programDir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 471));
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);
     EXPECT_EQ(info_label(550, "Program version"), "Program version");
     EXPECT_EQ(info_label(18, "x"), "English:18");
-    device->setFault(sim::Fault::Silence, 0, true);
+    sim->setFault(sim::Fault::Silence, 0, true);
     const int p = openVersion();
-    EXPECT_TRUE(text(p, "VERSION_ESTADO").startsWith("Nothing was read"));
+    EXPECT_TRUE(text(p, "VERSION_ESTADO").startsWith("The device did not answer"));
     EXPECT_EQ(GetCtrlAttribute(p, "VERSION_GUARDAR", ATTR_LABEL_TEXT).toString(), "Save");
-    device->setFault(sim::Fault::None);
+    sim->setFault(sim::Fault::None);
 }
