@@ -96,6 +96,10 @@ DeviceScreen::DeviceScreen(int panel, const ScreenControls &controls)
 {
     if (QWidget *top = PanelWidget(panel)) {
         top->setProperty(kScreenProperty, QVariant::fromValue<QObject *>(this));
+        // A layout's controls took their style from the layout's own sheet while they were
+        // built; a sheet changed before they are polished never reaches some of them (a spin
+        // box would never show its mark). Polished first, they all take the added rules.
+        top->ensurePolished();
         top->setStyleSheet(top->styleSheet() + QString::fromLatin1(kStyle));
     }
     beginRead();

@@ -34,7 +34,8 @@ struct Screen {
 
 const Screen kScreens[] = {
     {"equipment", Which::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
-     TVK_new_Terminar_Conf_Equipo, "CONF_EQUIPO_ESTADO", "CONF_EQUIPO_GUARDAR", "CONF_EQUIPO_813", 813},
+     TVK_new_Terminar_Conf_Equipo, "CONF_EQUIPO_ESTADO", "CONF_EQUIPO_GUARDAR",
+     "CONF_EQUIPO_813", 813},
     {"analogInput", Which::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In,
      TVK_new_Terminar_In_Anal, "IN_ANAL_ORIGEN", "IN_ANAL_GUARDAR", "IN_ANAL_X1", 108},
     {"output1", Which::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out,
@@ -42,7 +43,8 @@ const Screen kScreens[] = {
     {"output2", Which::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2,
      TVK_new_Terminar_Out_Anal_2, "OUT_ANAL_ORIGEN", "OUT_ANAL_GUARDAR", "OUT_ANAL_Y3", 163 + 13},
     {"digitalInputs", Which::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
-     TVK_new_Terminar_Out_Digital, "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR", "OUT_DIGITAL_CONF_ENTRADA_1", 815},
+     TVK_new_Terminar_Out_Digital, "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR",
+     "OUT_DIGITAL_CONF_ENTRADA_1", 815},
 };
 
 QByteArray f32(float v)
@@ -130,7 +132,15 @@ protected:
     {
         return CtrlWidget(p, id)->property("edited").toBool();
     }
-    static bool shown(int p) { return PanelExists(p) && GetPanelAttribute(p, ATTR_VISIBLE).toBool(); }
+    // The colour a field's text stands on.
+    static QColor ground(int p, const char *id)
+    {
+        return CtrlWidget(p, id)->palette().color(QPalette::Base);
+    }
+    static bool shown(int p)
+    {
+        return PanelExists(p) && GetPanelAttribute(p, ATTR_VISIBLE).toBool();
+    }
     // The six points' registers from X1 on, high byte first.
     QByteArray pointBytes(int firstPoint) const
     {
@@ -162,8 +172,10 @@ TEST_F(ConfigScreens, ASaveReportsWhatTheDeviceDidWithIt)
     for (const Screen &s : kScreens) {
         SCOPED_TRACE(s.name);
         const int p = open(s.which);
+        const QColor unmarked = ground(p, s.field);
         edit(s, p);
         ASSERT_TRUE(edited(p, s.field));
+        EXPECT_NE(ground(p, s.field), unmarked) << "the mark shows";
         for (const auto &o : outcomes) {
             SCOPED_TRACE(int(o.fault));
             const quint16 before = sim->reg(s.reg);
@@ -180,6 +192,7 @@ TEST_F(ConfigScreens, ASaveReportsWhatTheDeviceDidWithIt)
             if (o.state == State::Saved) {
                 EXPECT_NE(sim->reg(s.reg), before);
                 EXPECT_FALSE(edited(p, s.field));
+                EXPECT_EQ(ground(p, s.field), unmarked);
             } else {
                 EXPECT_EQ(sim->reg(s.reg), before) << "nothing changed in the device";
                 EXPECT_TRUE(edited(p, s.field)) << "still to be saved";
@@ -263,14 +276,14 @@ TEST_F(ConfigScreens, DecimalCommaAndPointInEveryLanguage)
         Callback save, close;
         const char *status;
     } fields[] = {
-        {"analog input Y3", Which::AnalogInput, "IN_ANAL_Y3", 108, 118, 106, TVK_new_Guardar_Anal_In,
-         TVK_new_Terminar_In_Anal, "IN_ANAL_ORIGEN"},
+        {"analog input Y3", Which::AnalogInput, "IN_ANAL_Y3", 108, 118, 106,
+         TVK_new_Guardar_Anal_In, TVK_new_Terminar_In_Anal, "IN_ANAL_ORIGEN"},
         {"output 1 Y1", Which::Output1, "OUT_ANAL_Y1", 127, 129, 124, TVK_new_Guardar_Anal_Out,
          TVK_new_Terminar_Out_Anal, "OUT_ANAL_ORIGEN"},
         {"output 2 X3", Which::Output2, "OUT_ANAL_X3", 166, 174, 163, TVK_new_Guardar_Anal_Out_2,
          TVK_new_Terminar_Out_Anal_2, "OUT_ANAL_ORIGEN"},
     };
-    // Points that no decimal text of fewer than nine digits holds exactly.
+    // Floats whose shortest text is long or special: tiny, huge, beyond 24 bits, minus zero.
     const std::array<float, 6> points{0.1f, -1e-7f, 3.4028235e38f, 16777216.0f,
                                       1.17549435e-38f, -0.0f};
     for (const auto &lang : languages) {
