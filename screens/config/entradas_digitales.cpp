@@ -1,28 +1,34 @@
 // Digital inputs screen: the state and pulse count of both inputs as they were when the
 // screen opened (read once per opening), and the configuration byte of each input
 // (register 815: input 1 in the high byte, input 2 in the low byte).
+#include "screens/config/common.h"
 #include "screens/config/in_out.h"
-#include "screens/config/io_comun.h"
 
 #include "device/accessors.h"
 #include "i18n/labels.h"
+#include "screens/kit/device_screen.h"
+#include "screens/kit/image.h"
+#include "screens/kit/link_args.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 
 int panelOutDigital = 0;
 int panelOutDigitalOrigen = 0;
 
 namespace {
-constexpr io::Pantalla kPantalla{"OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR"};
+constexpr kit::ScreenControls kControls{"OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR"};
 }
 
 void TVK_new_Poner_Etiquetas_Out_Digital(int panel, char **)
 {
-    SetPanelAttribute(panel, ATTR_TITLE, io::texto(59));
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(59));
     for (const char *c : {"OUT_DIGITAL_ENTRADA_1", "OUT_DIGITAL_ENTRADA_2"})
-        SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, io::texto(300));
+        SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, kit::text(300));
     for (const char *c : {"OUT_DIGITAL_PULSOS_1", "OUT_DIGITAL_PULSOS_2"})
-        SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, io::texto(72));
-    io::etiquetarPantalla(panel, kPantalla, "OUT_DIGITAL_CERRAR");
+        SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, kit::text(72));
+    config::labelSaveAndClose(panel, kControls.save, "OUT_DIGITAL_CERRAR");
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
+        s->relabel();
 }
 
 int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
@@ -30,15 +36,17 @@ int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
     if (event != EVENT_COMMIT)
         return 0;
     // The layout's read timer is running from the moment the panel is loaded.
-    const int p = LoadPanel(0, io::kPanelFile, PANEL_OUT_DIGITAL);
+    const int p = LoadPanel(0, config::kPanelFile, PANEL_OUT_DIGITAL);
     if (p < 0)
         return 0;
     panelOutDigitalOrigen = panel;
     panelOutDigital = p;
     HidePanel(panel);
+    auto *screen = new kit::DeviceScreen(p, kControls);
     TVK_new_Poner_Etiquetas_Out_Digital(p, etiqueta);
-    io::prepararPantalla(p, kPantalla, {"OUT_DIGITAL_CONF_ENTRADA_1", "OUT_DIGITAL_CONF_ENTRADA_2"},
-                         {});
+    // The states and counts are shown, not edited: only the two configuration bytes are.
+    screen->trackField("OUT_DIGITAL_CONF_ENTRADA_1");
+    screen->trackField("OUT_DIGITAL_CONF_ENTRADA_2");
     DisplayPanel(p);
     return 0;
 }
@@ -50,21 +58,26 @@ int TVK_new_Timeloop_Out_digital(int panel, const char *, int event, void *, int
     // Once per opening: nothing starts this timer again.
     ResetTimer(panel, "OUT_DIGITAL_TIMER");
     SetCtrlAttribute(panel, "OUT_DIGITAL_TIMER", ATTR_ENABLED, false);
+    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
+    if (screen)
+        screen->beginRead();
 
     // Two requests with a pause between them; when the second fails the first one's values
     // are not shown either, so the screen never mixes a state with no configuration.
     float v[8] = {};
-    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, v, IO_LINK) != 1) {
-        io::lecturaFallida(panel, kPantalla);
+    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, v, DEVICE_LINK) != 1) {
+        if (screen)
+            screen->endRead(kit::ReadOutcome::Failed);
         return 0;
     }
-    SetCtrlVal(panel, "OUT_DIGITAL_ENTRADA_1", io::entero(v[0]));
-    SetCtrlVal(panel, "OUT_DIGITAL_ENTRADA_2", io::entero(v[1]));
-    SetCtrlVal(panel, "OUT_DIGITAL_PULSOS_1", io::entero(v[4]));
-    SetCtrlVal(panel, "OUT_DIGITAL_PULSOS_2", io::entero(v[5]));
-    SetCtrlVal(panel, "OUT_DIGITAL_CONF_ENTRADA_1", io::entero(v[6]));
-    SetCtrlVal(panel, "OUT_DIGITAL_CONF_ENTRADA_2", io::entero(v[7]));
-    io::lecturaHecha(panel, kPantalla);
+    SetCtrlVal(panel, "OUT_DIGITAL_ENTRADA_1", kit::toInteger(v[0]));
+    SetCtrlVal(panel, "OUT_DIGITAL_ENTRADA_2", kit::toInteger(v[1]));
+    SetCtrlVal(panel, "OUT_DIGITAL_PULSOS_1", kit::toInteger(v[4]));
+    SetCtrlVal(panel, "OUT_DIGITAL_PULSOS_2", kit::toInteger(v[5]));
+    SetCtrlVal(panel, "OUT_DIGITAL_CONF_ENTRADA_1", kit::toInteger(v[6]));
+    SetCtrlVal(panel, "OUT_DIGITAL_CONF_ENTRADA_2", kit::toInteger(v[7]));
+    if (screen)
+        screen->endRead(kit::ReadOutcome::Complete);
     return 0;
 }
 
@@ -72,20 +85,23 @@ int TVK_new_Guardar_Out_Digital(int panel, const char *, int event, void *, int,
 {
     if (event != EVENT_COMMIT)
         return 0;
-    if (!io::leido(panel))
-        return 0; // nothing read from the device: nothing of it is written back
-    if (!io::confirmarGuardar())
+    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
+    // Nothing read from the device: nothing of it is written back.
+    if (!screen || !screen->confirmSave())
         return 0;
-    unsigned char imagen[2] = {io::bajo8(io::valorEntero(panel, "OUT_DIGITAL_CONF_ENTRADA_1")),
-                               io::bajo8(io::valorEntero(panel, "OUT_DIGITAL_CONF_ENTRADA_2"))};
-    const int r = TVK_new_Brix_Escribir_In_Digital(Puerto, Identidad, imagen, IO_LINK);
-    io::guardadoHecho(panel, kPantalla, r == 1);
+    unsigned char image[2] = {kit::low8(config::integerOf(panel, "OUT_DIGITAL_CONF_ENTRADA_1")),
+                              kit::low8(config::integerOf(panel, "OUT_DIGITAL_CONF_ENTRADA_2"))};
+    screen->beginSave();
+    const int r = TVK_new_Brix_Escribir_In_Digital(Puerto, Identidad, image, DEVICE_LINK);
+    screen->endSave(kit::writeOutcome(r));
     return 0;
 }
 
-int TVK_new_Terminar_Out_Digital(int, const char *, int event, void *, int, int)
+int TVK_new_Terminar_Out_Digital(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
+        return 0;
+    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
         return 0;
     DiscardPanel(panelOutDigital);
     panelOutDigital = 0;

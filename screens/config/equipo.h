@@ -5,10 +5,11 @@
 // target 1). The address, format and baud rate here are the device's own link settings;
 // the PC's link settings are never touched.
 //
-// The screen says where its values come from in its status line: not read yet, read from
-// the device, edited (the changed fields are marked until saved), saved, or not readable.
-// Until a read has succeeded the fields hold no device values and saving is off; opening
-// the screen again reads again.
+// The screen says in its state line where its values come from: being read, read from the
+// device, edited (the changed fields are marked until saved), saved, refused by the device,
+// not answered, or not readable. Until a read has succeeded the fields hold no device values
+// and saving is off; opening the screen again reads again. Closing with unsaved edits asks
+// first.
 
 inline constexpr int PANEL_CONF_EQUIPO = 7;
 

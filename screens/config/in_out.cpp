@@ -1,10 +1,11 @@
 // Inputs-and-outputs hub: four buttons for the analog input, the two analog outputs and the
 // digital inputs. It also registers the panels and callbacks of those screens.
+#include "screens/config/common.h"
 #include "screens/config/config.h"
 #include "screens/config/in_out.h"
-#include "screens/config/io_comun.h"
 
 #include "i18n/labels.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 
 #include "ui_entrada_analogica.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Both analog outputs use one layout; the second one's panel carries its own name and calls
 // the output-2 entry points (the same callback names with "_2" appended).
-QWidget *makeSalida2()
+QWidget *makeOutput2()
 {
     QWidget *w = ui::makePanel<Ui::PanelOutAnal>();
     w->setObjectName("PANEL_OUT_ANAL_2");
@@ -35,21 +36,21 @@ QWidget *makeSalida2()
 
 void TVK_new_Poner_Etiquetas_In_Out(int panel, char **)
 {
-    SetPanelAttribute(panel, ATTR_TITLE, io::texto(159));
-    SetCtrlAttribute(panel, "IN_OUT_ENTRADA_ANAL", ATTR_LABEL_TEXT, io::texto(158));
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(159));
+    SetCtrlAttribute(panel, "IN_OUT_ENTRADA_ANAL", ATTR_LABEL_TEXT, kit::text(158));
     SetCtrlAttribute(panel, "IN_OUT_SALIDA_ANAL_1", ATTR_LABEL_TEXT,
-                     QString("%1 1").arg(io::texto(60)));
+                     QString("%1 1").arg(kit::text(60)));
     SetCtrlAttribute(panel, "IN_OUT_SALIDA_ANAL_2", ATTR_LABEL_TEXT,
-                     QString("%1 2").arg(io::texto(60)));
-    SetCtrlAttribute(panel, "IN_OUT_DIGITAL", ATTR_LABEL_TEXT, io::texto(59));
-    SetCtrlAttribute(panel, "IN_OUT_CERRAR", ATTR_LABEL_TEXT, io::texto(449, "Exit"));
+                     QString("%1 2").arg(kit::text(60)));
+    SetCtrlAttribute(panel, "IN_OUT_DIGITAL", ATTR_LABEL_TEXT, kit::text(59));
+    SetCtrlAttribute(panel, "IN_OUT_CERRAR", ATTR_LABEL_TEXT, kit::text(449, "Exit"));
 }
 
 int TVK_new_IN_OUT(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, io::kPanelFile, PANEL_IN_OUT);
+    const int p = LoadPanel(0, config::kPanelFile, PANEL_IN_OUT);
     if (p < 0)
         return 0; // the calling window stays as it is
     panelInOutOrigen = panel;
@@ -75,7 +76,7 @@ void io_register()
     ui::registerPanel(PANEL_IN_ANAL, "PANEL_IN_ANAL", ui::makePanel<Ui::PanelInAnal>);
     ui::registerPanel(PANEL_IN_OUT, "PANEL_IN_OUT", ui::makePanel<Ui::PanelInOut>);
     ui::registerPanel(PANEL_OUT_ANAL, "PANEL_OUT_ANAL", ui::makePanel<Ui::PanelOutAnal>);
-    ui::registerPanel(PANEL_OUT_ANAL_2, "PANEL_OUT_ANAL_2", makeSalida2);
+    ui::registerPanel(PANEL_OUT_ANAL_2, "PANEL_OUT_ANAL_2", makeOutput2);
     ui::registerPanel(PANEL_OUT_DIGITAL, "PANEL_OUT_DIGITAL", ui::makePanel<Ui::PanelOutDigital>);
     ui::registerPanelLabeller(PANEL_IN_ANAL, TVK_new_Poner_Etiquetas_In_anal);
     ui::registerPanelLabeller(PANEL_IN_OUT, TVK_new_Poner_Etiquetas_In_Out);

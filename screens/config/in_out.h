@@ -5,9 +5,11 @@
 // while it is open and shows it again when closed.
 //
 // Every configuration screen reads the device once per opening and says in its own window
-// where its values come from (being read, read, could not be read, edited, saved). Its save
-// button stays dimmed until that read has succeeded, so a screen that could not read the
-// device never writes the panel's own initial values over the device's configuration.
+// where its values come from (being read, read, could not be read, edited, saved, refused,
+// not answered). Its save button stays dimmed until that read has succeeded, so a screen
+// that could not read the device never writes the panel's own initial values over the
+// device's configuration; closing it with unsaved edits asks first. Real numbers are typed
+// with the chosen language's decimal separator or the point.
 
 // Panel resource numbers.
 inline constexpr int PANEL_IN_ANAL = 12;

@@ -2,9 +2,9 @@
 // unlock without it while protection is off.
 #include "tests/config/equipofixture.h"
 
-#include "app/shell.h"
 #include "device/accessors.h"
 #include "link/link.h"
+#include "screens/kit/navigation.h"
 #include "screens/config/equipo.h"
 #include "screens/passwords/contrasena.h"
 #include "ui/runtime.h"

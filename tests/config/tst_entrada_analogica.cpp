@@ -8,6 +8,7 @@
 #include "ui/store.h"
 #include "ui/widgets.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <array>
@@ -61,7 +62,7 @@ TEST_F(EntradaAnalogica, ShowsTheDeviceValuesAndTheStoredUnit)
     setInput(0, 20, 1, {4, 0, 12, 5, 20, 10.5f}, 7.25f);
     const int p = open(false);
     EXPECT_TRUE(dimmed(p, "IN_ANAL_GUARDAR")) << "nothing read yet";
-    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Reading the configuration from the device...");
+    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::Reading));
     EXPECT_TRUE(timer(p, "IN_ANAL_TIMER"));
 
     tick(TVK_new_Timeloop_In_anal, p, "IN_ANAL_TIMER");
@@ -76,7 +77,7 @@ TEST_F(EntradaAnalogica, ShowsTheDeviceValuesAndTheStoredUnit)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(text(p, kPuntos[i]), shown[i]) << kPuntos[i];
     EXPECT_FALSE(dimmed(p, "IN_ANAL_GUARDAR"));
-    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Values read from the device.");
+    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::Read));
     EXPECT_FALSE(timer(p, "IN_ANAL_TIMER"));
     EXPECT_TRUE(timer(p, "IN_ANAL_TIMER_VALOR"));
     EXPECT_EQ(GetPanelAttribute(p, ATTR_TITLE).toString(), "Analog input");
@@ -161,7 +162,7 @@ TEST_F(EntradaAnalogica, SaveWritesTheTwentyEightBytesAndTheUnit)
     type(p, "IN_ANAL_Y3", "-2.5e3");
     type(p, "IN_ANAL_UNIDAD", "°C");
     EXPECT_TRUE(edited(p, "IN_ANAL_Y3"));
-    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Changed on screen, not yet saved to the device.");
+    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::Edited));
 
     sim->clearRequests();
     commit(TVK_new_Guardar_Anal_In, p, "IN_ANAL_GUARDAR");
@@ -182,7 +183,7 @@ TEST_F(EntradaAnalogica, SaveWritesTheTwentyEightBytesAndTheUnit)
     QString unit;
     EXPECT_TRUE(store::readString("Backup", "Unit", &unit)) << "saving creates the value";
     EXPECT_EQ(unit, "°C");
-    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Saved to the device.");
+    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::Saved));
     EXPECT_FALSE(edited(p, "IN_ANAL_Y3"));
 }
 
@@ -236,7 +237,7 @@ TEST_F(EntradaAnalogica, SilentDeviceAtTheReadLeavesNothingToSave)
     silent();
     const int p = open();
     EXPECT_EQ(text(p, "IN_ANAL_UNIDAD"), "bar") << "the unit is this PC's";
-    EXPECT_TRUE(text(p, "IN_ANAL_ORIGEN").startsWith("The configuration could not be read"));
+    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::ReadFailed));
     EXPECT_TRUE(dimmed(p, "IN_ANAL_GUARDAR"));
     EXPECT_EQ(text(p, "IN_ANAL_X1"), "") << "no value is shown as if read";
     EXPECT_FALSE(timer(p, "IN_ANAL_TIMER"));
@@ -265,7 +266,7 @@ TEST_F(EntradaAnalogica, SilentDeviceAtTheSaveSaysSoInTheWindow)
     type(p, "IN_ANAL_X1", "5");
     silent();
     commit(TVK_new_Guardar_Anal_In, p);
-    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Saving failed: the device did not take the changes.");
+    EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::SaveUnreachable));
     EXPECT_TRUE(edited(p, "IN_ANAL_X1"));
     EXPECT_EQ(text(p, "IN_ANAL_X1"), "5");
     healthy();
@@ -278,13 +279,14 @@ TEST_F(EntradaAnalogica, FieldWithoutANumberStopsTheSave)
     const int p = open();
     for (const char *bad : {"1e39", "", "12abc", "nan"}) {
         SCOPED_TRACE(bad);
-        SetCtrlVal(p, "IN_ANAL_Y2", QString(bad));
+        // Y2 is dimmed in mode 0 (typing does not reach it) and is saved all the same.
+        qobject_cast<QLineEdit *>(CtrlWidget(p, "IN_ANAL_Y2"))->setText(QString(bad));
         sim->clearRequests();
         commit(TVK_new_Guardar_Anal_In, p);
         EXPECT_TRUE(requests().empty());
         EXPECT_TRUE(popups->seen.isEmpty());
-        EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), "Not saved: a field holds no valid number.");
-        EXPECT_TRUE(CtrlWidget(p, "IN_ANAL_Y2")->property("invalido").toBool());
+        EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), saysNoNumberIn("IN_ANAL_Y2"));
+        EXPECT_TRUE(invalid(p, "IN_ANAL_Y2"));
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(EntradasDigitales, ReadsOncePerOpeningAndShowsBothInputs)
     EXPECT_EQ(text(p, "OUT_DIGITAL_PULSOS_2"), "-42");
     EXPECT_EQ(number(p, "OUT_DIGITAL_CONF_ENTRADA_1"), 3);
     EXPECT_EQ(number(p, "OUT_DIGITAL_CONF_ENTRADA_2"), 250);
-    EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), "Values read from the device.");
+    EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), says(kit::State::Read));
     EXPECT_FALSE(dimmed(p, "OUT_DIGITAL_GUARDAR"));
     EXPECT_EQ(GetPanelAttribute(p, ATTR_TITLE).toString(), "Digital inputs");
 
@@ -103,12 +103,12 @@ TEST_F(EntradasDigitales, OperatorEditIsMarkedUntilSaved)
     QTest::keyClicks(spin, "9");
     EXPECT_TRUE(edited(p, "OUT_DIGITAL_CONF_ENTRADA_2"));
     EXPECT_FALSE(edited(p, "OUT_DIGITAL_CONF_ENTRADA_1"));
-    EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), "Changed on screen, not yet saved to the device.");
+    EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), says(kit::State::Edited));
     QTest::mouseClick(qobject_cast<QPushButton *>(CtrlWidget(p, "OUT_DIGITAL_GUARDAR")),
                       Qt::LeftButton);
     EXPECT_EQ(sim->reg(815), 0x0109);
     EXPECT_FALSE(edited(p, "OUT_DIGITAL_CONF_ENTRADA_2"));
-    EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), "Saved to the device.");
+    EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), says(kit::State::Saved));
 }
 
 TEST_F(EntradasDigitales, CancelledSaveWritesNothing)
@@ -134,12 +134,10 @@ TEST_F(EntradasDigitales, FailedReadLeavesNothingToSave)
         if (failAt == 0) {
             silent();
         } else {
-            store::writeString("Link", "DigitalInputPause", "0.3");
-            faultAfter(1, sim::Fault::Silence); // register 815 goes unanswered
+            faultAfter(1, sim::Fault::Silence, 0, true); // register 815 goes unanswered
         }
         const int p = open();
-        EXPECT_TRUE(
-            text(p, "OUT_DIGITAL_ORIGEN").startsWith("The configuration could not be read"));
+        EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"), says(kit::State::ReadFailed));
         EXPECT_TRUE(dimmed(p, "OUT_DIGITAL_GUARDAR"));
         EXPECT_EQ(text(p, "OUT_DIGITAL_PULSOS_1"), "");
         EXPECT_NE(number(p, "OUT_DIGITAL_CONF_ENTRADA_1"), 4);
@@ -154,7 +152,6 @@ TEST_F(EntradasDigitales, FailedReadLeavesNothingToSave)
         EXPECT_TRUE(popups->seen.isEmpty());
         EXPECT_EQ(sim->reg(815), 0x0404);
         commit(TVK_new_Terminar_Out_Digital, p);
-        store::writeString("Link", "DigitalInputPause", "0");
     }
 }
 
@@ -166,7 +163,7 @@ TEST_F(EntradasDigitales, SilentDeviceAtTheSaveSaysSoInTheWindow)
     silent();
     commit(TVK_new_Guardar_Out_Digital, p);
     EXPECT_EQ(text(p, "OUT_DIGITAL_ORIGEN"),
-              "Saving failed: the device did not take the changes.");
+              says(kit::State::SaveUnreachable));
     healthy();
     EXPECT_EQ(sim->reg(815), 0x0101);
 }

@@ -48,16 +48,7 @@ protected:
     }
     void read(int p) { tick(TVK_new_Timeloop_Conf_Equipo, p, "CONF_EQUIPO_TIMER"); }
     int save(int p) { return commit(TVK_new_Guardar_Conf_Equipo, p, "CONF_EQUIPO_GUARDAR"); }
-    static QString origen(int p)
-    {
-        QWidget *w = CtrlWidget(p, "CONF_EQUIPO_ESTADO");
-        return w ? w->property("origen").toString() : QString();
-    }
     static QString status(int p) { return GetCtrlVal(p, "CONF_EQUIPO_ESTADO").toString(); }
-    static bool dimmed(int p, const char *id)
-    {
-        return GetCtrlAttribute(p, id, ATTR_DIMMED).toBool();
-    }
     static bool edited(int p, const char *id)
     {
         return CtrlWidget(p, id)->property("edited").toBool();
@@ -76,7 +67,7 @@ protected:
 TEST_F(Equipo, FieldsShowTheBlockAsRead)
 {
     const int p = open();
-    EXPECT_EQ(origen(p), "sin_leer");
+    EXPECT_EQ(status(p), says(kit::State::Reading));
     EXPECT_TRUE(dimmed(p, "CONF_EQUIPO_GUARDAR"));
     read(p);
     EXPECT_FALSE(timerOn(p, "CONF_EQUIPO_TIMER"));
@@ -115,7 +106,7 @@ TEST_F(Equipo, FieldsShowTheBlockAsRead)
     EXPECT_EQ(GetPanelAttribute(p, ATTR_TITLE).toString(), L(1));
     EXPECT_EQ(GetCtrlVal(p, "CONF_EQUIPO_TEXTO_299").toString(), L(299));
     EXPECT_EQ(GetCtrlVal(p, "CONF_EQUIPO_TEXTO_298").toString(), L(298));
-    EXPECT_EQ(origen(p), "leido");
+    EXPECT_EQ(status(p), says(kit::State::Read));
     EXPECT_FALSE(status(p).isEmpty());
     EXPECT_FALSE(dimmed(p, "CONF_EQUIPO_GUARDAR"));
 }
@@ -245,7 +236,7 @@ TEST_F(Equipo, SaveWritesTheExactImage)
         EXPECT_EQ(r[0].count, 11);
         EXPECT_EQ(r[0].data.toHex().toUpper(), QByteArray(c.hex));
         EXPECT_EQ(regBytes(804, 11).toHex().toUpper(), QByteArray(c.hex));
-        EXPECT_EQ(origen(p), "guardado");
+        EXPECT_EQ(status(p), says(kit::State::Saved));
         for (const auto &[id, v] : c.set)
             EXPECT_EQ(GetCtrlVal(p, id).toString(), v.toString()) << id;
     }
@@ -293,7 +284,7 @@ TEST_F(Equipo, SilentDeviceAtTheReadWritesNothing)
     read(p);
     sim->setFault(sim::Fault::None);
     EXPECT_FALSE(timerOn(p, "CONF_EQUIPO_TIMER"));
-    EXPECT_EQ(origen(p), "fallo_lectura");
+    EXPECT_EQ(status(p), says(kit::State::ReadFailed));
     EXPECT_FALSE(status(p).isEmpty());
     EXPECT_TRUE(dimmed(p, "CONF_EQUIPO_GUARDAR"));
     EXPECT_TRUE(dimmed(p, "CONF_EQUIPO_808"));
@@ -309,7 +300,7 @@ TEST_F(Equipo, SilentDeviceAtTheReadWritesNothing)
     EXPECT_TRUE(visible(origin));
     const int again = open();
     read(again);
-    EXPECT_EQ(origen(again), "leido");
+    EXPECT_EQ(status(again), says(kit::State::Read));
     EXPECT_EQ(GetCtrlVal(again, "CONF_EQUIPO_810").toInt(), 123456);
     EXPECT_FALSE(dimmed(again, "CONF_EQUIPO_GUARDAR"));
 }
@@ -325,7 +316,7 @@ TEST_F(Equipo, EditsStayMarkedUntilTheDeviceTakesThem)
     EXPECT_TRUE(edited(p, "CONF_EQUIPO_813"));
     EXPECT_TRUE(edited(p, "CONF_EQUIPO_813_LABEL")) << "its caption stands out too";
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_812"));
-    EXPECT_EQ(origen(p), "editado");
+    EXPECT_EQ(status(p), says(kit::State::Edited));
     qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_EQUIPO_MODO"))->setCurrentIndex(0);
     EXPECT_TRUE(edited(p, "CONF_EQUIPO_MODO"));
 
@@ -337,7 +328,7 @@ TEST_F(Equipo, EditsStayMarkedUntilTheDeviceTakesThem)
     EXPECT_EQ(writes().size(), 1u);
     EXPECT_TRUE(reads().empty());
     EXPECT_EQ(sim->reg(813), 5) << "nothing changed in the device";
-    EXPECT_EQ(origen(p), "fallo_escritura");
+    EXPECT_EQ(status(p), says(kit::State::SaveUnreachable));
     EXPECT_TRUE(edited(p, "CONF_EQUIPO_813"));
     EXPECT_EQ(GetCtrlVal(p, "CONF_EQUIPO_813").toInt(), 25);
     EXPECT_TRUE(visible(p));
@@ -346,7 +337,7 @@ TEST_F(Equipo, EditsStayMarkedUntilTheDeviceTakesThem)
     EXPECT_EQ(save(p), 0);
     EXPECT_EQ(sim->reg(813), 25);
     EXPECT_EQ(sim->reg(805), 0x0600);
-    EXPECT_EQ(origen(p), "guardado");
+    EXPECT_EQ(status(p), says(kit::State::Saved));
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_813"));
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_MODO"));
     EXPECT_FALSE(edited(p, "CONF_EQUIPO_813_LABEL"));

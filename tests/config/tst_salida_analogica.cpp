@@ -119,7 +119,7 @@ TEST_P(SalidaAnalogica, ShowsTheDeviceValues)
     const char *shown[6] = {"0", "4", "10", "12", "20", "20"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(text(p, kPuntos[i]), shown[i]) << kPuntos[i];
-    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), "Values read from the device.");
+    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), says(kit::State::Read));
     EXPECT_FALSE(dimmed(p, "OUT_ANAL_GUARDAR"));
     EXPECT_FALSE(on(p, "OUT_ANAL_TIMER"));
     EXPECT_TRUE(on(p, "OUT_ANAL_TIMER_GRAFICO"));
@@ -315,7 +315,7 @@ TEST_P(SalidaAnalogica, SaveWritesTheThirtyFourBytes)
     EXPECT_EQ(hex(writes()[0].data), hex(expected));
     EXPECT_EQ(hex(regBytes(o().base, 17)), hex(expected));
     EXPECT_EQ(hex(regBytes(o().other, 17)), hex(otherBefore)) << "the other output untouched";
-    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), "Saved to the device.");
+    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), says(kit::State::Saved));
 }
 
 TEST_P(SalidaAnalogica, UneditedValuesGoBackUnchangedAndImagesTruncate)
@@ -363,7 +363,7 @@ TEST_P(SalidaAnalogica, SilentDeviceAtTheReadLeavesNothingToSave)
     set(Config{});
     silent();
     const int p = open();
-    EXPECT_TRUE(text(p, "OUT_ANAL_ORIGEN").startsWith("The configuration could not be read"));
+    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), says(kit::State::ReadFailed));
     EXPECT_TRUE(dimmed(p, "OUT_ANAL_GUARDAR"));
     EXPECT_EQ(text(p, "OUT_ANAL_X3"), "");
     for (const char *t : {"OUT_ANAL_TIMER", "OUT_ANAL_TIMER_GRAFICO", "OUT_ANAL_TIMER_VALOR"})
@@ -389,7 +389,7 @@ TEST_P(SalidaAnalogica, SilentDeviceAtTheSaveSaysSoInTheWindow)
     type(p, "OUT_ANAL_Y3", "10");
     silent();
     commit(o().save, p);
-    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), "Saving failed: the device did not take the changes.");
+    EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), says(kit::State::SaveUnreachable));
     EXPECT_TRUE(edited(p, "OUT_ANAL_Y3"));
     healthy();
     EXPECT_EQ(sim->f32(o().base + 13), 20.0f);
