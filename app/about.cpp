@@ -21,7 +21,7 @@ void TVK_new_Poner_Etiquetas_INFO(int panel, char **)
 
 void TVK_new_Visualiza_Pantalla_Info()
 {
-    const int p = LoadPanel(0, "TVK_new.uir", PANEL_INFO);
+    const int p = LoadPanel(0, kPanelFile, PANEL_INFO);
     if (p < 0)
         return;
     panelInfo = p;

@@ -136,7 +136,7 @@ void finder_window_open(int, const char *, void *, int panel)
         MessagePopup(L(590).remove(QStringLiteral("…")), L(605));
         return;
     }
-    const int p = LoadPanel(0, "TVK_new.uir", PANEL_FINDER);
+    const int p = LoadPanel(0, kPanelFile, PANEL_FINDER);
     if (p < 0)
         return;
     finderPanel = p;

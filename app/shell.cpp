@@ -127,7 +127,7 @@ ProgramNavigation g_navigation;
 // A main window ready for use: choices filled, light attached (labels are set apart).
 int principal_load()
 {
-    const int panel = LoadPanel(0, PANEL_FILE, PANEL_PRINCIPAL);
+    const int panel = LoadPanel(0, kPanelFile, PANEL_PRINCIPAL);
     if (panel < 0)
         return panel;
     principal_fill_link_choices(panel);

@@ -2,7 +2,6 @@
 #include "screens/kit/navigation.h" // Sin_Contrasena, panelLlamante
 // The program's shell: start-up, the main window and its labelling, quitting.
 
-inline constexpr const char *PANEL_FILE = "TVK_new.uir";
 inline constexpr int PANEL_PRINCIPAL = 19;
 
 extern int panelPrincipal;                     // the main window in use

@@ -277,7 +277,7 @@ void traffic_window_open(int, const char *, void *, int)
         }
         return;
     }
-    const int panel = LoadPanel(0, "TVK_new.uir", PANEL_TRAFFIC);
+    const int panel = LoadPanel(0, kPanelFile, PANEL_TRAFFIC);
     if (panel < 0)
         return;
     trafficPanel = panel;

@@ -84,7 +84,7 @@ int TVK_cambiar_Version(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, "TVK_new.uir", PANEL_VERSION);
+    const int p = LoadPanel(0, kPanelFile, PANEL_VERSION);
     if (p < 0)
         return 0; // the calling window stays as it is
     panelOrigen = panel;

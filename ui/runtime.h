@@ -70,6 +70,8 @@ enum UiAttr {
 // Loads panel `resource` (the file argument names the panel file and is kept for the
 // callers' sake); parent 0 = a top-level window, else a window of that panel. Returns a
 // handle > 0, or negative.
+// The panel file every LoadPanel names (the layouts are compiled into the program).
+inline constexpr const char *kPanelFile = "TVK_new.uir";
 int LoadPanel(int parent, const char *file, int resource);
 // An empty dialog window of that fixed size, built at run time (controls: NewCtrl).
 int NewPanel(int parent, const QString &title, int top, int left, int height, int width);

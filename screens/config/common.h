@@ -1,11 +1,9 @@
 #pragma once
-// What the configuration screens share beyond the screen kit: the panel file, the integer a
+// What the configuration screens share beyond the screen kit: the integer a
 // control holds, the single-precision value of a number field, and the captions of the
 // inputs-and-outputs screens' save and close buttons.
 
 namespace config {
-
-inline constexpr const char *kPanelFile = "TVK_new.uir";
 
 // The integer a control holds, truncated toward zero (0 while it holds nothing).
 long long integerOf(int panel, const char *ctrl);

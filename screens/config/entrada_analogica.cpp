@@ -65,7 +65,7 @@ int TVK_new_Anal_Input(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, config::kPanelFile, PANEL_IN_ANAL);
+    const int p = LoadPanel(0, kPanelFile, PANEL_IN_ANAL);
     if (p < 0)
         return 0;
     panelInAnalOrigen = panel;

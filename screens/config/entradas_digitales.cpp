@@ -36,7 +36,7 @@ int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
     if (event != EVENT_COMMIT)
         return 0;
     // The layout's read timer is running from the moment the panel is loaded.
-    const int p = LoadPanel(0, config::kPanelFile, PANEL_OUT_DIGITAL);
+    const int p = LoadPanel(0, kPanelFile, PANEL_OUT_DIGITAL);
     if (p < 0)
         return 0;
     panelOutDigitalOrigen = panel;

@@ -86,7 +86,7 @@ void TVK_new_Poner_Etiquetas_Conf_Eq(int panel, char **)
 
 int equipo_abrir(int hidePanel)
 {
-    const int p = LoadPanel(0, config::kPanelFile, PANEL_CONF_EQUIPO);
+    const int p = LoadPanel(0, kPanelFile, PANEL_CONF_EQUIPO);
     if (p < 0)
         return -1;
     if (panelConfEquipo > 0 && panelConfEquipo != p)

@@ -50,7 +50,7 @@ int TVK_new_IN_OUT(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, config::kPanelFile, PANEL_IN_OUT);
+    const int p = LoadPanel(0, kPanelFile, PANEL_IN_OUT);
     if (p < 0)
         return 0; // the calling window stays as it is
     panelInOutOrigen = panel;

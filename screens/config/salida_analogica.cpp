@@ -155,7 +155,7 @@ int typeRule(int panel)
 
 int openScreen(const Output &o, int opener)
 {
-    const int p = LoadPanel(0, config::kPanelFile, o.resource);
+    const int p = LoadPanel(0, kPanelFile, o.resource);
     if (p < 0)
         return 0;
     *o.opener = opener;

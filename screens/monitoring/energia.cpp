@@ -49,7 +49,7 @@ int TVK_new_Energia(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, mon::kPanelFile, PANEL_ENERGIA);
+    const int p = LoadPanel(0, kPanelFile, PANEL_ENERGIA);
     if (p < 0)
         return 0;
     panelOrigen = panel;
@@ -98,7 +98,7 @@ int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)
         return 0;
     if (panelResetEnergia > 0)
         cerrarReset(panelResetEnergia);
-    panelResetEnergia = LoadPanel(panel, mon::kPanelFile, PANEL_RESET_ENERGIA);
+    panelResetEnergia = LoadPanel(panel, kPanelFile, PANEL_RESET_ENERGIA);
     if (panelResetEnergia < 0) {
         panelResetEnergia = 0;
         return 0;

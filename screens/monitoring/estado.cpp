@@ -231,7 +231,7 @@ int TVK_new_Estado(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, mon::kPanelFile, PANEL_ESTADO);
+    const int p = LoadPanel(0, kPanelFile, PANEL_ESTADO);
     if (p < 0)
         return 0; // the calling window stays as it is
     panelOrigen = panel;

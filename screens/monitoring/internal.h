@@ -9,16 +9,8 @@
 #include <QString>
 #include <cmath>
 
-// The potentiometer relay screen (screens/relays) still names the link settings, the label
-// texts and the integer conversion this way; the monitoring screens use the kit's names.
-#define MON_LINK DEVICE_LINK
-
 namespace mon {
 
-inline constexpr const char *kPanelFile = "TVK_new.uir";
-
-inline long long entero(float v) { return kit::toInteger(v); }
-inline QString etiquetaTexto(int n) { return kit::text(n); }
 
 // The low byte of a value converted to an unsigned integer.
 inline unsigned byteBajo(float v) { return static_cast<unsigned>(kit::toInteger(v)) & 0xFFu; }

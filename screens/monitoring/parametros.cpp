@@ -51,7 +51,7 @@ int TVK_parametros_red(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, mon::kPanelFile, PANEL_PARAMETROS);
+    const int p = LoadPanel(0, kPanelFile, PANEL_PARAMETROS);
     if (p < 0)
         return 0;
     panelOrigen = panel;

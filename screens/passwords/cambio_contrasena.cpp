@@ -20,7 +20,6 @@ int panelCambioContrasena = 0;
 
 namespace {
 
-constexpr const char *kPanelFile = "TVK_new.uir";
 
 struct Gemelo {
     int recurso;

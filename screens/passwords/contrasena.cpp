@@ -24,7 +24,6 @@ int panelContrasena = 0;
 
 namespace {
 
-constexpr const char *kPanelFile = "TVK_new.uir";
 
 // What each target opens once unlocked (index 1 equipment, 2 relays).
 GuardedOpener g_destinos[3] = {};

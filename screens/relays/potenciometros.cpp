@@ -167,7 +167,7 @@ int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, "TVK_new.uir", PANEL_CONF_POT);
+    const int p = LoadPanel(0, kPanelFile, PANEL_CONF_POT);
     if (p < 0)
         return 0; // the hub stays on screen
     panelConfReles1 = panel;

@@ -198,7 +198,7 @@ int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, reles::kPanelFile, PANEL_CONF_RELES);
+    const int p = LoadPanel(0, kPanelFile, PANEL_CONF_RELES);
     if (p < 0)
         return 0; // the hub stays as it is
     panelConfReles1 = panel;

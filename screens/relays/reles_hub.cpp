@@ -39,7 +39,7 @@ int TVK_new_Conf_Reles(int panel, const char *, int event, void *, int, int)
 
 int reles_abrir_hub(int hidePanel)
 {
-    const int p = LoadPanel(0, reles::kPanelFile, PANEL_CONF_RELES_1);
+    const int p = LoadPanel(0, kPanelFile, PANEL_CONF_RELES_1);
     if (p < 0)
         return -1;
     panelConfReles1 = p;

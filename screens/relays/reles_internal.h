@@ -10,7 +10,6 @@
 
 namespace reles {
 
-inline constexpr const char *kPanelFile = "TVK_new.uir";
 
 // A label of this screen's own, with the English text shown while a language file written
 // before it does not provide it (kit::text(etiqueta, reserva)).

@@ -11,10 +11,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -560,26 +558,16 @@ TEST_F(Cli, BackupAndRestoreFailures)
     EXPECT_TRUE(r.err.contains("relay password failed")) << r.err.toStdString();
     EXPECT_EQ(sim->requestCount(), 2);
 
-    // A range the device does not take: the fault is armed once both passwords are in (the
-    // link pauses after each exchange meanwhile); the ranges after it are not sent.
-    writeSettings(0.1);
+    // A range the device does not take: the fault is armed inside the device to hit the
+    // second range (after both passwords and the first range); the ranges after it are not sent.
     sim->clearRequests();
-    std::atomic<bool> stop{false};
-    std::thread armer([&] {
-        while (!stop && sim->requestCount() < 3)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (!stop)
-            sim->setFault(sim::Fault::Exception, 4);
-    });
+    sim->setFaultAfter(3, sim::Fault::Exception, 4);
     r = run(rtu() + QStringList{"restore", file, "--equipment-password", "1234",
                                 "--relay-password", "5678"});
-    stop = true;
-    armer.join();
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("restore: writing registers 124..140 failed")) << r.err.toStdString();
     EXPECT_EQ(sim->requestCount(), 4);
-    writeSettings(0);
     sim->setFault(sim::Fault::Exception, 2, true);
 
     // A failed backup over an existing file leaves it as it was.

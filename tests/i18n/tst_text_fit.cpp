@@ -163,7 +163,7 @@ TEST(TextFit, EveryPanelInEveryLanguage)
             if (labellers.isEmpty())
                 labellers.append(nullptr); // shown with the layout's own texts
             for (ui::PanelLabeller label : labellers) {
-                const int p = LoadPanel(0, PANEL_FILE, resource);
+                const int p = LoadPanel(0, kPanelFile, resource);
                 ASSERT_GT(p, 0) << resource;
                 if (label)
                     label(p, etiqueta);

@@ -109,12 +109,14 @@ TEST(FrameLog, PasswordsMasked)
         bool reply;
         const char *text;
     } rows[] = {
-        // write of the equipment password 1234 (04 d2): value masked, CRC shown
+        // write of the equipment password 1234 (04 d2): value masked, and its CRC, which
+        // only one password would give
         {"0110032200010204d2", "0110032200010204d2aabb", 0, false,
-         "01 10 03 22 00 01 02 ** ** aa bb"},
-        // write 800..804 covers both password registers
-        {"0110032000050a", "0110032000050a00010002000300040005", 0, false,
-         "01 10 03 20 00 05 0a 00 01 00 02 ** ** ** ** 00 05"},
+         "01 10 03 22 00 01 02 ** ** ** **"},
+        // write 800..804 covers both password registers (the last two bytes of an RTU frame
+        // count as its CRC)
+        {"0110032000050a", "0110032000050a00010002000300040005aabb", 0, false,
+         "01 10 03 20 00 05 0a 00 01 00 02 ** ** ** ** 00 05 ** **"},
         // read of the passwords: reply data masked (Modbus TCP, header kept)
         {"010303220002", "000700000007010304162e04d2", 6, true,
          "00 07 00 00 00 07 01 03 04 ** ** ** **"},

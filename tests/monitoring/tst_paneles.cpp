@@ -72,7 +72,7 @@ TEST_F(Paneles, ControlKindsAndWiring)
         {PANEL_RESET_ENERGIA, "RESET_ENERGIA_CANCELAR", "TQ50_Terminar_Contrasena_Ener"},
     };
     for (const Bound &b : bound) {
-        const int p = LoadPanel(0, "TVK_new.uir", b.resource);
+        const int p = LoadPanel(0, kPanelFile, b.resource);
         ASSERT_GT(p, 0) << b.resource;
         QWidget *w = CtrlWidget(p, b.ctrl);
         ASSERT_NE(w, nullptr) << b.ctrl;
@@ -86,12 +86,12 @@ TEST_F(Paneles, ControlKindsAndWiring)
                                                     {PANEL_ENERGIA, "ENERGIA_SALIR"},
                                                     {PANEL_RESET_ENERGIA, "RESET_ENERGIA_CANCELAR"}};
     for (const auto &[resource, close] : closers) {
-        const int p = LoadPanel(0, "TVK_new.uir", resource);
+        const int p = LoadPanel(0, kPanelFile, resource);
         EXPECT_EQ(PanelWidget(p)->property("closeControl").toString(), close);
         DiscardPanel(p);
     }
 
-    const int p = LoadPanel(0, "TVK_new.uir", PANEL_ESTADO);
+    const int p = LoadPanel(0, kPanelFile, PANEL_ESTADO);
     auto *tabs = qobject_cast<QTabWidget *>(CtrlWidget(p, "ESTADO_SALIDAS"));
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->count(), 2);
@@ -112,7 +112,7 @@ TEST_F(Paneles, ControlKindsAndWiring)
     EXPECT_NE(qobject_cast<TvkLed *>(CtrlWidget(p, "ESTADO_R2_F3_ESTADO")), nullptr);
     DiscardPanel(p);
 
-    const int r = LoadPanel(0, "TVK_new.uir", PANEL_RESET_ENERGIA);
+    const int r = LoadPanel(0, kPanelFile, PANEL_RESET_ENERGIA);
     auto *pw = qobject_cast<QLineEdit *>(CtrlWidget(r, "RESET_ENERGIA_CONTRASENA"));
     ASSERT_NE(pw, nullptr);
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password); // masked already in the layout

@@ -122,7 +122,7 @@ void PwFixture::SetUp()
         return a;
     };
 
-    principal = LoadPanel(0, "TVK_new.uir", kMainWindow);
+    principal = LoadPanel(0, kPanelFile, kMainWindow);
     ASSERT_GT(principal, 0);
     kit::setProtectionOff(false, principal);
     DisplayPanel(principal);

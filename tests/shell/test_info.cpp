@@ -115,8 +115,8 @@ TEST_F(Info, HelpTellsAMissingManualFromOneWithoutAViewer)
         ++calls;
         return viewerWorks;
     });
-    const QString spanish = QDir::toNativeSeparators(dir->path() + "/" + kManualSpanish);
-    const QString english = QDir::toNativeSeparators(dir->path() + "/" + kManualEnglish);
+    const QString spanish = QDir::toNativeSeparators(programDir->path() + "/" + kManualSpanish);
+    const QString english = QDir::toNativeSeparators(programDir->path() + "/" + kManualEnglish);
 
     // Missing, no address set: the popup says where the manuals are installed.
     store::writeString("Language", "Language", "1");

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(Runtime, TimersTickOnlyWhileEnabledAndWhileTheirPanelExists)
 {
-    const int p = LoadPanel(0, "TVK_new.uir", kTestPanel);
+    const int p = LoadPanel(0, kPanelFile, kTestPanel);
     ASSERT_GT(p, 0);
     waitUntil([] { return false; }, 60);
     EXPECT_EQ(g_ticks, 0); // loaded disabled
@@ -85,7 +85,7 @@ TEST_F(Runtime, TimersTickOnlyWhileEnabledAndWhileTheirPanelExists)
 
 TEST_F(Runtime, ValuesAreShownAsTheyAreNeverClampedOrMisplaced)
 {
-    const int p = LoadPanel(0, "TVK_new.uir", kTestPanel);
+    const int p = LoadPanel(0, kPanelFile, kTestPanel);
     SetCtrlVal(p, "TEST_NUM", 250.9); // beyond the layout's range: shown, truncated
     EXPECT_EQ(GetCtrlVal(p, "TEST_NUM").toInt(), 250);
     SetCtrlVal(p, "TEST_NUM", -3.7);
@@ -186,7 +186,7 @@ TEST_F(Runtime, DialogsTakeEnterAndEscapeScreensDoNot)
     EXPECT_EQ(g_pressed, QStringList{"D_ONLY"});
 
     // A screen is no dialog: Escape does not close it, Enter presses nothing.
-    const int screen = LoadPanel(0, "TVK_new.uir", kTestPanel);
+    const int screen = LoadPanel(0, kPanelFile, kTestPanel);
     auto *close = new QPushButton("Exit", PanelWidget(screen));
     close->setObjectName("TEST_EXIT");
     InstallCtrlCallback(screen, "TEST_EXIT", onPress, nullptr);
