@@ -1,7 +1,7 @@
 #include "app/error_popup.h"
 
+#include "link/timing.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -10,7 +10,7 @@ namespace {
 bool g_okPressed = false;
 }
 
-double error_popup_seconds() { return store::readNumber("Link", "ErrorPopupSeconds", 2.0); }
+double error_popup_seconds() { return linktiming::errorPopupSeconds(); }
 
 int valida_error_COM(int, const char *, int event, void *, int, int)
 {

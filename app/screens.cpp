@@ -35,6 +35,8 @@ void tvk_after_start(int panel)
         return;
     sim::Options o;
     o.imagePath = QFileInfo(store::filePath()).dir().filePath("demo-device.txt");
+    // It serves this program alone: a connection left idle on the main window stays open.
+    o.idleTimeoutMs = 0;
     g_demoDevice = std::make_unique<sim::Simulator>(o);
     const quint16 port = g_demoDevice->listenTcp(sim::Framing::Mbap);
     if (!port) {

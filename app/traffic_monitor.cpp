@@ -3,6 +3,7 @@
 #include "i18n/labels.h"
 #include "link/engine.h"
 #include "link/exchange_text.h"
+#include "ui/file_io.h"
 #include "ui/runtime.h"
 
 #include "ui_traffic.h"
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
 #include <deque>
@@ -322,9 +322,8 @@ int traffic_window_save(int, const char *, int event, void *, int, int)
     if (FileSelectPopupEx(QDir::homePath(), "*.txt", "*.txt;*.csv", label(570, "Traffic monitor"),
                           true, &path) <= 0 || path.isEmpty())
         return 0;
-    QSaveFile f(path);
     const bool csv = path.endsWith(".csv", Qt::CaseInsensitive);
-    if (!f.open(QIODevice::WriteOnly) || f.write(traffic_text(csv)) < 0 || !f.commit())
+    if (!fileio::saveFile(path, traffic_text(csv)))
         MessagePopup(label(570, "Traffic monitor"),
                      QString("%1\n%2").arg(label(589, "The file could not be written"), path));
     return 0;

@@ -11,6 +11,7 @@
 #include "link/observer.h"
 #include "link/ports.h"
 #include "link/report.h"
+#include "link/tcp_framing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,7 @@ const char kUsageHead[] =
     "usage: tvk-cli LINK [--id N] [--equipment-password N|-] [--relay-password N|-] COMMAND [ARGS]\n"
     "  LINK, exactly one of:\n"
     "    --tcp HOST:PORT     TCP link; Modbus TCP framing when PORT is 502, RTU frames with CRC otherwise\n"
+    "                        (tvk-sim --tcp HOST:PORT answers by the same rule)\n"
     "    --mbap              with --tcp: Modbus TCP framing whatever the port (as port number 100 does)\n"
     "    --serial DEVICE     serial link on DEVICE (/dev/ttyUSB0, /dev/pts/7, COM3), with\n"
     "                        --baud N (default 9600) and --format 0..3 (character format code, default 0:\n"
@@ -204,6 +206,17 @@ QString engineFailure(const QString &what)
     // The engine keeps the code: the range commands' replies are not in the shared buffer.
     if (Brix_Ultimo_Resultado == -3 && Brix_Codigo_Excepcion >= 0)
         s += QStringLiteral(", exception code %1").arg(Brix_Codigo_Excepcion);
+    // A reply in the other TCP framing, or none at all: which framing to try.
+    const OtherFraming other = lastOtherFraming();
+    if (other != OtherFraming::None)
+        s += QStringLiteral("; %1 (%2)").arg(QString::fromUtf8(otherFramingText(other)),
+                                             other == OtherFraming::ModbusTcp
+                                                 ? QStringLiteral("add --mbap")
+                                                 : QStringLiteral("leave out --mbap; port 502 always speaks Modbus TCP"));
+    else if (Brix_Ultimo_Resultado == -4 && Puerto >= 99)
+        s += QStringLiteral("; a device that speaks the other framing may not answer at all "
+                            "(this link: %1; Modbus TCP on port 502 or with --mbap, RTU frames otherwise)")
+                 .arg(Puerto == 100 || tcpPortSpeaksModbusTcp(TCP_Puerto) ? "Modbus TCP" : "RTU frames");
     return s;
 }
 
@@ -233,12 +246,22 @@ bool setSource(PasswordSource *src, int kind, const QString &text)
     return true;
 }
 
-// A line of standard input, at most 64 characters read.
-QString stdinLine()
+// A line of standard input of at most 64 characters (its line end not counted). A longer
+// one is not cut (the rest would be taken for the next line): *tooLong is set and nothing
+// more than its first 65 characters is read.
+QString stdinLine(bool *tooLong)
 {
-    char line[66] = {};
-    if (!std::fgets(line, sizeof line, stdin))
-        return {};
+    constexpr int kMax = 64;
+    QByteArray line;
+    int c;
+    while ((c = std::getc(stdin)) != EOF && c != '\n') {
+        line += char(c);
+        if (line.size() > kMax + 1) // room for a CR before the line feed
+            break;
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    *tooLong = line.size() > kMax;
     return QString::fromLocal8Bit(line).trimmed();
 }
 
@@ -261,9 +284,13 @@ bool resolvePassword(const PasswordSource &src, int *out, QString *why)
         }
         text = qEnvironmentVariable(src.text.toLocal8Bit().constData()).trimmed();
         break;
-    case PasswordSource::Stdin:
-        text = stdinLine();
+    case PasswordSource::Stdin: {
+        bool tooLong = false;
+        text = stdinLine(&tooLong);
+        if (tooLong)
+            text.clear(); // refused below as not a number
         break;
+    }
     }
     bool ok = false;
     const int v = text.toInt(&ok, 10);

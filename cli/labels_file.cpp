@@ -5,8 +5,10 @@
 
 bool cliLoadLabels(const QString &path, const QString &name, int fallback)
 {
+    // Only the one section is decoded: the other languages' items are skipped unread.
     IniFile ini;
-    if (!ini.read(path))
+    if (!ini.read(path, nullptr,
+                  [&](int number, const QString &section) { return section == name || number == fallback; }))
         return false;
     const IniSection *chosen = nullptr;
     for (const IniSection &s : ini.sections)

@@ -3,9 +3,7 @@
 #include "device/accessors.h"
 #include "device/registers.h"
 #include "link/link.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "ui/file_io.h"
 
 namespace configfile {
 namespace {
@@ -146,39 +144,27 @@ int writeDevice(const Image &image, int *failedRange)
 
 Result save(const QString &path, QString *why, int *failedRange)
 {
-    // The temporary file is made first, so a folder we cannot write to is found before the
-    // device is read; the old file is only replaced by commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        say(why, file.errorString());
+    // The target and the temporary file are checked first, so a folder we cannot write to
+    // (or a FIFO or device given as the file) is found before the device is read; the old
+    // file is only replaced by commit(), once every byte is safely written.
+    fileio::CheckedSave file(path);
+    if (!file.open(why))
         return Result::FileFailed;
-    }
     Image image{};
     if (readDevice(&image, failedRange) != 1) {
-        file.cancelWriting();
+        file.cancel();
         say(why, QStringLiteral("the device did not answer a read of its configuration"));
         return Result::DeviceFailed;
     }
-    const QByteArray text = format(image);
-    if (file.write(text) != text.size() || !file.commit()) {
-        say(why, file.errorString());
-        return Result::FileFailed;
-    }
-    return Result::Ok;
+    file.write(format(image));
+    return file.commit(why) ? Result::Ok : Result::FileFailed;
 }
 
 Result readFile(const QString &path, Image *image, QString *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        say(why, file.errorString());
+    QByteArray text;
+    if (!fileio::readRegularFile(path, kMaxFileBytes, &text, why))
         return Result::FileFailed;
-    }
-    const QByteArray text = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        say(why, file.errorString());
-        return Result::FileFailed;
-    }
     return parse(text, image, why) ? Result::Ok : Result::NotConfig;
 }
 

@@ -43,15 +43,19 @@ int writeDevice(const Image &image, int *failedRange = nullptr);
 enum class Result {
     Ok,
     DeviceFailed, // a range could not be read or written (failedRange tells which)
-    FileFailed,   // the file could not be created, written, opened or read
+    FileFailed,   // the file could not be created, written, opened or read, or the path
+                  // names something that is not a regular file (a FIFO, a device, a folder)
     NotConfig,    // the file is not a configuration file; nothing was written
 };
 
 // Save: reads every range and only then replaces the file at path, through a temporary file
-// beside it. A failed read or write leaves an existing file exactly as it was.
+// beside it (ui/file_io.h: every byte written, flushed and synced before the old file is
+// replaced). A failed read or write (a full disk, a file-size limit) leaves an existing file
+// exactly as it was; a path that is not a regular file is refused before the device is read.
 Result save(const QString &path, QString *why = nullptr, int *failedRange = nullptr);
 
-// Reads and parses a file (at most kMaxFileBytes), without touching the device.
+// Reads and parses a regular file (at most kMaxFileBytes + 1 bytes are read; a FIFO or a
+// device is refused, never waited on), without touching the device.
 Result readFile(const QString &path, Image *image, QString *why = nullptr);
 
 // Load: readFile, then writeDevice. The passwords must have been given before.

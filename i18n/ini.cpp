@@ -1,6 +1,7 @@
 #include "i18n/ini.h"
 
-#include <QFile>
+#include "ui/file_io.h"
+
 #include <cstring>
 #include <new>
 #include <QStringDecoder>
@@ -62,29 +63,27 @@ QString iniDecodeEscapes(QStringView raw)
     return out;
 }
 
-bool IniFile::read(const QString &path, QString *error)
+bool IniFile::read(const QString &path, QString *error, const SectionFilter &keep)
 {
     sections.clear();
     m_names.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    // At most the limit and one byte more is read, whatever the file claims to be: a link
+    // to /dev/zero or a FIFO is refused, never read until memory or patience runs out.
+    QByteArray bytes;
+    if (!fileio::readRegularFile(path, kMaxFileBytes, &bytes, error))
         return false;
-    }
-    if (f.size() > kMaxFileBytes) {
+    if (bytes.size() > kMaxFileBytes) {
         if (error)
             *error = QStringLiteral("file too large");
         return false;
     }
-    const QByteArray bytes = f.readAll();
     QStringDecoder dec(QStringDecoder::Utf8);
     QString text = dec(bytes);
     // Older language files were written in a Windows code page: read them as Latin-1
     // rather than showing replacement characters.
     if (dec.hasError())
         text = QString::fromLatin1(bytes);
-    parse(text);
+    parse(text, keep);
     return true;
 }
 
@@ -96,12 +95,13 @@ void IniSection::add(const QString &key, const QString &value)
     items.append({key, value});
 }
 
-void IniFile::parse(const QString &text)
+void IniFile::parse(const QString &text, const SectionFilter &keep)
 {
     sections.clear();
     m_names.clear();
     // Views into the text: one pass, no copy of a line that is not kept.
     const QStringView all(text);
+    bool keeping = true; // the items of the current section are kept
     for (qsizetype at = 0; at <= all.size();) {
         qsizetype nl = all.indexOf(QLatin1Char('\n'), at);
         if (nl < 0)
@@ -120,10 +120,13 @@ void IniFile::parse(const QString &text)
                 section.name = t.sliced(1, end - 1).trimmed().toString();
                 if (!m_names.contains(section.name))
                     m_names.insert(section.name, int(sections.size()));
+                keeping = !keep || keep(int(sections.size()) + 1, section.name);
                 sections.append(std::move(section));
             }
             continue;
         }
+        if (!keeping)
+            continue;
         const qsizetype eq = t.indexOf(u'=');
         if (eq <= 0 || sections.isEmpty())
             continue;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 struct IniSection {
     QString name;
@@ -17,8 +18,13 @@ struct IniSection {
 
 struct IniFile {
     QList<IniSection> sections;
-    bool read(const QString &path, QString *error = nullptr);
-    void parse(const QString &text);
+    // Which sections keep their items (number 1-based in file order, name); the others keep
+    // only their name and place. Empty: every section is kept whole.
+    using SectionFilter = std::function<bool(int number, const QString &name)>;
+    // Reads a regular file of at most 8 MB (a FIFO, a device or a larger file is refused
+    // with the reason in *error, and nothing beyond the limit is ever read).
+    bool read(const QString &path, QString *error = nullptr, const SectionFilter &keep = {});
+    void parse(const QString &text, const SectionFilter &keep = {});
     int sectionCount() const { return int(sections.size()); }
     // 1-based, as the language numbers are; null when out of range.
     const IniSection *section(int number) const;

@@ -7,6 +7,7 @@
 #include "link/link.h"
 #include "link/observer.h"
 #include "link/report.h"
+#include "link/tcp_framing.h"
 #include "link/timing.h"
 
 #include <QDateTime>
@@ -23,6 +24,8 @@ int Brix_Longitud_Respuesta = 0;
 int Brix_Codigo_Excepcion = -1;
 
 namespace {
+
+OtherFraming g_otherFraming = OtherFraming::None;
 
 constexpr int kReplyRoom = 302; // 304-byte reply buffers keep two bytes for the CRC check
 
@@ -265,7 +268,26 @@ const LinkPath &pathFor(int port, int tcpPort)
 {
     if (port < 99)
         return kSerial;
-    return (tcpPort == 502 || port == 100) ? kMbap : kRtuTcp;
+    return (tcpPortSpeaksModbusTcp(tcpPort) || port == 100) ? kMbap : kRtuTcp;
+}
+
+// After a TCP reply that failed its checks: whether what arrived is a whole reply in the
+// framing this link does not speak. Bytes already waiting in the socket are taken first (a
+// reply that does not fit the framing may have been judged on its first bytes).
+void lookForOtherFraming(const LinkPath &path, const Exchange &ex)
+{
+    if (!path.tcp)
+        return;
+    if (QTcpSocket *s = Brix_Socket_TCP(); s && TCP_Bytes_Rx < kTcpFrameMax) {
+        s->waitForReadyRead(0);
+        if (s->bytesAvailable() > 0)
+            Brix_TCP_Cliente(TCP_handle, TCP_DATAREADY, 0, nullptr);
+    }
+    if (path.header && looksLikeRtuReply(ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx))
+        g_otherFraming = OtherFraming::Rtu;
+    else if (!path.header && !Brix_CRC_Correcto(TCP_Buffer_Rx, TCP_Bytes_Rx)
+             && looksLikeMbapReply(ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx))
+        g_otherFraming = OtherFraming::ModbusTcp;
 }
 
 // --- the sequence ---------------------------------------------------------------------
@@ -287,6 +309,10 @@ void report(bool on, const LinkPath &path, const Exchange &ex, int label, const 
         std::snprintf(message, sizeof message, format, Label(label), ex.address, ex.tcpPort);
     else
         std::snprintf(message, sizeof message, format, Label(label), "", ex.port);
+    if (g_otherFraming != OtherFraming::None) {
+        const size_t used = std::strlen(message);
+        std::snprintf(message + used, sizeof message - used, "\n%s", otherFramingText(g_otherFraming));
+    }
     Brix_Visualiza_mensaje_de_error(title, message);
 }
 
@@ -324,6 +350,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
 {
     Brix_Semaforo(ICON_IDLE);
     Brix_Codigo_Excepcion = -1;
+    g_otherFraming = OtherFraming::None;
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
     if (link_exchange_observer) {
@@ -406,6 +433,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
         return finish(ex.status, ex);
     case Rx::Short:
     case Rx::Foreign:
+        lookForOtherFraming(path, ex);
         report(reporting, path, ex, 25, "%s\n(%s:%i)");
         failureBlink();
         return finish(-2, ex);
@@ -424,6 +452,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     // path: a reply that does not answer this request never passes as values.
     if ((path.trailer && !Brix_CRC_Correcto(reply, ex.replyLength))
         || !Brix_Respuesta_Coincide(request, reply, ex.replyLength - path.trailer)) {
+        lookForOtherFraming(path, ex);
         report(reporting, path, ex, 25, "%s\n(%s:%i)");
         failureBlink();
         return finish(-2, ex);
@@ -431,6 +460,21 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     linktiming::delay(linktiming::pause());
     Brix_Semaforo(ICON_IDLE);
     return finish(1, ex);
+}
+
+OtherFraming lastOtherFraming() { return g_otherFraming; }
+
+const char *otherFramingText(OtherFraming f)
+{
+    switch (f) {
+    case OtherFraming::ModbusTcp:
+        return "the reply is a Modbus TCP frame: the device seems to speak Modbus TCP";
+    case OtherFraming::Rtu:
+        return "the reply is an RTU frame with CRC: the device seems to speak RTU frames over TCP";
+    case OtherFraming::None:
+        break;
+    }
+    return "";
 }
 
 const char *Brix_Texto_Resultado(int code)

@@ -15,7 +15,8 @@
 // header), with two spare bytes (304 bytes in every caller). expectedLength is the
 // caller's bookkeeping only (the length comes from the reply). reportErrors 1 passes named
 // failures to Brix_Visualiza_mensaje_de_error. telephone is not used. port < 99: serial;
-// >= 99: TCP, Modbus TCP framing when tcpPort is 502 or port is 100, RTU frames otherwise.
+// >= 99: TCP, Modbus TCP framing when tcpPort is 502 or port is 100, RTU frames otherwise
+// (link/tcp_framing.h).
 //
 // Results:
 //   1   a valid reply (CRC correct on RTU paths, not an exception, matching the request)
@@ -41,3 +42,11 @@ extern int Brix_Codigo_Excepcion;
 
 // A short English description of an engine result, for logs and tvk-cli.
 const char *Brix_Texto_Resultado(int code);
+
+// When the last exchange failed on a TCP link because its reply came whole in the framing the
+// link does not speak (a Modbus TCP reply to RTU frames, or an RTU frame with a correct CRC
+// to Modbus TCP): the framing the device seems to speak. The -2 failure's message carries
+// otherFramingText() on a line of its own.
+enum class OtherFraming { None, ModbusTcp, Rtu };
+OtherFraming lastOtherFraming();
+const char *otherFramingText(OtherFraming f); // English; "" for None

@@ -97,3 +97,18 @@ bool Brix_Respuesta_Coincide(const unsigned char *request, const unsigned char *
         return true;
     }
 }
+
+bool looksLikeMbapReply(const unsigned char *request, const unsigned char *bytes, int length)
+{
+    if (length < 8 || bytes[2] != 0 || bytes[3] != 0)
+        return false;
+    const int rest = (bytes[4] << 8) | bytes[5];
+    return rest >= 2 && 6 + rest == length && (bytes[7] & 0x7F) == request[1];
+}
+
+bool looksLikeRtuReply(const unsigned char *request, const unsigned char *bytes, int length)
+{
+    return length >= 5 && Brix_Rtu_Longitud(bytes, length) == length
+           && Brix_CRC_Correcto(bytes, length) && bytes[0] == request[0]
+           && (bytes[1] & 0x7F) == request[1];
+}

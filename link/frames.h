@@ -45,3 +45,13 @@ int Brix_Mbap_Longitud(const unsigned char *reply, int have, int maxFrame = 260)
 // count echoed. Other functions: same function only.
 bool Brix_Respuesta_Coincide(const unsigned char *request, const unsigned char *reply,
                              int replyLength);
+
+// The two TCP framings told apart by a reply's bytes, for a link whose device answers in the
+// framing the link does not speak. request: the request in RTU form without CRC (address,
+// function, ...); bytes: everything that arrived, length bytes.
+// A whole Modbus TCP reply to this request's function: protocol id 0, the header's length
+// field counting exactly the bytes after it, function (exception bit aside) echoed.
+bool looksLikeMbapReply(const unsigned char *request, const unsigned char *bytes, int length);
+// A whole RTU reply: its length (Brix_Rtu_Longitud) is exactly what arrived, its CRC is
+// correct, and the address and function (exception bit aside) are the request's.
+bool looksLikeRtuReply(const unsigned char *request, const unsigned char *bytes, int length);

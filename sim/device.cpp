@@ -1,9 +1,8 @@
 #include "sim/device.h"
 
 #include "sim/regmap.h"
+#include "ui/file_io.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
@@ -500,33 +499,33 @@ QByteArray Device::writeLocked(const QByteArray &pdu, bool *wrote)
 //   # tvk-sim register image
 //   802 1234
 //   804 1
-bool Device::saveImage(const QString &path) const
+bool Device::saveImage(const QString &path, QString *why) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
-    out << "# tvk-sim register image: \"address value\" per line, decimal\n";
+    QByteArray text = "# tvk-sim register image: \"address value\" per line, decimal\n";
     {
         QMutexLocker lock(&m_mutex);
         for (const Block &b : registerMap()) {
             if (b.start == reg::EnergyReset)
                 continue;
             for (int a = b.start; a < b.start + b.count; ++a)
-                out << a << ' ' << m_regs[a] << '\n';
+                text += QByteArray::number(a) + ' ' + QByteArray::number(m_regs[a]) + '\n';
         }
     }
-    out.flush();
-    return f.commit();
+    return fileio::saveFile(path, text, why);
 }
 
-bool Device::loadImage(const QString &path)
+bool Device::loadImage(const QString &path, QString *why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (!fileio::readRegularFile(path, kMaxImageBytes, &bytes, why))
         return false;
+    if (bytes.size() > kMaxImageBytes) {
+        if (why)
+            *why = QStringLiteral("larger than %1 bytes").arg(kMaxImageBytes);
+        return false;
+    }
     std::vector<std::pair<int, quint16>> values;
-    QTextStream in(&f);
+    QTextStream in(bytes);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.isEmpty() || line.startsWith('#'))
@@ -535,8 +534,11 @@ bool Device::loadImage(const QString &path)
         bool okA = false, okV = false;
         const int a = parts.size() == 2 ? parts[0].toInt(&okA) : -1;
         const uint v = parts.size() == 2 ? parts[1].toUInt(&okV) : 0;
-        if (!okA || !okV || v > 0xFFFF || a < 0 || a > 0xFFFF || !findBlock(a))
+        if (!okA || !okV || v > 0xFFFF || a < 0 || a > 0xFFFF || !findBlock(a)) {
+            if (why)
+                *why = QStringLiteral("a line is not \"address value\" of a mapped register");
             return false; // nothing is applied from a damaged file
+        }
         values.emplace_back(a, quint16(v));
     }
     QMutexLocker lock(&m_mutex);

@@ -45,9 +45,13 @@ public:
     void setMoving(bool on);
     bool moving() const;
 
-    // "addr value" lines in decimal, '#' comments; see saveImage in device.cpp.
-    bool saveImage(const QString &path) const;
-    bool loadImage(const QString &path);
+    // "addr value" lines in decimal, '#' comments; see saveImage in device.cpp. Saved
+    // through ui/file_io.h (the old image stays whole when the new one cannot be written);
+    // loaded only from a regular file of at most kMaxImageBytes. False with the reason in
+    // English in *why.
+    static constexpr qint64 kMaxImageBytes = 1024 * 1024;
+    bool saveImage(const QString &path, QString *why = nullptr) const;
+    bool loadImage(const QString &path, QString *why = nullptr);
 
 private:
     enum class Pw { Locked, Unlocked, Changing };

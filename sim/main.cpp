@@ -1,5 +1,6 @@
 // tvk-sim: the simulated TVK field device as a program of its own.
 #include "sim/sim.h"
+#include "ui/file_io.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -13,7 +14,9 @@ namespace {
 
 const char kUsage[] =
     "usage: tvk-sim [--id N] [--equipment-password P] [--relay-password Q] [--image FILE] [--still] "
-    "(--tcp HOST:PORT [--framing mbap|rtu] | --pty | --serial DEVICE [--baud N] [--format F])";
+    "(--tcp HOST:PORT [--framing mbap|rtu] [--idle-timeout S] [--max-connections N] | --pty | "
+    "--serial DEVICE [--baud N] [--format F]); --tcp speaks Modbus TCP on port 502 and RTU "
+    "frames on any other port unless --framing says otherwise";
 
 int usage(const QString &why)
 {
@@ -38,7 +41,7 @@ int main(int argc, char **argv)
 
     sim::Options o;
     int id = -1, equipmentPw = -1, relayPw = -1, baud = 9600, format = 0;
-    QString tcp, serial, framing = QStringLiteral("mbap");
+    QString tcp, serial, framing; // framing: by the port's rule unless given
     bool pty = false;
     int links = 0;
     for (int i = 0; i < args.size(); ++i) {
@@ -77,6 +80,18 @@ int main(int argc, char **argv)
         } else if (a == "--framing") {
             if (!value(&framing) || (framing != "mbap" && framing != "rtu"))
                 return usage("--framing is mbap or rtu");
+        } else if (a == "--idle-timeout") {
+            QString v;
+            bool ok = false;
+            const double seconds = value(&v) ? v.toDouble(&ok) : 0;
+            if (!ok || !(seconds >= 0) || seconds > 86400)
+                return usage("--idle-timeout needs seconds 0..86400 (0: never)");
+            o.idleTimeoutMs = int(seconds * 1000 + 0.5);
+            if (seconds > 0 && o.idleTimeoutMs == 0)
+                o.idleTimeoutMs = 1;
+        } else if (a == "--max-connections") {
+            if (!number(1, 10000, &o.maxConnections))
+                return usage("--max-connections needs 1..10000");
         } else if (a == "--pty") {
             pty = true;
             ++links;
@@ -96,6 +111,10 @@ int main(int argc, char **argv)
     }
     if (links != 1)
         return usage("give exactly one of --tcp, --pty, --serial");
+    // The image is read at start and replaced after every accepted write: a FIFO or a device
+    // there would block the start or be replaced by a regular file.
+    if (!o.imagePath.isEmpty() && !fileio::absentOrRegular(o.imagePath))
+        return usage("--image " + o.imagePath + ": " + fileio::notRegularText());
 
     // Quit cleanly (and save the image) on SIGINT and SIGTERM.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
@@ -126,8 +145,10 @@ int main(int argc, char **argv)
         const int port = tcp.mid(colon + 1).toInt(&ok);
         if (!ok || port < 0 || port > 65535)
             return usage("--tcp needs HOST:PORT");
-        const quint16 bound = simulator.listenTcp(
-            framing == "rtu" ? sim::Framing::Rtu : sim::Framing::Mbap, tcp.left(colon), quint16(port));
+        const sim::Framing f = framing.isEmpty() ? sim::defaultFramingForPort(quint16(port))
+                               : framing == "rtu"  ? sim::Framing::Rtu
+                                                   : sim::Framing::Mbap;
+        const quint16 bound = simulator.listenTcp(f, tcp.left(colon), quint16(port));
         if (!bound) {
             std::fprintf(stderr, "tvk-sim: cannot listen on %s\n", qPrintable(tcp));
             return 1;

@@ -10,7 +10,9 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -73,10 +75,13 @@ QByteArray droppedFrameText(const QByteArray &frame)
 // ---------------------------------------------------------------------------------- Core
 
 Core::Core(const Options &o)
-    : device(o.id, o.equipmentPassword, o.relayPassword), imagePath(o.imagePath)
+    : device(o.id, o.equipmentPassword, o.relayPassword), imagePath(o.imagePath),
+      idleTimeoutMs(std::max(0, o.idleTimeoutMs)), maxConnections(std::max(1, o.maxConnections))
 {
-    if (!imagePath.isEmpty() && QFileInfo::exists(imagePath) && !device.loadImage(imagePath))
-        qWarning("tvk-sim: image %s is damaged; factory values used", qPrintable(imagePath));
+    QString why;
+    if (!imagePath.isEmpty() && QFileInfo::exists(imagePath) && !device.loadImage(imagePath, &why))
+        qWarning("tvk-sim: image %s cannot be used (%s); factory values used",
+                 qPrintable(imagePath), qPrintable(why));
     device.setMoving(o.moving);
 }
 
@@ -122,8 +127,10 @@ Core::Taken Core::take(const QByteArray &pdu)
 
 void Core::saveIfWanted()
 {
-    if (!imagePath.isEmpty() && !device.saveImage(imagePath))
-        qWarning("tvk-sim: cannot save the image to %s", qPrintable(imagePath));
+    QString why;
+    if (!imagePath.isEmpty() && !device.saveImage(imagePath, &why))
+        qWarning("tvk-sim: cannot save the image to %s: %s (the file is left as it was)",
+                 qPrintable(imagePath), qPrintable(why));
 }
 
 // ------------------------------------------------------------------------------- Session
@@ -353,6 +360,14 @@ Server::Server(std::shared_ptr<Core> core) : m_core(std::move(core)) {}
 Server::~Server() { closeAll(); }
 
 namespace {
+// A monotonic clock in nanoseconds: fine enough to order the activity of connections
+// served within one millisecond.
+qint64 nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // One accepted TCP connection, served straight from its descriptor: a read notifier, one
 // recv into a fixed buffer per wake-up, replies sent at once (TCP_NODELAY). Bytes the kernel
 // does not take at once wait in m_out for a write notifier. A client that sends requests and
@@ -376,6 +391,9 @@ public:
     }
     ~TcpConnection() override { shut(); }
     std::function<void()> onClosed; // after the descriptor is closed
+    // When the client last sent a byte or took one of its replies (nowNs()).
+    qint64 lastActiveNs() const { return m_lastActiveNs; }
+    void drop() { finish(); } // closes the connection now (its listener's limits)
 
 private:
     void onReadable()
@@ -385,8 +403,10 @@ private:
         do
             n = ::recv(m_fd, chunk, sizeof chunk, 0);
         while (n < 0 && errno == EINTR);
-        if (n > 0)
+        if (n > 0) {
+            m_lastActiveNs = nowNs();
             m_session->feed(chunk, n); // more waiting: the notifier fires again
+        }
         else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             finish(); // the peer went, or the connection broke
     }
@@ -415,6 +435,8 @@ private:
         const qsizetype done = push(m_out.constData(), m_out.size());
         if (done < 0)
             return;
+        if (done > 0)
+            m_lastActiveNs = nowNs();
         m_out.remove(0, done);
         if (m_out.isEmpty()) {
             m_write.setEnabled(false);
@@ -484,6 +506,7 @@ private:
     Session *m_session; // child
     QByteArray m_out;
     bool m_closing = false;
+    qint64 m_lastActiveNs = nowNs();
 };
 
 // Binds and listens through QTcpServer, then accepts by itself and hands every descriptor
@@ -499,6 +522,12 @@ public:
         m_retry.setSingleShot(true);
         m_retry.setInterval(1000);
         QObject::connect(&m_retry, &QTimer::timeout, this, [this] { resumeListening(); });
+        // Idle connections are looked for a few times per idle time-out (at least once a
+        // second), so one is closed at most a quarter of the time-out late.
+        if (m_core->idleTimeoutMs > 0) {
+            m_sweep.setInterval(std::clamp(m_core->idleTimeoutMs / 4, 5, 1000));
+            QObject::connect(&m_sweep, &QTimer::timeout, this, [this] { dropIdle(); });
+        }
     }
     ~TcpListener() override
     {
@@ -523,11 +552,29 @@ private:
             const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
+                // At the limit, the connection idle longest makes room for the new one: a
+                // crowd of idle clients cannot lock a working one out.
+                while (qsizetype(m_connections.size()) >= m_core->maxConnections) {
+                    auto oldest = std::min_element(m_connections.begin(), m_connections.end(),
+                        [](const TcpConnection *a, const TcpConnection *b) {
+                            return a->lastActiveNs() < b->lastActiveNs();
+                        });
+                    qCDebug(lcSimFrames) << "connection limit" << m_core->maxConnections
+                                         << "reached: the connection idle longest is closed";
+                    TcpConnection *victim = *oldest;
+                    victim->drop();
+                    std::erase(m_connections, victim); // (its onClosed has done so already)
+                }
                 auto *c = new TcpConnection(fd, m_core, m_framing, this);
-                c->onClosed = [this, alive = std::weak_ptr<int>(m_alive)] {
-                    if (alive.lock())
-                        resumeListening();
+                c->onClosed = [this, c, alive = std::weak_ptr<int>(m_alive)] {
+                    if (!alive.lock())
+                        return;
+                    std::erase(m_connections, c);
+                    resumeListening();
                 };
+                m_connections.push_back(c);
+                if (m_core->idleTimeoutMs > 0 && !m_sweep.isActive())
+                    m_sweep.start();
                 continue;
             }
             if (errno == EINTR || errno == ECONNABORTED)
@@ -547,6 +594,20 @@ private:
         }
     }
 
+    void dropIdle()
+    {
+        const qint64 now = nowNs();
+        const std::vector<TcpConnection *> all = m_connections; // dropping changes the list
+        for (TcpConnection *c : all)
+            if (now - c->lastActiveNs() >= qint64(m_core->idleTimeoutMs) * 1000000) {
+                qCDebug(lcSimFrames) << "connection idle for" << (now - c->lastActiveNs()) / 1000000
+                                     << "ms: closed";
+                c->drop();
+            }
+        if (m_connections.empty())
+            m_sweep.stop();
+    }
+
     void resumeListening()
     {
         if (m_accept && !m_accept->isEnabled()) {
@@ -559,6 +620,8 @@ private:
     Framing m_framing;
     QSocketNotifier *m_accept = nullptr;
     QTimer m_retry;
+    QTimer m_sweep; // looks for idle connections while there are any
+    std::vector<TcpConnection *> m_connections; // open ones, in the order they came
     bool m_starved = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -44,6 +44,8 @@ struct Core {
 
     Device device;
     QString imagePath;
+    int idleTimeoutMs;  // Options: TCP connections
+    int maxConnections;
     mutable QMutex mutex; // guards the members below
     Fault fault = Fault::None;
     int faultParam = 0;

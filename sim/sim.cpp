@@ -2,12 +2,18 @@
 
 #include "sim/dispatcher.h"
 #include "sim/server.h"
+#include "link/tcp_framing.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <cstring>
 
 namespace sim {
+
+Framing defaultFramingForPort(quint16 port)
+{
+    return tcpPortSpeaksModbusTcp(port) ? Framing::Mbap : Framing::Rtu;
+}
 
 namespace {
 // Runs f on the worker thread and waits for it (directly when already there).

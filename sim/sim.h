@@ -58,7 +58,19 @@ struct Options {
     bool moving = true;               // measurements move; false: frozen, exact values stay
     QString imagePath;                // loaded at start if present (it wins over the fields
                                       // above), saved after every accepted write and at exit
+    // TCP connections, as a device keeps them: one that has sent nothing and taken no reply
+    // for idleTimeoutMs is closed (0: kept for ever); at most maxConnections are open at once,
+    // and one more closes the connection that has been idle longest to make room.
+    static constexpr int kDefaultIdleTimeoutMs = 5 * 60 * 1000;
+    static constexpr int kDefaultMaxConnections = 100;
+    int idleTimeoutMs = kDefaultIdleTimeoutMs;
+    int maxConnections = kDefaultMaxConnections;
 };
+
+// The framing a TCP server port speaks unless told otherwise: the program's rule for port
+// number 99 (link/tcp_framing.h), so that tvk-sim and tvk-cli given the same HOST:PORT pair up:
+// Modbus TCP on port 502, RTU frames with CRC on any other port.
+Framing defaultFramingForPort(quint16 port);
 
 class Server;
 struct Core;

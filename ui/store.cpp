@@ -1,5 +1,7 @@
 #include "ui/store.h"
 
+#include "ui/file_io.h"
+
 #include <QDir>
 #include <QHash>
 #include <QSettings>
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace store {
 namespace {
@@ -17,8 +20,21 @@ QHash<QString, double> g_numbers;
 
 QSettings &settings()
 {
-    if (!g_settings)
-        g_settings = std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
+    if (!g_settings) {
+        const QString path = filePath();
+        if (fileio::absentOrRegular(path)) {
+            g_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        } else {
+            // A FIFO or a device in the file's place would block the start for ever (or be
+            // replaced by a regular file on the first write): the settings then live in
+            // memory only, every value at its default, and every write reports failure.
+            static bool warned = false;
+            if (!std::exchange(warned, true))
+                qWarning("tvk: settings file %s: %s; defaults used", qPrintable(path),
+                         qPrintable(fileio::notRegularText()));
+            g_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+        }
+    }
     return *g_settings;
 }
 

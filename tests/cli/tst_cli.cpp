@@ -7,14 +7,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,9 +70,12 @@ protected:
     }
     // With further environment variables and what standard input holds.
     CliRun runWith(const QStringList &args, const QList<QPair<QString, QString>> &vars,
-                   const QByteArray &input, const QString &program = {})
+                   const QByteArray &input, const QString &program = {},
+                   const std::function<void()> &childSetup = {})
     {
         QProcess p;
+        if (childSetup)
+            p.setChildProcessModifier(childSetup);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TVK_CONFIG_DIR", config.path());
         for (const auto &[name, value] : vars)
@@ -664,4 +674,212 @@ TEST_F(Cli, ScanFindsTheDeviceAndSaysWhenNothingAnswers)
                                    rtu() + QStringList{"--id", "0", "scan"},
                                    rtu() + QStringList{"--equipment-password", "1", "scan"}})
         EXPECT_EQ(run(bad).code, 2) << bad.join(' ').toStdString();
+}
+
+// Files handed to tvk-cli that could hurt it: a disk that fills up, FIFOs and devices, ------
+// settings and language files that are not regular files, password lines too long.
+
+namespace {
+
+bool isFifo(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+// In tvk-cli's own process: files may grow to 100 bytes at most, and going beyond fails the
+// write (EFBIG) instead of killing the process, as a full disk fails it (ENOSPC).
+void fileSizeLimit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace
+
+TEST_F(Cli, ABackupThatCannotBeWrittenWholeExitsTwoAndKeepsTheOldBackup)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("device.bin");
+    fillConfig(*sim, 3);
+    ASSERT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    const QByteArray old = fileBytes(file);
+    ASSERT_GT(old.size(), 100);
+
+    fillConfig(*sim, 4);
+    const CliRun r = runWith(mbap() + QStringList{"backup", file}, {}, {}, {}, fileSizeLimit);
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("tvk-cli: backup: " + file + ": ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("File too large")) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(file), old); // byte for byte
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"device.bin"});
+
+    // The same backup without the limit goes through.
+    EXPECT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    EXPECT_EQ(fileBytes(file), configText(*sim));
+}
+
+TEST_F(Cli, WhatIsNotARegularFileIsNeitherReplacedNorWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_TRUE(makeFifo(fifo));
+    const QStringList pw{"--equipment-password", "1234", "--relay-password", "5678"};
+
+    // A FIFO or a folder as the backup: refused before the device is read, left as it is.
+    for (const QString &target : {fifo, dir.path()}) {
+        sim->clearRequests();
+        const CliRun r = run(mbap() + QStringList{"backup", target});
+        EXPECT_EQ(r.code, 2) << target.toStdString();
+        EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+        EXPECT_EQ(sim->requestCount(), 0);
+    }
+    EXPECT_TRUE(isFifo(fifo));
+
+    // A FIFO nobody writes to as the file to restore: refused at once, nothing sent.
+    CliRun r = run(mbap() + QStringList{"restore", fifo} + pw);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 0);
+
+    // A symbolic link to a regular file keeps working both ways; the link stays a link.
+    const QString real = dir.filePath("real.bin"), link = dir.filePath("link.bin");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an old backup");
+    }
+    ASSERT_TRUE(QFile::link(real, link));
+    fillConfig(*sim, 5);
+    r = run(mbap() + QStringList{"backup", link});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(fileBytes(real), configText(*sim));
+    const QByteArray saved = configText(*sim);
+    fillConfig(*sim, 6);
+    r = run(mbap() + QStringList{"restore", link} + pw);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(configText(*sim), saved);
+}
+
+TEST_F(Cli, SettingsOrLanguageFilesThatAreNotRegularFilesDoNotHoldItUp)
+{
+    // tvk.ini a FIFO: the settings' defaults, no wait.
+    ASSERT_TRUE(QFile::remove(config.filePath("tvk.ini")));
+    ASSERT_TRUE(makeFifo(config.filePath("tvk.ini")));
+    CliRun r = run(mbap() + QStringList{"read", "passwords"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
+    EXPECT_TRUE(isFifo(config.filePath("tvk.ini")));
+    ASSERT_TRUE(QFile::remove(config.filePath("tvk.ini")));
+    writeSettings(0);
+
+    // language.ini a FIFO, or a link to an endless device: the program's messages without
+    // the language file (before, a link to /dev/zero grew tvk-cli to 2 GB and aborted it).
+    for (const char *kind : {"fifo", "/dev/zero"}) {
+        QTemporaryDir alone;
+        const QString copy = alone.filePath("tvk-cli");
+        ASSERT_TRUE(QFile::copy(QDir(testsupport::binDir()).filePath("tvk-cli"), copy));
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
+        const QString language = alone.filePath("language.ini");
+        if (QByteArray(kind) == "fifo")
+            ASSERT_TRUE(makeFifo(language));
+        else
+            ASSERT_TRUE(QFile::link(kind, language));
+        r = run(mbap() + QStringList{"read", "passwords"}, copy);
+        EXPECT_EQ(r.code, 0) << kind << ": " << r.err.toStdString();
+        EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"})) << kind;
+        sim->setFault(sim::Fault::Exception, 4);
+        r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
+        EXPECT_EQ(r.code, 1) << kind;
+        EXPECT_EQ(r.errLines().size(), 1) << kind << ": " << r.err.toStdString();
+    }
+}
+
+TEST_F(Cli, APasswordLineLongerThan64CharactersIsRefusedAndNothingIsSent)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("good.bin");
+    ASSERT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    const QStringList args = mbap() + QStringList{"restore", file, "--equipment-password", "-",
+                                                  "--relay-password", "-"};
+    const struct Case {
+        QByteArray input;
+        const char *which;
+    } refused[] = {
+        {QByteArray(70, '0') + "1234\n5678\n", "equipment"}, // cut at 64 it read as password 0
+        {QByteArray(65, '1') + "\n5678\n", "equipment"},
+        {QByteArray(64, ' ') + "1\n5678\n", "equipment"},
+        {"1234\n" + QByteArray(100, ' ') + "5678\n", "relay"},
+        {"1234\n" + QByteArray(1 << 20, '7'), "relay"}, // no line end at all
+    };
+    for (const Case &c : refused) {
+        sim->clearRequests();
+        const CliRun r = runWith(args, {}, c.input);
+        EXPECT_EQ(r.code, 2) << c.input.left(80).toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("tvk-cli: %1 password: is not a number").arg(c.which)))
+            << r.err.toStdString();
+        EXPECT_EQ(sim->requestCount(), 0) << c.input.left(80).toStdString();
+    }
+    // 64 characters, blanks included, and a CR LF line end: taken.
+    sim->clearRequests();
+    const CliRun r = runWith(args, {}, QByteArray(60, ' ') + "1234\r\n5678\n");
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 10);
+}
+
+TEST_F(Cli, TvkSimAndTvkCliGivenTheSameHostAndPortSpeakTheSameFraming)
+{
+    QProcess device;
+    device.start(QDir(testsupport::binDir()).filePath("tvk-sim"), {"--tcp", "127.0.0.1:0", "--still"});
+    ASSERT_TRUE(device.waitForReadyRead(10000));
+    const QString port = QString::fromLatin1(device.readLine().trimmed());
+    ASSERT_FALSE(port.isEmpty());
+    const CliRun r = run({"--tcp", "127.0.0.1:" + port, "read", "passwords"});
+    device.terminate();
+    device.waitForFinished(5000);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
+}
+
+TEST_F(Cli, AReplyInTheOtherFramingSaysWhichFramingTheDeviceSpeaks)
+{
+    using linktest::ScriptedPeer;
+    const QByteArray values = QByteArray::fromHex("00010002"); // registers 802 and 803
+    // Takes RTU requests, answers in Modbus TCP.
+    ScriptedPeer answersMbap(false, [&](const QByteArray &req) {
+        return std::vector<QByteArray>{ScriptedPeer::mbap(1, req.left(2) + char(4) + values)};
+    });
+    // Takes Modbus TCP requests, answers with RTU frames.
+    ScriptedPeer answersRtu(true, [&](const QByteArray &req) {
+        return std::vector<QByteArray>{ScriptedPeer::rtu(req.mid(6, 2) + char(4) + values)};
+    });
+    ASSERT_NE(answersMbap.port(), 0);
+    ASSERT_NE(answersRtu.port(), 0);
+
+    CliRun r = run({"--tcp", QStringLiteral("127.0.0.1:%1").arg(answersMbap.port()), "read", "passwords"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("result -2")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the device seems to speak Modbus TCP (add --mbap)")) << r.err.toStdString();
+
+    r = run({"--tcp", QStringLiteral("127.0.0.1:%1").arg(answersRtu.port()), "--mbap", "read", "passwords"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the device seems to speak RTU frames over TCP (leave out --mbap"))
+        << r.err.toStdString();
+
+    // A device that keeps silent at frames of the other framing (the simulator does): the
+    // failure says which framing was spoken and that the other one may be the device's.
+    r = run({"--tcp", QStringLiteral("127.0.0.1:%1").arg(mbapPort), "read", "passwords"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("result -4")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("this link: RTU frames; Modbus TCP on port 502 or with --mbap"))
+        << r.err.toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace pwtest;
 
@@ -105,6 +106,28 @@ TEST_F(Ficheros, AFailedSaveKeepsTheBackupTheOperatorChoseToOverwrite)
     menu("MENU_GUARDAR_CONF");
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(sim->requestCount(), 0);
+}
+
+TEST_F(Ficheros, AFifoChosenAsTheFileIsNeitherReplacedNorWaitedOn)
+{
+    const QString fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    sim->clearRequests();
+    script({fifo});
+    menu("MENU_GUARDAR_CONF");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], label(288) + " | " + label(532) + "\n" + fifo);
+    EXPECT_EQ(sim->requestCount(), 0); // refused before the device is read
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // Loading from it: refused at once, nothing written after the passwords.
+    popups->seen.clear();
+    script({"1234", "5678", fifo});
+    menu("MENU_CARGAR_CONF");
+    EXPECT_EQ(writeStarts(), (std::vector<int>{802, 803}));
+    EXPECT_EQ(messages(), QStringList{label(287) + " | " + label(533) + "\n" + fifo});
 }
 
 TEST_F(Ficheros, LoadAsksForBothPasswordsThenWritesTheRanges)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -282,6 +283,55 @@ TEST_F(Language, FailuresShowTheirErrorAndGiveNoTable)
         answerChooser(rec, -1);
         EXPECT_EQ(Brix_AsignarIdioma(), nullptr);
     }
+}
+
+TEST_F(Language, ALanguageFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    // Read directly (as tvk-cli does), a FIFO blocked for ever and a link to /dev/zero
+    // passed the size check (a device's size is 0) and was read until memory ran out.
+    for (const char *kind : {"fifo", "/dev/zero"}) {
+        SCOPED_TRACE(kind);
+        ProgramDir dir{QString()};
+        const QString path = dir.path() + "/language.ini";
+        if (QByteArray(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(kind, path));
+        IniFile ini;
+        QString error;
+        EXPECT_FALSE(ini.read(path, &error));
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+        EXPECT_EQ(ini.sectionCount(), 0);
+        // The program's start refuses it as it refuses a missing file.
+        PopupRecorder rec;
+        EXPECT_EQ(Brix_AsignarIdioma(), nullptr);
+        ASSERT_EQ(rec.seen.size(), 1);
+        EXPECT_EQ(rec.seen[0].text, "File not found : " + QDir::toNativeSeparators(path));
+        int count = -1;
+        Brix_NumeroDeIdiomas(&count);
+        EXPECT_EQ(count, 0);
+    }
+}
+
+TEST(IniFile, OneSectionReadWholeTheOthersByNameAndPlaceOnly)
+{
+    // tvk-cli needs one language's labels: the other sections keep their places (a language
+    // is a section's number), their items are skipped.
+    const QString text = languageFile({"Deutsch", "English", "English", "Zulu"}, 5);
+    IniFile all, one;
+    all.parse(text);
+    one.parse(text, [](int number, const QString &name) { return name == "English" || number == 4; });
+    ASSERT_EQ(one.sectionCount(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(one.section(n)->name, all.section(n)->name) << n;
+        const bool kept = n != 1;
+        EXPECT_EQ(one.section(n)->items, kept ? all.section(n)->items : decltype(all.section(n)->items){}) << n;
+    }
+    QString v;
+    EXPECT_TRUE(IniFile::lookup(*one.section(4), "0003", &v));
+    EXPECT_EQ(v, "Zulu:3");
+    EXPECT_EQ(one.section("English"), one.section(2));
+    EXPECT_FALSE(IniFile::lookup(*one.section(1), "0000", &v));
 }
 
 TEST_F(Language, LegacyCodePageFileIsReadAsLatin1)

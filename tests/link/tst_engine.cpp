@@ -157,6 +157,21 @@ TEST_P(EngineTest, LateReplyIsNotTakenForTheNextOne)
     EXPECT_EQ(QByteArray((char *)reply + 3, 4).toHex(), "42280000");
 }
 
+TEST_P(EngineTest, ZeroOrNegativeTimeConstantsStillLetAHealthyDeviceAnswer)
+{
+    // Taken as given, these failed every exchange at once with "no reply".
+    for (const char *name : {"PortTimeout", "ReplyTimeout", "RetryTimeout", "TcpPollStep",
+                             "MbapPolls", "RtuTcpPolls", "TcpWriteTimeout"})
+        setTiming(name, 0);
+    setTiming("ReplyTimeout", -3);
+    setTiming("Pause", -1);
+    sim->setReg(815, 0x0304);
+    ASSERT_EQ(rawRead(815, 1), 1);
+    EXPECT_EQ(QByteArray((char *)reply, 5).toHex(), "0103020304");
+    ASSERT_EQ(rawWrite(815, QByteArray::fromHex("0506")), 1);
+    EXPECT_EQ(sim->reg(815), 0x0506);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, EngineTest,
                          ::testing::Values(Path::Serial, Path::Mbap, Path::RtuTcp),
                          [](const auto &info) { return pathName(info.param); });
@@ -410,6 +425,51 @@ TEST_F(PeerEngine, LateReplyBeforeTheRightOneIsSkipped)
     });
     connectTo(later, true);
     EXPECT_EQ(rawRead(6, 2), -2);
+}
+
+TEST_F(PeerEngine, AReplyInTheOtherFramingNamesTheFramingTheDeviceSpeaks)
+{
+    installLabels(false); // the -2 message is shown, not filtered
+    struct Case {
+        const char *name;
+        bool linkMbap;     // the framing the link speaks
+        QByteArray answer; // what the device sends back, whatever it was asked
+        OtherFraming seen;
+    } cases[] = {
+        {"Modbus TCP reply to RTU frames", false,
+         ScriptedPeer::mbap(1, QByteArray::fromHex("0103040001 0002")), OtherFraming::ModbusTcp},
+        {"Modbus TCP exception to RTU frames", false,
+         ScriptedPeer::mbap(9, QByteArray::fromHex("018302")), OtherFraming::ModbusTcp},
+        {"RTU reply to Modbus TCP", true,
+         ScriptedPeer::rtu(QByteArray::fromHex("0103040001 0002")), OtherFraming::Rtu},
+        {"RTU exception to Modbus TCP", true, ScriptedPeer::rtu(QByteArray::fromHex("018302")),
+         OtherFraming::Rtu},
+        {"RTU reply with a wrong CRC to Modbus TCP", true,
+         QByteArray::fromHex("0103040001000200 00"), OtherFraming::None},
+        {"a Modbus TCP reply too long for its header to RTU frames", false,
+         ScriptedPeer::mbap(1, QByteArray::fromHex("0103040001 0002")) + char(0), OtherFraming::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray answer = c.answer;
+        ScriptedPeer peer(c.linkMbap, [answer](const QByteArray &) {
+            return std::vector<QByteArray>{answer};
+        });
+        connectTo(peer, c.linkMbap);
+        rec.clear();
+        EXPECT_EQ(rawRead(802, 2, 1), -2);
+        EXPECT_EQ(lastOtherFraming(), c.seen);
+        ASSERT_EQ(rec.errors.size(), 1u);
+        const std::string note = otherFramingText(c.seen);
+        const std::string where = "\n(127.0.0.1:" + std::to_string(TCP_Puerto) + ")";
+        EXPECT_EQ(rec.errors[0].second, c.seen == OtherFraming::None ? where : where + "\n" + note);
+        close();
+    }
+    // The next exchange that fails for another reason names no framing.
+    ScriptedPeer silent(false, [](const QByteArray &) { return std::vector<QByteArray>{}; });
+    connectTo(silent, false);
+    EXPECT_EQ(rawRead(802, 2, 1), -4);
+    EXPECT_EQ(lastOtherFraming(), OtherFraming::None);
 }
 
 // --- frame log --------------------------------------------------------------------------

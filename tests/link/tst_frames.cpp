@@ -158,4 +158,34 @@ TEST(Completeness, ReplyMatchesRequest)
     }
 }
 
+// Which framing a reply that failed its checks is in, for a device that speaks the other one.
+TEST(Completeness, TheOtherFramingToldByItsBytes)
+{
+    struct Row {
+        const char *request; // RTU form, no CRC
+        const char *bytes;   // everything that arrived
+        bool mbap, rtu;
+    } rows[] = {
+        {"010300060002", "000100000007 01030400010002", true, false},  // Modbus TCP read reply
+        {"010300060002", "000700000003 018302", true, false},          // Modbus TCP exception
+        {"010300060002", "00070000000301 8302 00", false, false},      // a byte more than its length
+        {"010300060002", "000100000007 01030400010002"
+                         "000200000003 018302", false, false},         // two frames: not one reply
+        {"010300060002", "000100010007 01030400010002", false, false}, // protocol id 1
+        {"010300060002", "000100000007 01100400010002", false, false}, // another function
+        {"010300060002", "000100000001 01", false, false},              // length below 2
+        {"010300060002", "01030400010002 2a32", false, true},           // RTU read reply, CRC good
+        {"010300060002", "01830 2c0f1", false, true},                   // RTU exception
+        {"010300060002", "01030400010002 2a33", false, false},          // CRC wrong
+        {"010300060002", "02030400010002 1932", false, false},          // another slave's
+        {"010300060002", "01030400010002 2a3200", false, false},        // a byte too many
+        {"010300060002", "", false, false},
+    };
+    for (const Row &r : rows) {
+        QByteArray q = hex(r.request), a = hex(r.bytes);
+        EXPECT_EQ(looksLikeMbapReply(u(q), u(a), a.size()), r.mbap) << r.bytes;
+        EXPECT_EQ(looksLikeRtuReply(u(q), u(a), a.size()), r.rtu) << r.bytes;
+    }
+}
+
 } // namespace

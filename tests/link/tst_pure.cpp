@@ -13,7 +13,10 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <climits>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <map>
 #include <set>
 #include <vector>
@@ -213,6 +216,59 @@ TEST(Timing, DefaultsAndOverrides)
     store::writeString("Link", "Pause", "0");
     EXPECT_DOUBLE_EQ(linktiming::pause(), 0.0);
     testsupport::freshStore();
+}
+
+TEST(Timing, HostileValuesAreBroughtIntoTheirRanges)
+{
+    // Every [Link] value against what a careless or hostile settings file may hold. Within
+    // its range a value stays as given; below it (zero, negative) it is the range's lowest,
+    // above it (inf, huge, a millisecond count that overflows) its highest; a value that is
+    // no number is the default.
+    const std::map<std::string, double (*)()> getters = {
+        {"PortTimeout", linktiming::portTimeout},
+        {"ReplyTimeout", linktiming::replyTimeout},
+        {"RetryTimeout", linktiming::retryTimeout},
+        {"Pause", linktiming::pause},
+        {"TcpPollStep", linktiming::tcpPollStep},
+        {"MbapPolls", [] { return double(linktiming::mbapPolls()); }},
+        {"RtuTcpPolls", [] { return double(linktiming::rtuTcpPolls()); }},
+        {"TcpWriteTimeout", linktiming::tcpWriteTimeout},
+        {"ConnectTimeout", linktiming::connectTimeout},
+        {"DigitalInputPause", linktiming::digitalInputPause},
+        {"FinderReplyTimeout", linktiming::finderReplyTimeout},
+        {"ErrorPopupSeconds", linktiming::errorPopupSeconds},
+    };
+    ASSERT_EQ(int(getters.size()), linktiming::kSettingCount);
+    for (int i = 0; i < linktiming::kSettingCount; ++i) {
+        const linktiming::Setting &s = linktiming::kSettings[i];
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(getters.count(s.name));
+        const auto get = getters.at(s.name);
+        EXPECT_GE(s.def, s.min);
+        EXPECT_LE(s.def, s.max);
+        const bool polls = QByteArray(s.name).endsWith("Polls");
+        // A polling window (steps x the default step of 0.01 s) stays within 0.05..600 s.
+        const double lowest = polls ? 5 : s.min, highest = polls ? 60000 : s.max;
+        const std::pair<const char *, double> rows[] = {
+            {"0", lowest}, {"-1", lowest}, {"-inf", lowest}, {"-1e300", lowest},
+            {"inf", highest}, {"1e300", highest}, {"2147484", highest},
+            {"nan", s.def}, {"fast", s.def}, {"", s.def},
+        };
+        for (auto [text, expected] : rows) {
+            testsupport::freshStore();
+            store::writeString("Link", s.name, text);
+            EXPECT_DOUBLE_EQ(get(), expected) << "\"" << text << "\"";
+        }
+        testsupport::freshStore();
+        EXPECT_DOUBLE_EQ(get(), s.def) << "missing";
+    }
+    testsupport::freshStore();
+    // Seconds to milliseconds never overflows.
+    EXPECT_EQ(linktiming::ms(2147484.0), INT_MAX);
+    EXPECT_EQ(linktiming::ms(1e300), INT_MAX);
+    EXPECT_EQ(linktiming::ms(-1), 0);
+    EXPECT_EQ(linktiming::ms(std::nan("")), 0);
+    EXPECT_EQ(linktiming::ms(0.15), 150);
 }
 
 // --- the register map ----------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QDir>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace simtest;
 
@@ -281,7 +284,10 @@ QString program() { return testsupport::binDir() + "/tvk-sim"; }
 TEST(SimProgram, UsageErrorsExitTwoWithOneLine)
 {
     for (const QStringList &args : {QStringList{}, QStringList{"--pty", "--tcp", "127.0.0.1:0"},
-                                    QStringList{"--id", "0", "--pty"}, QStringList{"--frob"}}) {
+                                    QStringList{"--id", "0", "--pty"}, QStringList{"--frob"},
+                                    QStringList{"--tcp", "127.0.0.1:0", "--idle-timeout", "-1"},
+                                    QStringList{"--tcp", "127.0.0.1:0", "--idle-timeout", "inf"},
+                                    QStringList{"--tcp", "127.0.0.1:0", "--max-connections", "0"}}) {
         QProcess p;
         p.start(program(), args);
         ASSERT_TRUE(p.waitForFinished(5000));
@@ -296,8 +302,8 @@ TEST(SimProgram, TcpPortPtyAndImageAtExit)
     QTemporaryDir dir;
     const QString image = dir.filePath("dev.img");
     QProcess p;
-    p.start(program(), {"--tcp", "127.0.0.1:0", "--id", "5", "--equipment-password", "42", "--still",
-                        "--image", image});
+    p.start(program(), {"--tcp", "127.0.0.1:0", "--framing", "mbap", "--id", "5",
+                        "--equipment-password", "42", "--still", "--image", image});
     ASSERT_TRUE(p.waitForReadyRead(5000));
     const quint16 port = quint16(p.readLine().trimmed().toUInt());
     ASSERT_NE(port, 0);
@@ -327,4 +333,139 @@ TEST(SimProgram, TcpPortPtyAndImageAtExit)
     q.terminate();
     ASSERT_TRUE(q.waitForFinished(5000));
     EXPECT_EQ(q.exitCode(), 0);
+}
+
+namespace {
+// tvk-sim started with args; the first line it prints (the port or the pty) in *first.
+bool startSim(QProcess &p, const QStringList &args, QString *first)
+{
+    p.start(program(), args);
+    if (!p.waitForReadyRead(10000))
+        return false;
+    *first = QString::fromLocal8Bit(p.readLine().trimmed());
+    return true;
+}
+
+void stopSim(QProcess &p)
+{
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+bool isFifo(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+} // namespace
+
+TEST(SimProgram, TcpSpeaksTheFramingOfThePortRuleUnlessToldOtherwise)
+{
+    // The rule tvk-cli --tcp follows too (port number 99): Modbus TCP on 502, RTU elsewhere.
+    EXPECT_EQ(sim::defaultFramingForPort(502), sim::Framing::Mbap);
+    for (quint16 port : {0, 99, 100, 501, 503, 1502, 65535})
+        EXPECT_EQ(sim::defaultFramingForPort(port), sim::Framing::Rtu) << port;
+
+    const QByteArray rtuReply = rtu(1, hexBytes("030404D2162E"));
+    for (const QStringList &framing : {QStringList{}, QStringList{"--framing", "rtu"},
+                                       QStringList{"--framing", "mbap"}}) {
+        SCOPED_TRACE(framing.join(' ').toStdString());
+        QProcess p;
+        QString port;
+        ASSERT_TRUE(startSim(p, QStringList{"--tcp", "127.0.0.1:0", "--still"} + framing, &port));
+        Tcp c(quint16(port.toUInt()));
+        ASSERT_TRUE(c.connected);
+        if (framing.value(1) == "mbap")
+            EXPECT_EQ(c.call(readPdu(802, 2)), hexBytes("030404D2162E"));
+        else
+            EXPECT_EQ(rtuCall(c, readPdu(802, 2)), rtuReply);
+        stopSim(p);
+    }
+}
+
+TEST(SimProgram, AnImageThatIsNotARegularFileIsRefusedAtStart)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("image.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &image : {fifo, dir.path()}) {
+        QProcess p;
+        p.start(program(), {"--tcp", "127.0.0.1:0", "--image", image});
+        // Before, a FIFO blocked the start for ever, SIGTERM included.
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            FAIL() << image.toStdString() << ": still running";
+        }
+        EXPECT_EQ(p.exitCode(), 2) << image.toStdString();
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(err.contains("not a regular file")) << err.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_TRUE(isFifo(fifo));
+}
+
+TEST(SimProgram, AnImageThatCannotBeSavedWholeLeavesTheOldOne)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("dev.img");
+    {
+        sim::Simulator d;
+        d.setReg(815, 0x0707);
+        ASSERT_TRUE(d.saveImage(image));
+    }
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+    ASSERT_GT(old.size(), 100);
+
+    // tvk-sim may write files of 100 bytes at most: its saves after a write and at exit fail
+    // (EFBIG, as ENOSPC on a full disk) and say so; the old image stays byte for byte.
+    QProcess p;
+    p.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QString port;
+    ASSERT_TRUE(startSim(p, {"--tcp", "127.0.0.1:0", "--framing", "mbap", "--still", "--image", image}, &port));
+    {
+        Tcp c(quint16(port.toUInt()));
+        ASSERT_TRUE(c.connected);
+        EXPECT_EQ(c.call(readPdu(815, 1)), hexBytes("03020707"));
+        EXPECT_EQ(c.call(writePdu(815, {0x0102})), hexBytes("10032F0001"));
+    }
+    stopSim(p);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(err.count("cannot save the image"), 2) << err.toStdString(); // after the write, at exit
+    EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dev.img"});
+}
+
+TEST(SimProgram, IdleTimeoutAndConnectionLimitFromTheCommandLine)
+{
+    QProcess p;
+    QString port;
+    ASSERT_TRUE(startSim(p, {"--tcp", "127.0.0.1:0", "--framing", "mbap", "--idle-timeout", "0.3",
+                             "--max-connections", "1"}, &port));
+    Tcp first(quint16(port.toUInt()));
+    ASSERT_TRUE(first.connected);
+    EXPECT_EQ(first.call(readPdu(804, 1)), hexBytes("03020001"));
+    // A second connection takes the only place: the first one is closed.
+    Tcp second(quint16(port.toUInt()));
+    ASSERT_TRUE(second.connected);
+    EXPECT_EQ(second.call(readPdu(804, 1)), hexBytes("03020001"));
+    EXPECT_TRUE(first.quiet(3000).isEmpty());
+    EXPECT_EQ(first.socket.state(), QAbstractSocket::UnconnectedState);
+    // Left idle, the second one is closed too.
+    EXPECT_TRUE(second.quiet(5000).isEmpty());
+    EXPECT_EQ(second.socket.state(), QAbstractSocket::UnconnectedState);
+    stopSim(p);
 }

@@ -5,13 +5,18 @@
 #include "sim/sim.h"
 #include "tests/sim/client.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 using namespace simtest;
 
@@ -50,6 +55,31 @@ public:
             done += k;
         }
         return true;
+    }
+    // True once the server has closed the connection (end of stream) within ms; bytes that
+    // come meanwhile are dropped.
+    bool closedByServer(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        char chunk[4096];
+        while (t.elapsed() < ms) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(std::max<qint64>(1, ms - t.elapsed()))) <= 0)
+                continue;
+            const ssize_t k = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (k == 0 || (k < 0 && errno == ECONNRESET))
+                return true;
+        }
+        return false;
+    }
+    // One Modbus TCP read of register 815, answered whole.
+    bool served()
+    {
+        if (!sendAll(mbap(7, 1, readPdu(815, 1))))
+            return false;
+        const QByteArray got = recvAll(11, 3000); // header, unit, function, count, one register
+        return got.size() == 11 && got.left(9) == QByteArray::fromHex("000700000005010302");
     }
     // Reads until n bytes have come, the server closes, or ms pass without a byte.
     QByteArray recvAll(qsizetype n, int ms)
@@ -325,4 +355,62 @@ TEST_F(SimWire, CloseFaultDropsTheRequestsBehindIt)
     Tcp again(s->listenTcp(sim::Framing::Mbap));
     ASSERT_TRUE(again.connected);
     EXPECT_EQ(again.call(readPdu(815, 1)), hexBytes("03020101"));
+}
+
+// Connections as a device keeps them: closed after the idle time-out, at most the limit open.
+TEST(SimConnections, AnIdleConnectionIsClosedAndAWorkingOneIsKept)
+{
+    sim::Options o;
+    o.moving = false;
+    o.idleTimeoutMs = 1000;
+    sim::Simulator s(o);
+    const quint16 port = s.listenTcp(sim::Framing::Mbap);
+    RawClient idle(port, 65536), working(port, 65536);
+    ASSERT_TRUE(idle.connected());
+    ASSERT_TRUE(working.connected());
+    // A request every 50 ms for two and a half idle times: each is answered, the connection
+    // stays; the one that says nothing is closed meanwhile.
+    QElapsedTimer t;
+    t.start();
+    int requests = 0;
+    while (t.elapsed() < 2500) {
+        ASSERT_TRUE(working.served()) << "request " << requests;
+        ++requests;
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(idle.closedByServer(5000));
+    EXPECT_TRUE(working.served());
+
+    // 0: kept for ever (the program's own demonstration device).
+    o.idleTimeoutMs = 0;
+    sim::Simulator keeper(o);
+    RawClient quiet(keeper.listenTcp(sim::Framing::Mbap), 65536);
+    EXPECT_FALSE(quiet.closedByServer(1500));
+    EXPECT_TRUE(quiet.served());
+}
+
+TEST(SimConnections, AtTheLimitTheConnectionIdleLongestMakesRoom)
+{
+    sim::Options o;
+    o.moving = false;
+    o.maxConnections = 3;
+    sim::Simulator s(o);
+    const quint16 port = s.listenTcp(sim::Framing::Mbap);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port, 65536));
+        ASSERT_TRUE(clients.back()->served()) << i; // 0 is now the one idle longest
+    }
+    // A fourth: served; the first is closed to make room, the others stay.
+    clients.push_back(std::make_unique<RawClient>(port, 65536));
+    EXPECT_TRUE(clients[3]->served());
+    EXPECT_TRUE(clients[0]->closedByServer(5000));
+    EXPECT_TRUE(clients[1]->served());
+    EXPECT_TRUE(clients[2]->served());
+    // Activity now, oldest first: 3, 1, 2. One more client: 3 goes, the others stay.
+    clients.push_back(std::make_unique<RawClient>(port, 65536));
+    EXPECT_TRUE(clients[4]->served());
+    EXPECT_TRUE(clients[3]->closedByServer(5000));
+    EXPECT_TRUE(clients[1]->served());
+    EXPECT_TRUE(clients[2]->served());
 }
