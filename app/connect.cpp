@@ -1,5 +1,7 @@
 #include "app/connect.h"
 
+#include "app/shell.h"
+#include "app/traffic_light.h"
 #include "i18n/labels.h"
 #include "link/link.h"
 #include "link/ports.h"
@@ -126,4 +128,23 @@ void TVK_new_Comunicaciones_On_Off(int panel)
         Brix_Cerrar_Puerto(Puerto);
         g_connected = false;
     }
+    traffic_light_refresh();
+}
+
+void principal_link_changed(LinkEvent event, int code)
+{
+    if (event == LinkEvent::Lost) {
+        g_connected = false;
+        if (PanelExists(panelPrincipal)) {
+            SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 0);
+            dimLinkSettings(panelPrincipal, false);
+        }
+        // The same popups as a failed connect; from inside an exchange they wait for it.
+        const bool tcp = Puerto >= 99;
+        const QString title = tcp ? QStringLiteral("TCP Client") : QStringLiteral("Apertura del Puerto");
+        const QString text = tcp ? QStringLiteral("Connection to server failed !")
+                                 : QString::fromUtf8(Brix_Texto_Error_Puerto(code));
+        ui::post([title, text] { MessagePopup(title, text); });
+    }
+    traffic_light_refresh();
 }

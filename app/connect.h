@@ -1,5 +1,7 @@
 #pragma once
 // The main window's connect switch and the link settings it copies into the link.
+#include "link/report.h"
+
 int TVK_new_Abrir_Puerto(int panel, const char *control, int event, void *data, int e1, int e2);
 void TVK_new_Comunicaciones_On_Off(int panel);
 // Fills the port, baud rate and character format choosers of a main window.
@@ -9,3 +11,8 @@ void principal_restore_link_state(int panel);
 // Labels the TCP choices of the port chooser (items 99 and 100, and the rule of port 502
 // in their tooltip) from the label table.
 void principal_label_link_choices(int panel);
+// The link's host hook for what the link does on its own (app/shell.cpp binds it): the
+// light follows every change; when the link is given up (its one re-opening after a drop
+// failed) the switch goes to Off, the link settings can be edited again, and the reason is
+// shown as when the switch itself fails to connect.
+void principal_link_changed(LinkEvent event, int code);

@@ -5,6 +5,7 @@
 #include "app/finder.h"
 
 #include "app/info.h"
+#include "app/traffic_light.h"
 #include "device/finder.h"
 #include "i18n/labels.h"
 #include "link/link.h"
@@ -201,6 +202,7 @@ int finder_window_search(int panel, const char *, int event, void *, int, int)
         g_found = finder::run(order, prober, progress, &cancelled);
         openError = prober.lastOpenError();
     }
+    traffic_light_refresh(); // the search's port is closed again
     if (bar)
         bar->setValue(bar->maximum());
     SetCtrlVal(panel, "FINDER_TRYING", QStringLiteral(" "));

@@ -155,7 +155,7 @@ void tvk_register_all()
     finder_register();
     tvk_register_screens();
     kit::setNavigation(&g_navigation);
-    Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle});
+    Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed});
 }
 
 int tvk_main(int, char **)

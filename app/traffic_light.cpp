@@ -1,5 +1,6 @@
 #include "app/traffic_light.h"
 
+#include "link/link.h"
 #include "link/report.h"
 #include "ui/runtime.h"
 #include "ui/widgets.h"
@@ -14,18 +15,31 @@
 namespace {
 QSystemTrayIcon *g_tray = nullptr;
 QString g_picture;
+bool g_dark = false;
 QPointer<QLabel> g_statusLight;
 int g_handle = 0;
 
 QIcon iconFor(const QString &file) { return QIcon(GetProjectDir() + '/' + file); }
 
+// The idle picture with its green lamp greyed out, while the link is closed.
+QIcon darkIcon(const QString &file)
+{
+    const QIcon icon = iconFor(file);
+    QIcon dark;
+    for (int size : {16, 18, 22, 32, 48})
+        dark.addPixmap(icon.pixmap(size, size, QIcon::Disabled));
+    return dark;
+}
+
 void show(const QString &file)
 {
     g_picture = file;
+    g_dark = file == QLatin1String(ICON_IDLE) && !link_is_open();
+    const QIcon icon = g_dark ? darkIcon(file) : iconFor(file);
     if (g_tray)
-        g_tray->setIcon(iconFor(file));
+        g_tray->setIcon(icon);
     if (g_statusLight)
-        g_statusLight->setPixmap(iconFor(file).pixmap(18, 18));
+        g_statusLight->setPixmap(icon.pixmap(18, 18));
 }
 } // namespace
 
@@ -65,6 +79,14 @@ int WT_RemoveSysTrayIcon(int icon)
 
 QString traffic_light_picture() { return g_picture; }
 
+bool traffic_light_dark() { return g_dark; }
+
+void traffic_light_refresh()
+{
+    if (!g_picture.isEmpty())
+        show(g_picture);
+}
+
 void traffic_light_attach(int panel)
 {
     auto *win = qobject_cast<QMainWindow *>(PanelWidget(panel));
@@ -76,6 +98,5 @@ void traffic_light_attach(int panel)
     light->setFixedSize(22, 22);
     win->statusBar()->addPermanentWidget(light);
     g_statusLight = light;
-    if (!g_picture.isEmpty())
-        light->setPixmap(iconFor(g_picture).pixmap(18, 18));
+    traffic_light_refresh();
 }

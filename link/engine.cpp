@@ -138,9 +138,11 @@ Rx serialReceive(Exchange &ex)
     QSerialPort *sp = Brix_Puerto_Serie(ex.port);
     ex.portTimeout = linktiming::replyTimeout();
     const int ms = linktiming::ms(ex.portTimeout);
-    if (serialRead(sp, ex.reply, 3, ms) < 3) {
-        sp->clear(QSerialPort::Output);
-        sp->clear(QSerialPort::Input);
+    if (!sp || serialRead(sp, ex.reply, 3, ms) < 3) {
+        if (sp) { // a port that went away while the request was written is gone
+            sp->clear(QSerialPort::Output);
+            sp->clear(QSerialPort::Input);
+        }
         ex.portTimeout = linktiming::retryTimeout();
         return Rx::NoHead;
     }
@@ -364,6 +366,9 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
         return finish(-1, ex);
     if (path.tcp && !*ex.address)
         return finish(-3, ex); // nothing is sent
+    // A link the device dropped since the last exchange is opened again once, before the
+    // frame takes its transaction id (a new connection counts from 1).
+    link_reopen_if_dropped(port);
 
     // Frame: [MBAP header] request [CRC].
     unsigned char *pdu = ex.frame + path.header;

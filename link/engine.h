@@ -16,7 +16,9 @@
 // caller's bookkeeping only (the length comes from the reply). reportErrors 1 passes named
 // failures to Brix_Visualiza_mensaje_de_error. telephone is not used. port < 99: serial;
 // >= 99: TCP, Modbus TCP framing when tcpPort is 502 or port is 100, RTU frames otherwise
-// (link/tcp_framing.h).
+// (link/tcp_framing.h). A link the device has dropped since the last exchange is first
+// opened again, once (link_reopen_if_dropped); when that fails the exchange fails as on a
+// closed link.
 //
 // Results:
 //   1   a valid reply (CRC correct on RTU paths, not an exception, matching the request)

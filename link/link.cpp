@@ -6,10 +6,15 @@
 #include "link/timing.h"
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <cstring>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 int Puerto = 0;
 int Velocidad = 9600;
@@ -40,7 +45,46 @@ constexpr qint64 kTcpBacklogMax = 64 * 1024;
 int g_lastOpenError = 0;
 QByteArray g_lastOpenText;
 
+// What the program opened the link with, to open it again after a drop.
+struct Opening {
+    int port = 0, baud = 0, bits = 8, parity = 0, stops = 1, tcpPort = 0;
+    QByteArray address;
+};
+Opening g_opening;
+bool g_inUse = false;   // opened by the program, not closed by it and not given up since
+bool g_dropped = false; // in use, but the device closed the connection or the port went away
+
 int tcpError(QAbstractSocket::SocketError e) { return -(100 + int(e)); }
+
+void tellHost(LinkEvent event, int code = 0)
+{
+    const LinkHost &host = Brix_LinkHost();
+    if (host.linkChanged)
+        host.linkChanged(event, code);
+}
+
+// The device closed the link, or its port went away: told once per drop.
+void markDropped()
+{
+    if (!g_inUse || g_dropped)
+        return;
+    g_dropped = true;
+    tellHost(LinkEvent::Dropped);
+}
+
+// A serial device that has gone (a USB adapter pulled out, the far side of a pseudo-terminal
+// closed) hangs its descriptor up; Qt reports that as a read or resource error.
+bool serialHungUp(QSerialPort *sp)
+{
+    if (!sp || !sp->isOpen() || sp->error() == QSerialPort::ResourceError)
+        return true;
+#ifdef Q_OS_UNIX
+    pollfd p{int(sp->handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLNVAL));
+#else
+    return false;
+#endif
+}
 
 void closeSerial()
 {
@@ -89,6 +133,16 @@ int openSerial(int port, int baud, int bits, int parity, int stops)
                              .arg(port).arg(path, serial->errorString()).toUtf8();
         return g_lastOpenError;
     }
+    QSerialPort *sp = serial.get();
+    QObject::connect(sp, &QSerialPort::errorOccurred, sp, [sp](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || g_serial.get() != sp
+            || g_dropped || !serialHungUp(sp))
+            return;
+        markDropped();
+        // A hung-up port keeps waking the event loop with errors until it is closed; it is
+        // closed from the event loop, never inside a wait of the port's own.
+        QMetaObject::invokeMethod(sp, [sp] { sp->close(); }, Qt::QueuedConnection);
+    });
     g_serial = std::move(serial);
     g_serialNumber = port;
     return 0;
@@ -145,10 +199,14 @@ int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int t
 {
     closeSerial();
     closeTcp();
+    g_inUse = g_dropped = false;
     const int result = port < 99 ? openSerial(port, baud, bits, parity, stops)
                                  : openTcp(tcpPort, address);
-    if (result >= 0)
+    if (result >= 0) {
+        g_opening = {port, baud, bits, parity, stops, tcpPort, QByteArray(address ? address : "")};
+        g_inUse = true;
         link_notify_opened(port);
+    }
     return result;
 }
 
@@ -158,7 +216,50 @@ int Brix_Cerrar_Puerto(int port)
         closeSerial();
     else
         closeTcp();
+    if ((port < 99) == (g_opening.port < 99))
+        g_inUse = g_dropped = false;
     return 0;
+}
+
+bool link_is_open()
+{
+    if (!g_inUse || g_dropped)
+        return false;
+    return g_opening.port < 99 ? g_serial && g_serial->isOpen() : Brix_Socket_TCP() != nullptr;
+}
+
+void link_reopen_if_dropped(int port)
+{
+    const Opening o = g_opening;
+    if (!g_inUse || (port < 99) != (o.port < 99) || (port < 99 && port != o.port))
+        return;
+    if (!g_dropped) {
+        if (o.port < 99) {
+            if (serialHungUp(g_serial.get()))
+                markDropped();
+        } else {
+            // A close that arrived since the last exchange is taken now (the request's own
+            // send would take it too, and then fail).
+            if (g_socket && g_socket->state() == QAbstractSocket::ConnectedState)
+                g_socket->waitForReadyRead(0);
+            if (!Brix_Socket_TCP())
+                markDropped();
+        }
+        if (!g_dropped)
+            return;
+    }
+    closeSerial();
+    closeTcp();
+    const int result = o.port < 99 ? openSerial(o.port, o.baud, o.bits, o.parity, o.stops)
+                                   : openTcp(o.tcpPort, o.address.constData());
+    g_dropped = false;
+    if (result >= 0) {
+        link_notify_opened(o.port);
+        tellHost(LinkEvent::Reopened);
+    } else {
+        g_inUse = false;
+        tellHost(LinkEvent::Lost, result);
+    }
 }
 
 int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*callbackData*/)
@@ -168,6 +269,7 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*cal
     switch (event) {
     case TCP_DISCONNECT: {
         TCP_Rx_Status = 2;
+        markDropped();
         const LinkHost &host = Brix_LinkHost();
         if (host.message)
             host.message("TCP Client", "Server has closed connection!");
@@ -222,7 +324,8 @@ const char *Brix_Texto_Error_Puerto(int code)
 
 QSerialPort *Brix_Puerto_Serie(int port)
 {
-    return g_serial && g_serialNumber == port ? g_serial.get() : nullptr;
+    return g_serial && g_serialNumber == port && !(g_dropped && g_opening.port < 99)
+               ? g_serial.get() : nullptr;
 }
 
 QTcpSocket *Brix_Socket_TCP()
@@ -241,4 +344,6 @@ void Brix_Reiniciar_Enlace()
     std::memset(TCP_Buffer_Rx, 0, sizeof TCP_Buffer_Rx);
     g_lastOpenError = 0;
     g_lastOpenText.clear();
+    g_opening = {};
+    g_inUse = g_dropped = false;
 }

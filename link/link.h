@@ -53,12 +53,26 @@ int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int t
 // closed" notice for a close we asked for). Returns 0.
 int Brix_Cerrar_Puerto(int port);
 
+// Whether the link is open now: opened with Brix_Abrir_Puerto, not closed since, and not
+// dropped by the device (the server closed the connection, the serial port went away).
+bool link_is_open();
+
+// For the engine, before each exchange on `port`. When the link the program opened has
+// dropped since (the device closed the connection, a socket error, the serial port went
+// away: it hangs up or reports a resource error), it is opened once more with the same
+// settings (TCP within ConnectTimeout). If that fails the link is closed for good: no later
+// exchange tries again until the program opens the link anew. Both outcomes, and the drop
+// itself, are told to the host (LinkHost::linkChanged). On a healthy link it only looks at
+// the port's state: nothing is sent and nothing waits.
+void link_reopen_if_dropped(int port);
+
 // The TCP connection's callback, bound to the socket's signals. TCP_DATAREADY appends the
 // bytes that arrived to TCP_Buffer_Rx (up to kTcpFrameMax; the engine empties it before each
 // request), sets TCP_Bytes_Rx and TCP_Rx_Status = 1. Bytes beyond the buffer's room wait in
 // the socket for the engine (which takes a frame out and calls again), unless far more
-// than any reply is waiting, which a device never sends: that is dropped. TCP_DISCONNECT sets TCP_Rx_Status = 2
-// and calls the host's message("TCP Client", "Server has closed connection!"). Returns 0.
+// than any reply is waiting, which a device never sends: that is dropped. TCP_DISCONNECT
+// sets TCP_Rx_Status = 2, marks the link dropped (link_reopen_if_dropped) and calls the
+// host's message("TCP Client", "Server has closed connection!"). Returns 0.
 int Brix_TCP_Cliente(unsigned int handle, int event, int error, void *callbackData);
 
 // Text for a failed Brix_Abrir_Puerto on a serial port, for the "Apertura del Puerto"
@@ -66,8 +80,8 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int error, void *callbackDa
 // it names the port, its device and the system's reason.
 const char *Brix_Texto_Error_Puerto(int code);
 
-// For the engine: the open serial port if it has this number, and the TCP socket if a
-// connection is open; null otherwise.
+// For the engine: the open serial port if it has this number (and has not gone away), and
+// the TCP socket if a connection is open; null otherwise.
 class QSerialPort;
 class QTcpSocket;
 QSerialPort *Brix_Puerto_Serie(int port);

@@ -9,6 +9,14 @@ inline constexpr const char *ICON_RECEIVING = "trffc_b.ico";
 inline constexpr const char *ICON_SENDING = "trffc_c.ico";
 inline constexpr const char *ICON_FAILURE = "trffc_d.ico";
 
+// What the link did on its own, without the program opening or closing it.
+enum class LinkEvent {
+    Dropped,  // the device closed the connection or the serial port went away: the link is
+              // closed, and the next exchange opens it again once
+    Reopened, // that re-opening worked: the link is open again with the same settings
+    Lost,     // that re-opening failed: the link stays closed until the program opens it
+};
+
 struct LinkHost {
     // A link failure that passed the filter: the program shows its self-closing popup.
     void (*showError)(const char *title, const char *message) = nullptr;
@@ -19,6 +27,10 @@ struct LinkHost {
     // Called between short slices of every wait of an exchange (the reply, the write, the
     // pauses): the program repaints its windows there. Unbound, the waits simply block.
     void (*idle)() = nullptr;
+    // The link dropped, was opened again, or was given up (LinkEvent). code: on Lost the
+    // result of the failed opening (Brix_Abrir_Puerto's codes), else 0. May come from inside
+    // an exchange.
+    void (*linkChanged)(LinkEvent event, int code) = nullptr;
 };
 
 void Brix_SetLinkHost(const LinkHost &host);

@@ -274,8 +274,8 @@ TEST_P(TcpEngine, ServerCloseIsMinus5WithNotice)
     EXPECT_EQ(rec.messages[0].first, "TCP Client");
     EXPECT_EQ(rec.messages[0].second, "Server has closed connection!");
     EXPECT_TRUE(rec.errors.empty());
-    // The connection is gone: the request cannot be sent.
-    EXPECT_EQ(rawRead(6, 2), -1);
+    // The connection is gone: the next exchange opens it again and goes on (tst_relink.cpp).
+    EXPECT_EQ(rawRead(6, 2), 1);
     // Reconnecting restarts the transaction ids.
     Contador_TCP = 77;
     ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
