@@ -274,8 +274,12 @@ bool DeviceScreen::confirmSave()
             show(State::Invalid);
             QString caption = GetCtrlAttribute(m_panel, n->objectName().toLatin1().constData(),
                                                ATTR_LABEL_TEXT).toString();
+            // A field without a caption (a curve point in a table) goes by its accessible
+            // name, else by the last part of its id ("OUT_ANAL_X1": "X1").
             if (caption.isEmpty())
-                caption = n->objectName();
+                caption = n->accessibleName();
+            if (caption.isEmpty())
+                caption = n->objectName().section(QLatin1Char('_'), -1);
             QString line = text(wording(State::Invalid).label, wording(State::Invalid).fallback);
             line = line.contains(QLatin1String("%1")) ? line.arg(caption)
                                                       : line + QLatin1Char(' ') + caption;
