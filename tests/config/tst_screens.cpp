@@ -337,7 +337,10 @@ TEST_F(ConfigScreens, DecimalCommaAndPointInEveryLanguage)
                     EXPECT_TRUE(requests().empty()) << "no other number is written instead";
                     EXPECT_EQ(sim->f32(f.reg), 99.0f);
                     EXPECT_EQ(state(p), State::Invalid);
-                    EXPECT_TRUE(text(p, f.status).contains(f.field));
+                    // The field is named by the last part of its id ("IN_ANAL_Y3": "Y3").
+                    EXPECT_TRUE(text(p, f.status).contains(
+                        QString::fromLatin1(f.field).section('_', -1) + '"'))
+                        << text(p, f.status).toStdString();
                     EXPECT_TRUE(field->property("invalid").toBool());
                     EXPECT_EQ(field->text(), t.typed) << "the text stays as typed";
                 }
