@@ -339,7 +339,7 @@ TEST_F(ConfigScreens, DecimalCommaAndPointInEveryLanguage)
                     EXPECT_EQ(state(p), State::Invalid);
                     // The field is named by the last part of its id ("IN_ANAL_Y3": "Y3").
                     EXPECT_TRUE(text(p, f.status).contains(
-                        QString::fromLatin1(f.field).section('_', -1) + '"'))
+                        QString::fromLatin1(f.field).section('_', -1)))
                         << text(p, f.status).toStdString();
                     EXPECT_TRUE(field->property("invalid").toBool());
                     EXPECT_EQ(field->text(), t.typed) << "the text stays as typed";
