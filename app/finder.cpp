@@ -10,6 +10,7 @@
 #include "i18n/labels.h"
 #include "link/link.h"
 #include "link/ports.h"
+#include "link/timing.h"
 #include "ui/runtime.h"
 
 #include "ui_finder.h"
@@ -40,7 +41,12 @@ const char *const kEnglish[] = {
     "Settings put into the main window. Connect to use them.",
 };
 
-QString L(int n) { return info_label(n, kEnglish[n - 590]); }
+// Label 660, in English when the language file lacks it.
+const char kSlowDeviceEnglish[] =
+    "A device that takes longer than %1 s to answer is not found: raise FinderReplyTimeout in "
+    "the [Link] group of the settings file.";
+
+QString L(int n) { return info_label(n, n == 660 ? kSlowDeviceEnglish : kEnglish[n - 590]); }
 
 QWidget *make()
 {
@@ -202,6 +208,15 @@ int finder_window_search(int panel, const char *, int event, void *, int, int)
         g_found = finder::run(order, prober, progress, &cancelled);
         openError = prober.lastOpenError();
     }
+    // The list shows what the search kept (a TCP device that answers every address is
+    // one line, though its first answers were listed as they came).
+    if (auto *list = ctrl<QListWidget>("FINDER_LIST")) {
+        list->clear();
+        for (const finder::Found &f : g_found)
+            list->addItem(finder::describe(f));
+        if (!g_found.empty())
+            list->setCurrentRow(0);
+    }
     traffic_light_refresh(); // the search's port is closed again
     if (bar)
         bar->setValue(bar->maximum());
@@ -213,8 +228,8 @@ int finder_window_search(int panel, const char *, int event, void *, int, int)
         showState("", L(602));
     else if (!opened)
         showState("failed", QStringLiteral("%1 %2").arg(L(603), openError));
-    else
-        showState("failed", L(601));
+    else // a slow device is missed: say which setting waits for it
+        showState("failed", QStringLiteral("%1\n%2").arg(L(601), L(660).arg(linktiming::finderReplyTimeout())));
     if (g_closeAfter)
         closeWindow();
     return 0;

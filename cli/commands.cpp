@@ -12,6 +12,7 @@
 #include "link/ports.h"
 #include "link/report.h"
 #include "link/tcp_framing.h"
+#include "link/timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -330,7 +331,7 @@ void printExchange(const LinkExchange &e, void *)
 }
 
 // scan: the device finder over the given serial device or TCP server.
-int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quick)
+int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quick, bool verbose)
 {
     finder::Target target;
     std::vector<finder::Candidate> order;
@@ -356,15 +357,25 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
     cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
                   "English", 2);
     bindHost();
+    if (verbose)
+        link_set_observer({printExchange, nullptr, nullptr});
     bool opened = false;
     QString openError;
     std::vector<finder::Found> found;
+    // What answered but not as a TVK: the first such line, and how many there were.
+    QString firstAnswer;
+    int answers = 0;
     {
         finder::Prober prober(target);
         finder::Progress progress;
-        progress.after = [&](const finder::Candidate &, finder::Probe r, const QByteArray &) {
+        progress.after = [&](const finder::Candidate &c, finder::Probe r, const QByteArray &) {
             if (r != finder::Probe::NoLink)
                 opened = true;
+            if (r == finder::Probe::Answer) {
+                if (!answers++)
+                    firstAnswer = QStringLiteral("%1: %2").arg(finder::describe({c, {}}),
+                                                               finder::describeAnswer(prober.lastAnswer()));
+            }
         };
         found = finder::run(order, prober, progress);
         openError = prober.lastOpenError();
@@ -377,6 +388,15 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
     g_notes.clear(); // the probes' own notices say nothing more than the line below
     if (!opened)
         return failure("scan: the link could not be opened: " + openError);
+    // A device slower than the finder's reply time-out is never found: say where to change it.
+    std::fprintf(stderr,
+                 "tvk-cli: scan: a device that takes longer than %g s to answer is not found; "
+                 "raise [Link] FinderReplyTimeout in the settings file to wait longer\n",
+                 linktiming::finderReplyTimeout());
+    if (answers)
+        return failure(QStringLiteral("scan: no TVK device found (%1 tried), but something answered "
+                                      "not as a TVK device %2 time(s); first at %3")
+                           .arg(order.size()).arg(answers).arg(firstAnswer));
     return failure(QStringLiteral("scan: no device answered (%1 tried)").arg(order.size()));
 }
 
@@ -509,7 +529,7 @@ int tvkCliMain(int argc, char **argv)
             return usage("scan reads only: it takes no password");
         if (id < 1 || id > finder::kMaxAddress)
             return usage("scan: --id is a slave address 1..247");
-        return scan(serial, tcp, mbap, id, quick);
+        return scan(serial, tcp, mbap, id, quick, verbose);
     } else {
         return usage("unknown command " + command);
     }

@@ -2,6 +2,7 @@
 
 #include "device/accessors.h"
 #include "link/engine.h"
+#include "link/exchange_text.h"
 #include "link/link.h"
 #include "link/timing.h"
 
@@ -92,13 +93,34 @@ Prober::Prober(const Target &t) : m_target(t), m_host(Brix_LinkHost())
     LinkHost quiet;
     quiet.setIcon = m_host.setIcon;
     Brix_SetLinkHost(quiet);
+    // The frames are no notices: whoever watched the link before goes on seeing them.
+    m_previousObserver = link_set_observer({observe, observeOpened, this});
 }
 
 Prober::~Prober()
 {
     close();
+    link_set_observer(m_previousObserver);
     linktiming::endFinder();
     Brix_SetLinkHost(m_host);
+}
+
+void Prober::observe(const LinkExchange &e, void *context)
+{
+    auto *self = static_cast<Prober *>(context);
+    QByteArray rx = QByteArray::fromHex(e.rxHex);
+    if (std::strcmp(e.path, "mbap") == 0)
+        rx = rx.size() > 6 ? rx.mid(6) : QByteArray();
+    self->m_lastReply = rx;
+    if (self->m_previousObserver.exchange)
+        self->m_previousObserver.exchange(e, self->m_previousObserver.context);
+}
+
+void Prober::observeOpened(int port, void *context)
+{
+    auto *self = static_cast<Prober *>(context);
+    if (self->m_previousObserver.opened)
+        self->m_previousObserver.opened(port, self->m_previousObserver.context);
 }
 
 void Prober::close()
@@ -150,6 +172,8 @@ Probe Prober::probe(const Candidate &c, QByteArray *block)
                                                           : m_target.host.toLatin1().left(15);
     unsigned char b[16] = {};
     char telephone[1] = {0};
+    m_answer = {};
+    m_lastReply.clear();
     const int r = TVK_new_Brix_Leer_Modelo_Version(port, (unsigned char)c.address, b, telephone,
                                                    c.framing == Framing::Serial ? 0 : m_target.tcpPort,
                                                    host.constData());
@@ -162,7 +186,38 @@ Probe Prober::probe(const Candidate &c, QByteArray *block)
     // A server that closed the connection is reconnected for the next candidate.
     if (c.framing != Framing::Serial && (code == -5 || code <= -100))
         close();
-    return (code == -2 || code == -3) ? Probe::Answer : Probe::Silence;
+    if (code != -2 && code != -3)
+        return Probe::Silence;
+    if (code == -3) {
+        m_answer.kind = Answer::Exception;
+        m_answer.code = Brix_Codigo_Excepcion;
+    } else if (m_lastReply.size() >= 2 && (unsigned char)m_lastReply[0] != c.address
+               && m_lastReply[1] == 0x03) {
+        // The reply's head is whole but it names another slave.
+        m_answer.kind = Answer::OtherAddress;
+        m_answer.address = (unsigned char)m_lastReply[0];
+    } else {
+        m_answer.kind = Answer::Damaged;
+    }
+    return Probe::Answer;
+}
+
+QString describeAnswer(const Answer &a)
+{
+    switch (a.kind) {
+    case Answer::Exception:
+        if (a.code < 0)
+            return QStringLiteral("an exception reply without its code");
+        return QStringLiteral("exception reply, code %1 (%2)").arg(a.code)
+            .arg(QString::fromLatin1(exchangetext::exceptionMeaning(a.code)));
+    case Answer::OtherAddress:
+        return QStringLiteral("a reply from address %1").arg(a.address);
+    case Answer::Damaged:
+        return QStringLiteral("a damaged reply (bad CRC, cut short, or not an answer to the request)");
+    case Answer::None:
+        break;
+    }
+    return QString();
 }
 
 // --- the search ------------------------------------------------------------------------
@@ -177,6 +232,8 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
         return std::any_of(found.begin(), found.end(),
                            [&](const Found &f) { return f.where.address == c.address; });
     };
+    // TCP: whether every probe of the found line since the first find read the same block.
+    bool allSame = true;
     for (size_t i = 0; i < order.size(); ++i) {
         const Candidate &c = order[i];
         if (!found.empty() && (!c.sameLine(found.front().where) || known(c)))
@@ -190,8 +247,15 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
         const Probe r = prober.probe(c, &block);
         if (p.after)
             p.after(c, r, block);
+        if (!found.empty() && (r != Probe::Device || block != found.front().block))
+            allSame = false;
         if (r == Probe::Device)
             found.push_back({c, block});
+        if (found.size() == 3 && allSame && c.framing != Framing::Serial) {
+            found.resize(1);
+            found.front().everyAddress = true;
+            break;
+        }
     }
     return found;
 }
@@ -208,6 +272,8 @@ QString blockText(const QByteArray &block)
 QString describe(const Found &f)
 {
     QString s = QStringLiteral("address %1, ").arg(f.where.address);
+    if (f.everyAddress)
+        s = QStringLiteral("address %1 (answers every address), ").arg(f.where.address);
     if (f.where.framing == Framing::Serial)
         s += QStringLiteral("%1 baud, %2").arg(f.where.baud).arg(QString::fromLatin1(formatName(f.where.format)));
     else

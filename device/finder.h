@@ -7,6 +7,7 @@
 // Two parts: the search order (a pure function: which line settings and addresses, in
 // which order) and the prober (opens the link with given settings and asks one address).
 // run() walks an order with a prober; the main window's finder and `tvk-cli scan` use it.
+#include "link/observer.h"
 #include "link/report.h"
 
 #include <QByteArray>
@@ -65,6 +66,9 @@ struct Target {
 struct Found {
     Candidate where;
     QByteArray block; // the 16 bytes of the model and version block
+    // TCP: the same block came from every address tried (a gateway or a device that
+    // answers whatever unit id it is sent); where.address is the first that answered.
+    bool everyAddress = false;
 };
 
 // What one probe found.
@@ -74,6 +78,22 @@ enum class Probe {
     Silence,  // nothing answered
     NoLink,   // the port or connection could not be opened with these settings
 };
+
+// What answered when a probe's result was Answer: the reply was not the block.
+struct Answer {
+    enum Kind {
+        None,         // the last probe was not an Answer
+        Exception,    // an exception reply; code is its exception code (-1: none given)
+        OtherAddress, // a well-formed reply from another slave address (address)
+        Damaged,      // a damaged reply: bad CRC, cut short, or not an answer to the request
+    };
+    Kind kind = None;
+    int code = -1;
+    int address = -1;
+};
+// "exception reply, code 2 (illegal data address)", "a reply from address 5", "a damaged
+// reply (...)".
+QString describeAnswer(const Answer &a);
 
 // Opens the target's link as a candidate needs it (reopening only when the line setting
 // changes), reads the block, closes the link when destroyed. While a prober lives, the
@@ -89,6 +109,8 @@ public:
     Probe probe(const Candidate &c, QByteArray *block);
     // Text of the last failed open, for the one who asked.
     QString lastOpenError() const { return m_openError; }
+    // What answered on the last probe, when it returned Answer.
+    Answer lastAnswer() const { return m_answer; }
 
 private:
     bool open(const Candidate &c);
@@ -99,11 +121,21 @@ private:
     Candidate m_line;
     QString m_openError;
     LinkHost m_host; // the host bound before, given back when done
+    Answer m_answer;
+    // The reply of the last exchange, taken from the link's observer (which still reaches
+    // whoever listened before the prober: tvk-cli --verbose, the traffic monitor).
+    QByteArray m_lastReply; // RTU form: address, function, ... (no MBAP header)
+    LinkObserver m_previousObserver;
+    static void observe(const LinkExchange &e, void *context);
+    static void observeOpened(int port, void *context);
 };
 
 // Walks an order: before each candidate it calls progress(index, candidate); a false result
 // stops the search (cancelled). After a device is found, only candidates with the same line
-// setting and other addresses are tried (a bus runs one setting). Candidates of a line
+// setting and other addresses are tried (a bus runs one setting). On TCP, when the first
+// address found and the next two tried all answered with the same block, the search stops
+// there with one Found marked everyAddress (a device or gateway that answers every unit id
+// would otherwise be listed 247 times). Candidates of a line
 // setting that cannot be opened are skipped. Returns what was found, in the order found.
 struct Progress {
     std::function<bool(int index, const Candidate &c)> before;        // false: cancel
@@ -112,8 +144,9 @@ struct Progress {
 std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, const Progress &p,
                        bool *cancelled = nullptr);
 
-// One line for a device found: "address 17, 9600 baud, 8N1" / "address 17, Modbus TCP",
-// then the block's text in quotes when it has any.
+// One line for a device found: "address 17, 9600 baud, 8N1" / "address 17, Modbus TCP"
+// ("address 1 (answers every address), Modbus TCP" when everyAddress), then the block's
+// text in quotes when it has any.
 QString describe(const Found &f);
 
 // The model and version block as the device sends it (the screens that show it each lay
