@@ -65,7 +65,10 @@ const char kUsageTail[] =
     "                        rate and format or the TCP framing); reads only. Serial: every baud\n"
     "                        rate and format, address 1 and --id first, then 1..247 (--quick: the\n"
     "                        first pass only); TCP: both framings (--mbap: Modbus TCP only).\n"
-    "                        Reply time-out: [Link] FinderReplyTimeout. Exit 0 when a device was found\n"
+    "                        A TCP device that answers every address is one line, \"address 1 (answers\n"
+    "                        every address)\". Replies that are no TVK are named (exception, another\n"
+    "                        address, damaged). Reply time-out: [Link] FinderReplyTimeout.\n"
+    "                        Exit 0 when a device was found\n"
     "  LINK options, --id and the passwords at most once each.\n"
     "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error, or\n"
     "  a file that cannot be read or written or is not a configuration file\n"
@@ -394,8 +397,8 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
                  "raise [Link] FinderReplyTimeout in the settings file to wait longer\n",
                  linktiming::finderReplyTimeout());
     if (answers)
-        return failure(QStringLiteral("scan: no TVK device found (%1 tried), but something answered "
-                                      "not as a TVK device %2 time(s); first at %3")
+        return failure(QStringLiteral("scan: no TVK device found (%1 tried): something answered, "
+                                      "but not as a TVK device (%2 of the tries), first at %3")
                            .arg(order.size()).arg(answers).arg(firstAnswer));
     return failure(QStringLiteral("scan: no device answered (%1 tried)").arg(order.size()));
 }

@@ -676,6 +676,63 @@ TEST_F(Cli, ScanFindsTheDeviceAndSaysWhenNothingAnswers)
         EXPECT_EQ(run(bad).code, 2) << bad.join(' ').toStdString();
 }
 
+// scan where the answer is not a plain TVK: a gateway that answers every unit id is one line;
+// replies that are no TVK are named; --verbose shows the frames; a device slower than the
+// finder's reply time-out is missed, and the message names the setting and its value.
+TEST_F(Cli, ScanNamesGatewaysForeignAnswersFramesAndTheReplyTimeOut)
+{
+    const QByteArray block("TVK-01V1.00 2024", 16);
+    linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
+        const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;
+        return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
+    });
+    ASSERT_NE(gateway.port(), 0);
+    CliRun c = run({"--tcp", QStringLiteral("127.0.0.1:%1").arg(gateway.port()), "--mbap", "scan"});
+    EXPECT_EQ(c.code, 0) << c.err.toStdString();
+    EXPECT_EQ(c.outLines(), QStringList{"address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\""})
+        << c.out.toStdString();
+    EXPECT_EQ(gateway.requests(), 3);
+
+    struct Row { sim::Fault fault; int param; QStringList link; QString what; };
+    const Row rows[] = {
+        {sim::Fault::Exception, 2, mbap(), "address 1, Modbus TCP: exception reply, code 2 (illegal data address)"},
+        {sim::Fault::WrongId, 0, rtu(), "address 1, RTU over TCP: a reply from address 2"},
+        {sim::Fault::BadCrc, 0, rtu(), "address 1, RTU over TCP: a damaged reply"},
+    };
+    for (const Row &r : rows) {
+        sim->setFault(r.fault, r.param, true);
+        c = run(r.link + QStringList{"scan", "--quick"});
+        EXPECT_EQ(c.code, 1) << r.what.toStdString();
+        EXPECT_TRUE(c.out.isEmpty()) << c.out.toStdString();
+        EXPECT_TRUE(c.err.contains("something answered, but not as a TVK device")) << c.err.toStdString();
+        EXPECT_TRUE(c.err.contains(r.what)) << c.err.toStdString();
+        EXPECT_FALSE(c.err.contains("no device answered")) << c.err.toStdString();
+    }
+
+    sim->setFault(sim::Fault::None);
+    c = run(mbap() + QStringList{"--verbose", "scan", "--quick"});
+    EXPECT_EQ(c.code, 0) << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains(QRegularExpression(R"(-> 00 01 00 00 00 06 01 03 03 47 00 08 )")))
+        << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains(QRegularExpression(R"(<- 00 01 00 00 00 13 01 03 10 .* result 1)")))
+        << c.err.toStdString();
+
+    // Answers in 0.3 s: the default reply time-out (0.25 s) misses it and says so.
+    sim->setFault(sim::Fault::Delay, 300, true);
+    c = run(mbap() + QStringList{"scan", "--quick"});
+    EXPECT_EQ(c.code, 1);
+    EXPECT_TRUE(c.err.contains("[Link] FinderReplyTimeout")) << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains("0.25 s")) << c.err.toStdString();
+    {
+        QFile ini(config.filePath("tvk.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("FinderReplyTimeout=1\n");
+    }
+    c = run(mbap() + QStringList{"scan", "--quick"});
+    EXPECT_EQ(c.code, 0) << c.err.toStdString();
+    EXPECT_TRUE(c.out.startsWith("address 1, Modbus TCP")) << c.out.toStdString();
+}
+
 // Files handed to tvk-cli that could hurt it: a disk that fills up, FIFOs and devices, ------
 // settings and language files that are not regular files, password lines too long.
 

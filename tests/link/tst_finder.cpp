@@ -3,7 +3,9 @@
 #include "device/finder.h"
 #include "link/link.h"
 #include "link/ports.h"
+#include "link/observer.h"
 #include "tests/link/linkfixture.h"
+#include "tests/link/peer.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -201,6 +203,73 @@ TEST_F(Finder, CancelsWhileSearching)
     EXPECT_TRUE(found.empty());
     EXPECT_LT(results.size(), order.size());
     EXPECT_EQ(Brix_Puerto_Serie(1), nullptr);
+}
+
+// A Modbus TCP device or gateway that answers every unit id with the same block: listed once,
+// marked, and the search stops after the first address and two more; a real device is not
+// marked. The frames still reach whoever watched the link.
+TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
+{
+    const QByteArray block("TVK-01V1.00 2024", 16);
+    linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
+        const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;
+        return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
+    });
+    ASSERT_NE(gateway.port(), 0);
+    static int watched = 0;
+    watched = 0;
+    const LinkObserver before = link_set_observer({[](const LinkExchange &, void *) { ++watched; }, nullptr, nullptr});
+    auto order = tcpOrder(gateway.port(), 1, false);
+    std::erase_if(order, [](const Candidate &c) { return c.framing != Framing::ModbusTcp; });
+    auto found = search({0, "127.0.0.1", gateway.port()}, order);
+    link_set_observer(before);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].everyAddress);
+    EXPECT_EQ(found[0].where.address, 1);
+    EXPECT_EQ(describe(found[0]).toStdString(),
+              "address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\"");
+    EXPECT_EQ(gateway.requests(), 3);
+    EXPECT_EQ(watched, 3);
+
+    // The simulated device answers its own address only (exception 11 for the others).
+    const quint16 port = sim->listenTcp(sim::Framing::Mbap);
+    ASSERT_NE(port, 0);
+    order = tcpOrder(port, 1, false);
+    std::erase_if(order, [](const Candidate &c) { return c.framing != Framing::ModbusTcp || c.address > 30; });
+    found = search({0, "127.0.0.1", port}, order);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].everyAddress);
+    EXPECT_EQ(found[0].where.address, 17);
+}
+
+// Something that answers, but not as a TVK: the prober says what it was.
+TEST_F(Finder, SaysWhatAnsweredWhenItWasNoDevice)
+{
+    const quint16 port = sim->listenTcp(sim::Framing::Rtu);
+    ASSERT_NE(port, 0);
+    struct Row { sim::Fault fault; int param; Answer::Kind kind; int code, address; const char *text; };
+    const Row rows[] = {
+        {sim::Fault::Exception, 2, Answer::Exception, 2, -1, "exception reply, code 2 (illegal data address)"},
+        {sim::Fault::WrongId, 0, Answer::OtherAddress, -1, 18, "a reply from address 18"},
+        {sim::Fault::BadCrc, 0, Answer::Damaged, -1, -1, "a damaged reply"},
+        {sim::Fault::WrongByteCount, 0, Answer::Damaged, -1, -1, "a damaged reply"},
+    };
+    for (const Row &r : rows) {
+        sim->setFault(r.fault, r.param, true);
+        Prober prober({0, "127.0.0.1", port});
+        QByteArray block;
+        EXPECT_EQ(prober.probe({Framing::RtuTcp, 0, 0, 17}, &block), Probe::Answer) << int(r.fault);
+        const Answer a = prober.lastAnswer();
+        EXPECT_EQ(a.kind, r.kind) << int(r.fault);
+        EXPECT_EQ(a.code, r.code) << int(r.fault);
+        EXPECT_EQ(a.address, r.address) << int(r.fault);
+        EXPECT_TRUE(describeAnswer(a).startsWith(QString::fromLatin1(r.text)))
+            << describeAnswer(a).toStdString();
+    }
+    sim->setFault(sim::Fault::None);
+    Prober prober({0, "127.0.0.1", port});
+    EXPECT_EQ(prober.probe({Framing::RtuTcp, 0, 0, 17}, nullptr), Probe::Device);
+    EXPECT_EQ(prober.lastAnswer().kind, Answer::None);
 }
 
 } // namespace

@@ -112,6 +112,27 @@ TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
     EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Panel);
 }
 
+// Nothing found: the window names the reply time-out setting and its value, since a device
+// slower than it is never found.
+TEST_F(FinderWindow, NothingFoundNamesTheReplyTimeOutSetting)
+{
+    const quint16 port = device->listenTcp(sim::Framing::Rtu);
+    ASSERT_NE(port, 0);
+    device->setFault(sim::Fault::Silence, 0, true);
+    SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 99);
+    SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
+    SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(port));
+    finder_window_open(0, nullptr, nullptr, mainPanel);
+    ASSERT_GT(finderPanel, 0);
+    click("FINDER_SEARCH");
+    EXPECT_FALSE(finder_searching());
+    EXPECT_TRUE(finder_results().empty());
+    EXPECT_TRUE(state().contains("No device answered.")) << state().toStdString();
+    EXPECT_TRUE(state().contains("FinderReplyTimeout")) << state().toStdString();
+    EXPECT_TRUE(state().contains("0.05 s")) << state().toStdString();
+    click("FINDER_CLOSE");
+}
+
 TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
 {
     const QString pty = device->openPty(9600, 0);
