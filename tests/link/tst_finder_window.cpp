@@ -10,6 +10,7 @@
 #include "link/link.h"
 #include "link/ports.h"
 #include "sim/sim.h"
+#include "tests/link/peer.h"
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
@@ -110,6 +111,32 @@ TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
     // The window itself is the one modal popup; no message came with the search.
     ASSERT_EQ(popups->seen.size(), 1);
     EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Panel);
+}
+
+// A device or gateway that answers every unit id: one line in the list, not one per address.
+TEST_F(FinderWindow, AGatewayAnsweringEveryAddressIsOneLine)
+{
+    const QByteArray block("TVK-01V1.00 2024", 16);
+    linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
+        const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;
+        return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
+    });
+    ASSERT_NE(gateway.port(), 0);
+    SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 100); // Modbus TCP first
+    SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
+    SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(gateway.port()));
+    finder_window_open(0, nullptr, nullptr, mainPanel);
+    ASSERT_GT(finderPanel, 0);
+    qobject_cast<QCheckBox *>(CtrlWidget(finderPanel, "FINDER_QUICK"))->setChecked(false);
+    click("FINDER_SEARCH");
+    EXPECT_FALSE(finder_searching());
+    ASSERT_EQ(finder_results().size(), 1u);
+    auto *list = qobject_cast<QListWidget *>(CtrlWidget(finderPanel, "FINDER_LIST"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(),
+              "address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\"");
+    EXPECT_EQ(gateway.requests(), 3);
+    click("FINDER_CLOSE");
 }
 
 // Nothing found: the window names the reply time-out setting and its value, since a device
