@@ -252,9 +252,26 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
         if (r == Probe::Device)
             found.push_back({c, block});
         if (found.size() == 3 && allSame && c.framing != Framing::Serial) {
-            found.resize(1);
-            found.front().everyAddress = true;
-            break;
+            // Three neighbours with the same block may be a bus of identical devices behind
+            // a gateway: only a far address answering the same makes it one device that
+            // answers every address.
+            Candidate far = c;
+            far.address = 247;
+            for (const Found &f : found)
+                if (f.where.address == far.address)
+                    far.address = 246;
+            QByteArray farBlock;
+            const Probe fr = prober.probe(far, &farBlock);
+            if (p.after)
+                p.after(far, fr, farBlock);
+            if (fr == Probe::Device && farBlock == found.front().block) {
+                found.resize(1);
+                found.front().everyAddress = true;
+                break;
+            }
+            allSame = false;
+            if (fr == Probe::Device)
+                found.push_back({far, farBlock});
         }
     }
     return found;

@@ -691,7 +691,7 @@ TEST_F(Cli, ScanNamesGatewaysForeignAnswersFramesAndTheReplyTimeOut)
     EXPECT_EQ(c.code, 0) << c.err.toStdString();
     EXPECT_EQ(c.outLines(), QStringList{"address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\""})
         << c.out.toStdString();
-    EXPECT_EQ(gateway.requests(), 3);
+    EXPECT_EQ(gateway.requests(), 4);
 
     struct Row { sim::Fault fault; int param; QStringList link; QString what; };
     const Row rows[] = {

@@ -228,8 +228,24 @@ TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
     EXPECT_EQ(found[0].where.address, 1);
     EXPECT_EQ(describe(found[0]).toStdString(),
               "address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\"");
-    EXPECT_EQ(gateway.requests(), 3);
-    EXPECT_EQ(watched, 3);
+    EXPECT_EQ(gateway.requests(), 4) << "three neighbours and one far address";
+    EXPECT_EQ(watched, 4);
+
+    // A gateway with three identical devices at 1, 2 and 3 and nothing far away: three
+    // devices, not one that answers every address.
+    linktest::ScriptedPeer bus(true, [&](const QByteArray &req) {
+        const quint8 unit = quint8(req[6]);
+        const QByteArray pdu = unit <= 3 ? QByteArray(1, char(unit)) + char(3) + char(16) + block
+                                         : QByteArray(1, char(unit)) + char(0x83) + char(0x0B);
+        return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
+    });
+    ASSERT_NE(bus.port(), 0);
+    order = tcpOrder(bus.port(), 1, false);
+    std::erase_if(order, [](const Candidate &c) { return c.framing != Framing::ModbusTcp || c.address > 10; });
+    found = search({0, "127.0.0.1", bus.port()}, order);
+    ASSERT_EQ(found.size(), 3u);
+    for (const Found &f : found)
+        EXPECT_FALSE(f.everyAddress);
 
     // The simulated device answers its own address only (exception 11 for the others).
     const quint16 port = sim->listenTcp(sim::Framing::Mbap);

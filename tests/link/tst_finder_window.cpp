@@ -135,7 +135,7 @@ TEST_F(FinderWindow, AGatewayAnsweringEveryAddressIsOneLine)
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text().toStdString(),
               "address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\"");
-    EXPECT_EQ(gateway.requests(), 3);
+    EXPECT_EQ(gateway.requests(), 4);
     click("FINDER_CLOSE");
 }
 
