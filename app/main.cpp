@@ -1,6 +1,7 @@
 #include "app/shell.h"
 #include "i18n/language.h"
 #include "ui/runtime.h"
+#include "ui/start_probe.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName("tvk");
     QApplication::setStyle("Fusion");
     QApplication::setQuitOnLastWindowClosed(false);
+    startprobe::installFromEnvironment();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--demo") == 0)
             tvk_demo = true;

@@ -1,16 +1,25 @@
 // tvk-bench-link: what one exchange of the device link costs, next to libmodbus, and how
 // many requests per second the simulated device answers, next to a libmodbus server.
-// Everything runs on loopback (127.0.0.1, ports chosen by the system) and on a
-// pseudo-terminal; every loop is bounded in count and time.
+// Everything runs on loopback (127.0.0.1, ports chosen by the system) and on
+// pseudo-terminals; every loop is bounded in count and time.
 //
-//   tvk-bench-link [--count N] [--seconds S]
+//   tvk-bench-link [--blocks B] [--block N] [--seconds S]
 //
-// 1. Client cost: N reads of 60 registers from register 6 against the simulator, with the
-//    link's pauses set to 0: Brix_Transmitir_Modbus on Modbus TCP, RTU over TCP and RTU on
-//    a pty, and libmodbus's modbus_read_registers on Modbus TCP and RTU on a pty.
-// 2. Server rate: one libmodbus client reads 60 registers as fast as it can for S seconds
-//    from the simulator, then from a libmodbus server (modbus_tcp_listen, then a
-//    modbus_receive / modbus_reply loop on a thread) holding the same number of registers.
+// 1. Client cost: reads of 60 registers from register 6 against the simulator, with the
+//    link's pauses set to 0: Brix_Transmitir_Modbus next to libmodbus's
+//    modbus_read_registers on Modbus TCP and on RTU over a pty (each side on a connection
+//    or pty of its own, both open for the whole run). Both sides run alike: one warm-up
+//    block each, then B measured blocks of N exchanges each, alternating E L L E E L L E ...
+//    so that neither side always runs first or last. Prints each side's median and mean
+//    wall time per exchange, the calling thread's processor time per exchange (which the
+//    load of a shared machine hardly moves), and the ratios. RTU over TCP (which libmodbus
+//    does not speak) is shown for the engine alone.
+// 2. Server rate: one libmodbus client per server reads 60 registers as fast as it can,
+//    from the simulator and from a libmodbus server (modbus_tcp_listen, then a
+//    modbus_receive / modbus_reply loop on a thread) holding the same number of registers;
+//    both connections stay open and take turns in slices of S / 8 seconds, A B B A ...,
+//    after a warm-up slice each. Prints requests per second and the server's processor time
+//    per request.
 #include "link/engine.h"
 #include "link/frames.h"
 #include "link/link.h"
@@ -27,10 +36,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,79 +50,123 @@ namespace {
 constexpr int kStart = 6;
 constexpr int kCount = 60;
 
-struct Stats {
+double cpuUs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+struct Samples {
     int ok = 0, failed = 0;
-    std::vector<double> us; // per exchange
+    std::vector<double> us; // wall time per exchange
+    double cpu = 0;         // processor time of the calling thread, all exchanges
+    double cpuPerExchange() const { return us.empty() ? 0 : cpu / double(us.size()); }
+    double median() const
+    {
+        if (us.empty())
+            return 0;
+        std::vector<double> s = us;
+        std::nth_element(s.begin(), s.begin() + long(s.size() / 2), s.end());
+        return s[s.size() / 2];
+    }
+    double mean() const
+    {
+        double sum = 0;
+        for (double x : us)
+            sum += x;
+        return us.empty() ? 0 : sum / double(us.size());
+    }
     void print(const char *name) const
     {
-        std::vector<double> s = us;
-        std::sort(s.begin(), s.end());
-        double sum = 0;
-        for (double x : s)
-            sum += x;
-        const auto pct = [&](double p) { return s.empty() ? 0.0 : s[size_t(p * double(s.size() - 1))]; };
-        std::printf("  %-34s %6d ok %4d failed   mean %8.1f us   median %8.1f us   p99 %8.1f us\n",
-                    name, ok, failed, s.empty() ? 0.0 : sum / double(s.size()), pct(0.5), pct(0.99));
+        std::printf("  %-24s %6d ok %3d failed   wall: median %6.1f us, mean %6.1f us   "
+                    "processor %5.1f us\n",
+                    name, ok, failed, median(), mean(), cpuPerExchange());
     }
 };
 
-template <typename F>
-Stats measure(int count, double seconds, F exchange)
+using Exchange = std::function<bool()>;
+
+// One block of n exchanges; kept in *into unless into is null (warm-up).
+void block(const Exchange &exchange, int n, Samples *into)
 {
-    Stats st;
-    QElapsedTimer total;
-    total.start();
-    for (int i = 0; i < count && total.elapsed() < qint64(seconds * 1000); ++i) {
+    const double cpu0 = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+    for (int i = 0; i < n; ++i) {
         QElapsedTimer t;
         t.start();
         const bool ok = exchange();
-        st.us.push_back(double(t.nsecsElapsed()) / 1000.0);
-        ok ? ++st.ok : ++st.failed;
+        const double us = double(t.nsecsElapsed()) / 1000.0;
+        if (!into)
+            continue;
+        into->us.push_back(us);
+        ok ? ++into->ok : ++into->failed;
     }
-    return st;
+    if (into)
+        into->cpu += cpuUs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
 }
 
-Stats engineRun(int port, int tcpPort, const char *ip, int count, double seconds)
+// The two sides of one link, alike: a warm-up block each, then blocks in the order
+// A B B A A B B A ... Stops early (after a whole pair) when the time budget is spent.
+void alternate(const Exchange &a, const Exchange &b, int blocks, int n, double seconds,
+               Samples *sa, Samples *sb)
 {
-    unsigned char request[304], reply[304];
-    return measure(count, seconds, [&] {
+    block(a, n, nullptr);
+    block(b, n, nullptr);
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < blocks; ++i) {
+        const bool aFirst = (i % 2) == 0;
+        block(aFirst ? a : b, n, aFirst ? sa : sb);
+        block(aFirst ? b : a, n, aFirst ? sb : sa);
+        if (total.elapsed() > qint64(seconds * 1000))
+            break;
+    }
+}
+
+void ratio(const char *what, const Samples &engine, const Samples &lib)
+{
+    if (engine.us.empty() || lib.us.empty())
+        return;
+    std::printf("  %-24s engine / libmodbus: wall %.2fx (medians), processor %.2fx\n", what,
+                engine.median() / lib.median(), engine.cpuPerExchange() / lib.cpuPerExchange());
+}
+
+Exchange engineExchange(int port, int tcpPort, const char *ip)
+{
+    return [=] {
+        unsigned char request[304], reply[304];
         Brix_Comando_Lectura(1, 3, kStart, kCount, request);
         return Brix_Transmitir_Modbus(port, request, 6, reply, 2 * kCount, 0, "", tcpPort, ip) == 1;
-    });
+    };
 }
 
-Stats libmodbusRun(modbus_t *ctx, int count, double seconds)
+Exchange libmodbusExchange(modbus_t *ctx)
 {
-    uint16_t regs[kCount];
-    return measure(count, seconds, [&] { return modbus_read_registers(ctx, kStart, kCount, regs) == kCount; });
+    return [ctx] {
+        uint16_t regs[kCount];
+        return modbus_read_registers(ctx, kStart, kCount, regs) == kCount;
+    };
 }
 
-// Requests per second one libmodbus client gets from the server at 127.0.0.1:port.
-double rate(quint16 port, double seconds, int *failed)
+modbus_t *libmodbusTcp(quint16 port)
 {
     modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
-    *failed = 0;
-    if (!ctx || modbus_connect(ctx) != 0) {
-        std::printf("  (cannot connect to %u: %s)\n", port, modbus_strerror(errno));
-        if (ctx)
-            modbus_free(ctx);
-        return 0;
+    if (ctx && modbus_connect(ctx) == 0) {
+        modbus_set_response_timeout(ctx, 1, 0);
+        return ctx;
     }
-    modbus_set_response_timeout(ctx, 1, 0);
-    uint16_t regs[kCount];
-    int n = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < qint64(seconds * 1000)) {
-        if (modbus_read_registers(ctx, kStart, kCount, regs) == kCount)
-            ++n;
-        else
-            ++*failed;
-    }
-    const double r = n / (double(t.nsecsElapsed()) / 1e9);
+    std::printf("  (libmodbus cannot connect to %u: %s)\n", port, modbus_strerror(errno));
+    if (ctx)
+        modbus_free(ctx);
+    return nullptr;
+}
+
+void libmodbusClose(modbus_t *ctx)
+{
+    if (!ctx)
+        return;
     modbus_close(ctx);
     modbus_free(ctx);
-    return r;
 }
 
 // A libmodbus server on 127.0.0.1 (system-chosen port) on a thread of its own; it serves
@@ -165,18 +220,49 @@ private:
     std::thread thread_;
 };
 
+// Requests answered in `seconds` of back-to-back reads; failures counted apart. The
+// server's processor time is the process's less the client's (this thread's): the other
+// server is idle meanwhile, blocked on its socket.
+struct Rate {
+    long done = 0, failed = 0;
+    double seconds = 0;
+    double serverCpuUs = 0;
+    double perSecond() const { return seconds > 0 ? double(done) / seconds : 0; }
+    double cpuPerRequest() const { return done > 0 ? serverCpuUs / double(done) : 0; }
+};
+
+void slice(modbus_t *ctx, double seconds, Rate *into)
+{
+    uint16_t regs[kCount];
+    const double process0 = cpuUs(CLOCK_PROCESS_CPUTIME_ID), client0 = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+    QElapsedTimer t;
+    t.start();
+    long n = 0, failed = 0;
+    while (t.elapsed() < qint64(seconds * 1000))
+        modbus_read_registers(ctx, kStart, kCount, regs) == kCount ? ++n : ++failed;
+    if (!into)
+        return;
+    into->done += n;
+    into->failed += failed;
+    into->seconds += double(t.nsecsElapsed()) / 1e9;
+    into->serverCpuUs += (cpuUs(CLOCK_PROCESS_CPUTIME_ID) - process0)
+                         - (cpuUs(CLOCK_THREAD_CPUTIME_ID) - client0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int count = 2000;
-    double seconds = 3.0;
+    int blocks = 40, n = 100;
+    double seconds = 4.0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--count"))
-            count = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--blocks"))
+            blocks = std::clamp(std::atoi(argv[i + 1]), 2, 100000);
+        else if (!std::strcmp(argv[i], "--block"))
+            n = std::clamp(std::atoi(argv[i + 1]), 1, 100000);
         else if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::max(0.1, std::atof(argv[i + 1]));
+            seconds = std::clamp(std::atof(argv[i + 1]), 0.2, 3600.0);
     }
     QTemporaryDir config;
     qputenv("TVK_CONFIG_DIR", config.path().toUtf8());
@@ -188,54 +274,85 @@ int main(int argc, char **argv)
     sim::Simulator device(o);
     const quint16 mbap = device.listenTcp(sim::Framing::Mbap);
     const quint16 rtu = device.listenTcp(sim::Framing::Rtu);
-    const QString pty = device.openPty(9600, 0);
+    const QString enginePty = device.openPty(9600, 0);
+    const QString libPty = device.openPty(9600, 0);
 
-    std::printf("Client cost per exchange: read %d registers from %d, %d exchanges at most, "
-                "pauses 0 (default Pause 0.15 s adds 150 ms, Modbus TCP 300 ms)\n",
-                kCount, kStart, count);
+    std::printf("Client cost per exchange: read %d registers from %d; engine and libmodbus alternate "
+                "in blocks of %d, %d blocks each at most (%.0f s per link), after a warm-up block "
+                "each; pauses 0 (the default Pause adds 150 ms, Modbus TCP 300 ms)\n",
+                kCount, kStart, n, blocks, seconds);
     char ip[16] = "127.0.0.1";
-    if (Brix_Abrir_Puerto(100, 0, 8, 0, 1, mbap, ip) == 0) {
-        engineRun(100, mbap, ip, 50, seconds); // warm-up
-        engineRun(100, mbap, ip, count, seconds * 4).print("engine, Modbus TCP");
+
+    // Modbus TCP: the engine on its link, libmodbus on a connection of its own.
+    if (modbus_t *ctx = libmodbusTcp(mbap); ctx && Brix_Abrir_Puerto(100, 0, 8, 0, 1, mbap, ip) == 0) {
+        Samples e, l;
+        alternate(engineExchange(100, mbap, ip), libmodbusExchange(ctx), blocks, n, seconds, &e, &l);
+        e.print("engine, Modbus TCP");
+        l.print("libmodbus, Modbus TCP");
+        ratio("Modbus TCP", e, l);
         Brix_Cerrar_Puerto(100);
+        libmodbusClose(ctx);
     }
+
+    // RTU on a pty: each side on a pty of its own.
+    modbus_t *rtuCtx = libPty.isEmpty() ? nullptr
+                                        : modbus_new_rtu(libPty.toLocal8Bit().constData(), 9600, 'N', 8, 1);
+    Brix_Fijar_Ruta_Puerto(1, enginePty);
+    if (rtuCtx && modbus_set_slave(rtuCtx, 1) == 0 && modbus_connect(rtuCtx) == 0
+        && !enginePty.isEmpty() && Brix_Abrir_Puerto(1, 9600, 8, 0, 1, 0, "") == 0) {
+        modbus_set_response_timeout(rtuCtx, 1, 0);
+        Samples e, l;
+        alternate(engineExchange(1, 0, ""), libmodbusExchange(rtuCtx), blocks, n, seconds, &e, &l);
+        e.print("engine, RTU on a pty");
+        l.print("libmodbus, RTU on a pty");
+        ratio("RTU on a pty", e, l);
+        Brix_Cerrar_Puerto(1);
+    } else {
+        std::printf("  RTU on a pty: cannot open (%s)\n", modbus_strerror(errno));
+    }
+    if (rtuCtx) {
+        modbus_close(rtuCtx);
+        modbus_free(rtuCtx);
+    }
+
+    // RTU frames over TCP: the engine alone, warmed up like the others.
     if (Brix_Abrir_Puerto(99, 0, 8, 0, 1, rtu, ip) == 0) {
-        engineRun(99, rtu, ip, count, seconds * 4).print("engine, RTU over TCP");
+        Samples e;
+        const Exchange ex = engineExchange(99, rtu, ip);
+        block(ex, n, nullptr);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < blocks && t.elapsed() < qint64(seconds * 1000); ++i)
+            block(ex, n, &e);
+        e.print("engine, RTU over TCP");
         Brix_Cerrar_Puerto(99);
     }
-    if (!pty.isEmpty()) {
-        Brix_Fijar_Ruta_Puerto(1, pty);
-        if (Brix_Abrir_Puerto(1, 9600, 8, 0, 1, 0, "") == 0) {
-            engineRun(1, 0, "", count, seconds * 4).print("engine, RTU on a pty");
-            Brix_Cerrar_Puerto(1);
-        }
-    }
-    if (modbus_t *ctx = modbus_new_tcp("127.0.0.1", mbap); ctx && modbus_connect(ctx) == 0) {
-        libmodbusRun(ctx, 50, seconds);
-        libmodbusRun(ctx, count, seconds * 4).print("libmodbus, Modbus TCP");
-        modbus_close(ctx);
-        modbus_free(ctx);
-    }
-    if (!pty.isEmpty()) {
-        modbus_t *ctx = modbus_new_rtu(pty.toLocal8Bit().constData(), 9600, 'N', 8, 1);
-        if (ctx && modbus_set_slave(ctx, 1) == 0 && modbus_connect(ctx) == 0) {
-            libmodbusRun(ctx, count, seconds * 4).print("libmodbus, RTU on a pty");
-            modbus_close(ctx);
-        } else {
-            std::printf("  libmodbus, RTU on a pty: cannot open (%s)\n", modbus_strerror(errno));
-        }
-        if (ctx)
-            modbus_free(ctx);
-    }
 
-    std::printf("\nServer rate: one libmodbus client, read %d registers, %.1f s each\n", kCount, seconds);
-    int failed = 0;
-    const double simRate = rate(mbap, seconds, &failed);
-    std::printf("  %-34s %10.0f requests/s (%d failed)\n", "simulator (tvk_sim), Modbus TCP", simRate, failed);
-    {
-        LibmodbusServer server;
-        const double libRate = server.port() ? rate(server.port(), seconds, &failed) : 0;
-        std::printf("  %-34s %10.0f requests/s (%d failed)\n", "libmodbus server, Modbus TCP", libRate, failed);
+    const double part = seconds / 8;
+    std::printf("\nServer rate: one libmodbus client per server, read %d registers back to back; "
+                "the two take turns in slices of %.2f s, A B B A, %.1f s each in all\n",
+                kCount, part, seconds / 2);
+    LibmodbusServer server;
+    modbus_t *toSim = libmodbusTcp(mbap);
+    modbus_t *toLib = server.port() ? libmodbusTcp(server.port()) : nullptr;
+    if (toSim && toLib) {
+        Rate sim, lib;
+        slice(toSim, part, nullptr);
+        slice(toLib, part, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            const bool simFirst = (i % 2) == 0;
+            slice(simFirst ? toSim : toLib, part, simFirst ? &sim : &lib);
+            slice(simFirst ? toLib : toSim, part, simFirst ? &lib : &sim);
+        }
+        std::printf("  %-32s %8.0f requests/s (%ld failed), server processor %5.1f us per request\n",
+                    "simulator (tvk_sim), Modbus TCP", sim.perSecond(), sim.failed, sim.cpuPerRequest());
+        std::printf("  %-32s %8.0f requests/s (%ld failed), server processor %5.1f us per request\n",
+                    "libmodbus server, Modbus TCP", lib.perSecond(), lib.failed, lib.cpuPerRequest());
+        if (lib.perSecond() > 0 && sim.cpuPerRequest() > 0)
+            std::printf("  simulator / libmodbus server: rate %.2fx, processor per request %.2fx\n",
+                        sim.perSecond() / lib.perSecond(), sim.cpuPerRequest() / lib.cpuPerRequest());
     }
+    libmodbusClose(toSim);
+    libmodbusClose(toLib); // the server's thread ends with its client
     return 0;
 }
