@@ -8,6 +8,8 @@
 #include "ui/runtime.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QTimer>
 #include <cstring>
 
 namespace {
@@ -24,16 +26,91 @@ void dimLinkSettings(int panel, bool dim)
 bool g_connected = false; // whether the last flip opened the link
 } // namespace
 
-void principal_fill_link_choices(int panel)
+namespace {
+// The serial ports in front of the TCP choices, the ring's choice kept (a number no port has
+// stays shown as itself).
+void listSerialPorts(int panel)
+{
+    auto *ports = qobject_cast<QComboBox *>(CtrlWidget(panel, "PRINCIPAL_PUERTO"));
+    if (!ports)
+        return;
+    const QVariant chosen = GetCtrlVal(panel, "PRINCIPAL_PUERTO");
+    for (int i = ports->count() - 1; i >= 0; --i)
+        if (ports->itemData(i).toInt() < 99)
+            ports->removeItem(i);
+    int at = 0;
+    for (const auto &[number, name] : Brix_Lista_Puertos_Serie())
+        InsertListItem(panel, "PRINCIPAL_PUERTO", at++, QString("%1 - %2").arg(number).arg(name),
+                       number);
+    if (chosen.isValid())
+        SetCtrlVal(panel, "PRINCIPAL_PUERTO", chosen.toInt());
+}
+
+// Lists the serial ports once the window has been painted, or at once when the port ring is
+// used before that: enumerating them goes through the system's device database and would
+// keep the window from coming up. Gone after its one listing.
+class SerialPortsLater : public QObject {
+public:
+    SerialPortsLater(int panel, QComboBox *ring) : QObject(ring), m_panel(panel), m_ring(ring)
+    {
+        ring->installEventFilter(this);
+        if (ring->window() != ring)
+            ring->window()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            if (watched == m_ring)
+                listNow(); // before the ring opens or moves
+            break;
+        case QEvent::Paint:
+            if (watched != m_ring && !m_posted) {
+                m_posted = true; // once this paint is on the screen
+                QTimer::singleShot(0, this, [this] { listNow(); });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void listNow()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_ring->removeEventFilter(this);
+        m_ring->window()->removeEventFilter(this);
+        if (PanelExists(m_panel))
+            listSerialPorts(m_panel);
+        deleteLater();
+    }
+    int m_panel;
+    QComboBox *m_ring;
+    bool m_posted = false, m_done = false;
+};
+} // namespace
+
+void principal_fill_link_choices(int panel, bool portsLater)
 {
     ClearListCtrl(panel, "PRINCIPAL_PUERTO");
-    for (const auto &[number, name] : Brix_Lista_Puertos_Serie())
-        InsertListItem(panel, "PRINCIPAL_PUERTO", -1, QString("%1 - %2").arg(number).arg(name),
-                       number);
     InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "99", 99);
     InsertListItem(panel, "PRINCIPAL_PUERTO", -1, "100", 100);
     principal_label_link_choices(panel);
     SetCtrlVal(panel, "PRINCIPAL_PUERTO", 100);
+    auto *ring = qobject_cast<QComboBox *>(CtrlWidget(panel, "PRINCIPAL_PUERTO"));
+    if (!portsLater)
+        listSerialPorts(panel);
+    else if (ring)
+        new SerialPortsLater(panel, ring);
 
     ClearListCtrl(panel, "PRINCIPAL_VELOCIDAD");
     for (int baud : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})

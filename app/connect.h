@@ -4,8 +4,9 @@
 
 int TVK_new_Abrir_Puerto(int panel, const char *control, int event, void *data, int e1, int e2);
 void TVK_new_Comunicaciones_On_Off(int panel);
-// Fills the port, baud rate and character format choosers of a main window.
-void principal_fill_link_choices(int panel);
+// Fills the port, baud rate and character format rings. The serial ports are listed now, or
+// with portsLater once the window has been painted (or the port ring is used before).
+void principal_fill_link_choices(int panel, bool portsLater = false);
 // Copies the link settings in use and the connect state into a freshly loaded main window.
 void principal_restore_link_state(int panel);
 // Labels the TCP choices of the port chooser (items 99 and 100, and the rule of port 502

@@ -130,7 +130,7 @@ int principal_load()
     const int panel = LoadPanel(0, kPanelFile, PANEL_PRINCIPAL);
     if (panel < 0)
         return panel;
-    principal_fill_link_choices(panel);
+    principal_fill_link_choices(panel, true);
     traffic_light_attach(panel);
     return panel;
 }

@@ -2,6 +2,8 @@
 
 #include "ui/file_io.h"
 
+#include <QFile>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <QStringDecoder>
@@ -168,6 +170,13 @@ bool IniFile::lookup(const IniSection &s, const QString &key, QString *value)
     return false;
 }
 
+QString iniLabelKey(int n)
+{
+    char key[16];
+    const int len = std::snprintf(key, sizeof key, "%04d", n);
+    return QString::fromLatin1(key, len);
+}
+
 char **iniLabelTable(const IniSection &section, int *count_out)
 {
     const int count = int(section.items.size());
@@ -176,7 +185,7 @@ char **iniLabelTable(const IniSection &section, int *count_out)
         return nullptr;
     QString value;
     for (int i = 0; i < count; ++i) {
-        if (!IniFile::lookup(section, QString("%1").arg(i, 4, 10, QChar('0')), &value))
+        if (!IniFile::lookup(section, iniLabelKey(i), &value))
             break;
         const QByteArray b = value.toUtf8();
         table[i] = new (std::nothrow) char[size_t(b.size()) + 1];

@@ -22,7 +22,8 @@ struct IniFile {
     // only their name and place. Empty: every section is kept whole.
     using SectionFilter = std::function<bool(int number, const QString &name)>;
     // Reads a regular file of at most 8 MB (a FIFO, a device or a larger file is refused
-    // with the reason in *error, and nothing beyond the limit is ever read).
+    // with the reason in *error, and nothing beyond the limit is ever read); the items of
+    // the sections the filter leaves out are skipped unread (start-up needs one language).
     bool read(const QString &path, QString *error = nullptr, const SectionFilter &keep = {});
     void parse(const QString &text, const SectionFilter &keep = {});
     int sectionCount() const { return int(sections.size()); }
@@ -40,6 +41,9 @@ private:
 // Decodes the escapes of an item value: \n, \r, \t, \xHH (a byte of that value) and a
 // backslash before any other character, which stands for that character.
 QString iniDecodeEscapes(QStringView raw);
+
+// The key of label n: n in four zero-filled digits ("0007"), more digits from 10000 on.
+QString iniLabelKey(int n);
 
 // A label table from one section: slot N holds item "%04d" of N, filled from 0 up to the
 // first missing item (later slots stay null). The table has one slot per item of the

@@ -11,4 +11,12 @@ extern int etiqueta_slots;     // number of slots in the table
 extern char **etiqueta_reserva;
 extern int etiqueta_reserva_slots;
 
+// Tables built when they are first needed. A loader set here runs once, the first time
+// Label() needs its table, and is cleared before it runs; it fills the table itself.
+//  - label_table_loader: while etiqueta is null (tvk-cli, which often prints no label);
+//  - label_fallback_loader: when etiqueta has no text for a label (a section that stops
+//    early; a complete section never needs its fallback).
+extern void (*label_table_loader)();
+extern void (*label_fallback_loader)();
+
 const char *Label(int n);      // label n, else the fallback's label n, else ""

@@ -85,28 +85,33 @@ int consecutiveItems(const IniSection &s)
 {
     QString v;
     int n = 0;
-    while (IniFile::lookup(s, QString("%1").arg(n, 4, 10, QChar('0')), &v))
+    while (IniFile::lookup(s, iniLabelKey(n), &v))
         ++n;
     return n;
 }
 
 // Labels past the end of a broken section borrow the texts of the most complete other
 // section (English first), so no window is left half labelled; the table keeps the gap.
-void loadFallback(const IniFile &ini, int chosen, char **table, int tableSlots)
+// The fallback is built the first time a label is missing from the chosen table: a
+// complete section (the shipped file's) never needs it, so its file is read only then.
+int g_fallbackFor = 0;             // the chosen section
+int g_fallbackHave = 0;            // its labels from 0000 on without a gap
+char **g_fallbackTable = nullptr;  // its table: a table put in place by other means has none
+
+void buildFallback()
 {
-    Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
-    etiqueta_reserva = nullptr;
-    etiqueta_reserva_slots = 0;
-    int have = 0; // the chosen section's labels without a gap: its table says
-    while (have < tableSlots && table[have])
-        ++have;
-    int best = 0, bestCount = have;
+    if (etiqueta != g_fallbackTable)
+        return;
+    IniFile ini;
+    if (!ini.read(Brix_RutaIdiomas()))
+        return; // no fallback: a missing text stays empty
+    int best = 0, bestCount = g_fallbackHave;
     QList<int> order = {2, 1};
     for (int n = 1; n <= ini.sectionCount(); ++n)
         if (!order.contains(n))
             order.append(n);
     for (int n : order) {
-        if (n == chosen || !ini.section(n))
+        if (n == g_fallbackFor || !ini.section(n))
             continue;
         const int c = consecutiveItems(*ini.section(n));
         if (c > bestCount) {
@@ -117,17 +122,34 @@ void loadFallback(const IniFile &ini, int chosen, char **table, int tableSlots)
     if (!best)
         return;
     int nslots = 0;
-    char **t = buildTable(ini, best, &nslots);
-    if (!t)
-        return;
-    etiqueta_reserva = t;
-    etiqueta_reserva_slots = nslots;
+    if (char **t = iniLabelTable(*ini.section(best), &nslots)) {
+        etiqueta_reserva = t;
+        etiqueta_reserva_slots = nslots;
+    }
 }
 
-bool readIni(IniFile *ini)
+void fallbackOnFirstMiss(int chosen, char **table, int tableSlots)
+{
+    Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
+    etiqueta_reserva = nullptr;
+    etiqueta_reserva_slots = 0;
+    int have = 0; // the chosen section's labels without a gap: its table says
+    while (have < tableSlots && table[have])
+        ++have;
+    g_fallbackFor = chosen;
+    g_fallbackHave = have;
+    g_fallbackTable = table;
+    label_fallback_loader = buildFallback;
+}
+
+// Reads the language file; with a section number, only that section's items.
+bool readIni(IniFile *ini, int onlySection = 0)
 {
     QString err;
-    if (!ini->read(Brix_RutaIdiomas(), &err)) {
+    IniFile::SectionFilter keep;
+    if (onlySection > 0)
+        keep = [onlySection](int number, const QString &) { return number == onlySection; };
+    if (!ini->read(Brix_RutaIdiomas(), &err, keep)) {
         errorPopup(QString("File not valid : %1 (%2)")
                        .arg(QDir::toNativeSeparators(Brix_RutaIdiomas()), err));
         return false;
@@ -143,6 +165,10 @@ void Brix_LiberarEtiquetas(char **table, int nslots)
 {
     if (!table)
         return;
+    if (table == g_fallbackTable) { // its fallback will not be wanted
+        g_fallbackTable = nullptr;
+        label_fallback_loader = nullptr;
+    }
     for (int i = 0; i < nslots; ++i)
         delete[] table[i];
     delete[] table;
@@ -259,22 +285,26 @@ char **Brix_AsignarIdioma()
         errorPopup(QString("File not found : %1").arg(QDir::toNativeSeparators(path)));
         return nullptr;
     }
-    IniFile ini;
-    if (!readIni(&ini))
-        return nullptr;
-    const int n = ini.sectionCount();
+    // Only the stored language's labels are read; the chooser's path reads its pick's.
     bool found = false;
     int lang = Brix_IdiomaGuardado(&found);
+    const int wanted = found && lang >= 1 ? lang : 0;
+    IniFile ini;
+    if (!readIni(&ini, wanted))
+        return nullptr;
+    const int n = ini.sectionCount();
     if (!found || lang < 1 || lang > n) {
         if (Brix_SeleccionarIdioma(&lang) == -1)
             return nullptr;
         store::writeString(kLanguageGroup, "Language", QString::number(lang));
+        if (wanted != 0 && !readIni(&ini, lang))
+            return nullptr;
     }
     int nslots = 0;
     char **table = buildTable(ini, lang, &nslots);
     if (table) {
         etiqueta_slots = nslots;
-        loadFallback(ini, lang, table, nslots);
+        fallbackOnFirstMiss(lang, table, nslots);
         applyNumberLocale(ini, lang);
     }
     return table;
@@ -291,7 +321,7 @@ bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restar
     }
     store::writeString(kLanguageGroup, "Language", QString::number(n));
     IniFile ini;
-    if (!readIni(&ini))
+    if (!readIni(&ini, n))
         return false;
     int nslots = 0;
     char **table = buildTable(ini, n, &nslots);
@@ -300,7 +330,7 @@ bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restar
     Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
     etiqueta = table;
     etiqueta_slots = nslots;
-    loadFallback(ini, n, table, nslots);
+    fallbackOnFirstMiss(n, table, nslots);
     applyNumberLocale(ini, n);
     if (!restartTitle.isEmpty())
         MessagePopup(restartTitle, restartText);

@@ -96,6 +96,62 @@ TEST(IniReader, KeepsSectionsInFileOrder)
     EXPECT_EQ(v, "a");
 }
 
+TEST(IniReader, OneSectionAloneReadsAsInTheWholeFile)
+{
+    const QString text = QString::fromUtf8(
+        "\xEF\xBB\xBF; comment\n[Zulu]\n0000=z\n0001 = \"quoted\" \r\n[Alpha]\n0000=a\\nb\n"
+        "0001=caf\\xC3\\xA9\n  [Mike] \n0000=m\n[Zulu]\n0000=second zulu\n[Empty]\n");
+    IniFile whole;
+    whole.parse(text);
+    ASSERT_EQ(whole.sectionCount(), 5);
+    for (int only = 1; only <= whole.sectionCount() + 1; ++only) {
+        IniFile one;
+        one.parse(text, [only](int number, const QString &) { return number == only; });
+        ASSERT_EQ(one.sectionCount(), whole.sectionCount()) << only;
+        for (int n = 1; n <= whole.sectionCount(); ++n) {
+            EXPECT_EQ(one.section(n)->name, whole.section(n)->name) << only << " " << n;
+            if (n != only) {
+                EXPECT_TRUE(one.section(n)->items.isEmpty()) << only << " " << n;
+                continue;
+            }
+            EXPECT_EQ(one.section(n)->items, whole.section(n)->items) << n;
+            for (const auto &[key, value] : whole.section(n)->items) {
+                QString v;
+                EXPECT_TRUE(IniFile::lookup(*one.section(n), key, &v) && v == value) << n;
+            }
+        }
+    }
+}
+
+// The chosen section alone is read at start; the texts of another section stand in only
+// for labels the chosen one lacks, and they are read the first time such a label is asked.
+TEST_F(Language, TheFallbackIsReadWhenALabelIsMissing)
+{
+    ProgramDir dir(languageFile({"Zulu"}, 5) + languageFile({"English"}, 10));
+    store::writeString("Language", "Language", "1");
+    PopupRecorder rec;
+    etiqueta = Brix_AsignarIdioma();
+    ASSERT_NE(etiqueta, nullptr);
+    EXPECT_EQ(etiqueta_reserva, nullptr);
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(QString(Label(n)), QString("Zulu:%1").arg(n));
+    EXPECT_EQ(etiqueta_reserva, nullptr); // nothing missing yet
+    EXPECT_STREQ(Label(7), "English:7");
+    EXPECT_NE(etiqueta_reserva, nullptr);
+    EXPECT_STREQ(Label(2), "Zulu:2");
+    EXPECT_STREQ(Label(10), "");
+    // The chosen section is the longest: nothing stands in for what it lacks.
+    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    store::writeString("Language", "Language", "2");
+    etiqueta = Brix_AsignarIdioma();
+    ASSERT_NE(etiqueta, nullptr);
+    EXPECT_EQ(etiqueta_reserva, nullptr);
+    EXPECT_STREQ(Label(9), "English:9");
+    EXPECT_STREQ(Label(10), "");
+    EXPECT_EQ(etiqueta_reserva, nullptr); // the other section has fewer labels
+    EXPECT_TRUE(rec.seen.isEmpty());
+}
+
 TEST_F(Language, StoredLanguageIsTheLeadingNumber)
 {
     ProgramDir dir(languageFile({"Zulu", "Alpha"}));
