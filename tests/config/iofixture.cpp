@@ -61,8 +61,9 @@ bool IoFixture::invalid(int panel, const char *id)
 
 QString IoFixture::saysNoNumberIn(const char *field)
 {
-    // The curve points carry no caption of their own: the line names the field itself.
-    return says(kit::State::Invalid).arg(QString::fromLatin1(field));
+    // The curve points carry no caption of their own: the line names them by the last part
+    // of their id ("IN_ANAL_Y2": "Y2").
+    return says(kit::State::Invalid).arg(QString::fromLatin1(field).section('_', -1));
 }
 
 int IoFixture::openHub()
