@@ -39,7 +39,7 @@ void listSerialPorts(int panel)
         if (ports->itemData(i).toInt() < 99)
             ports->removeItem(i);
     int at = 0;
-    for (const auto &[number, name] : Brix_Lista_Puertos_Serie())
+    for (const auto &[number, name] : link_serial_ports())
         InsertListItem(panel, "PRINCIPAL_PUERTO", at++, QString("%1 - %2").arg(number).arg(name),
                        number);
     if (chosen.isValid())
@@ -187,12 +187,12 @@ void TVK_new_Comunicaciones_On_Off(int panel)
                 SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
             }
         } else {
-            Brix_Aplicar_Modo(Modo);
+            link_apply_format(Modo);
             TCP_Puerto = 0;
             IP[0] = '\0';
             result = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, IP);
             if (result < 0) {
-                MessagePopup("Apertura del Puerto", QString::fromUtf8(Brix_Texto_Error_Puerto(result)));
+                MessagePopup("Apertura del Puerto", QString::fromUtf8(link_port_error_text(result)));
                 SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
             }
         }
@@ -220,7 +220,7 @@ void principal_link_changed(LinkEvent event, int code)
         const bool tcp = Puerto >= 99;
         const QString title = tcp ? QStringLiteral("TCP Client") : QStringLiteral("Apertura del Puerto");
         const QString text = tcp ? QStringLiteral("Connection to server failed !")
-                                 : QString::fromUtf8(Brix_Texto_Error_Puerto(code));
+                                 : QString::fromUtf8(link_port_error_text(code));
         ui::post([title, text] { MessagePopup(title, text); });
     }
     traffic_light_refresh();

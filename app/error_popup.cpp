@@ -19,7 +19,7 @@ int valida_error_COM(int, const char *, int event, void *, int, int)
     return 0;
 }
 
-void Brix_Mostrar_Error_Enlace(const char *title, const char *message)
+void link_error_popup(const char *title, const char *message)
 {
     const int panel = NewPanel(0, QString::fromUtf8(title), 0, 0, 95, 300);
     CenterPanel(panel);

@@ -100,7 +100,7 @@ finder::Target target()
 QString whereText(const finder::Target &t)
 {
     if (t.serialPort > 0) {
-        const QString path = Brix_Ruta_Puerto(t.serialPort);
+        const QString path = link_port_path(t.serialPort);
         return QStringLiteral("%1 %2%3").arg(L(591)).arg(t.serialPort)
             .arg(path.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(path));
     }
@@ -126,7 +126,7 @@ void closeWindow()
         DisplayPanel(g_origin);
 }
 
-bool linkOpen() { return Brix_Socket_TCP() != nullptr || (Puerto > 0 && Brix_Puerto_Serie(Puerto)); }
+bool linkOpen() { return link_tcp_socket() != nullptr || (Puerto > 0 && link_serial_port(Puerto)); }
 
 } // namespace
 

@@ -27,7 +27,7 @@ void help_set_viewer(DocumentViewer viewer) { g_viewer = std::move(viewer); }
 
 QString help_manual_path()
 {
-    const char *file = Brix_IdiomaGuardado() == 1 ? kManualSpanish : kManualEnglish;
+    const char *file = language_stored() == 1 ? kManualSpanish : kManualEnglish;
     return QDir(GetProjectDir()).filePath(QString::fromUtf8(file));
 }
 

@@ -47,7 +47,7 @@ void language_menu_mark(int panel)
     QWidget *top = PanelWidget(panel);
     if (!top)
         return;
-    const int stored = Brix_IdiomaGuardado();
+    const int stored = language_stored();
     for (int n = 1; n <= 5; ++n)
         if (auto *a = top->findChild<QAction *>(QLatin1String(kItems[n - 1]))) {
             a->setCheckable(true);
@@ -57,33 +57,33 @@ void language_menu_mark(int panel)
 
 void TVK_new_Cambia_Idioma_ESP(int, const char *, void *, int panel)
 {
-    Brix_CargarIdioma(1, {}, {});
+    language_load(1, {}, {});
     rebuildMain(panel);
 }
 
 void TVK_new_Cambia_Idioma_ENG(int, const char *, void *, int panel)
 {
-    Brix_CargarIdioma(2, {}, {});
+    language_load(2, {}, {});
     rebuildMain(panel);
 }
 
 void TVK_new_Cambia_Idioma_ALE(int, const char *, void *, int panel)
 {
     const MarkAfter mark{panel};
-    Brix_CargarIdioma(3, "Warning!!!",
+    language_load(3, "Warning!!!",
                       "Bitte, Starten Sie die Software, um die Änderungen zu übernehmen");
 }
 
 void TVK_new_Cambia_Idioma_POR(int, const char *, void *, int panel)
 {
     const MarkAfter mark{panel};
-    Brix_CargarIdioma(4, "Atenção!!!", "Por favor, Reinicie o software para aplicar as alterações");
+    language_load(4, "Atenção!!!", "Por favor, Reinicie o software para aplicar as alterações");
 }
 
 void TVK_new_Cambia_Idioma_ITA(int, const char *, void *, int panel)
 {
     const MarkAfter mark{panel};
-    Brix_CargarIdioma(5, "Avvertenza!!!",
+    language_load(5, "Avvertenza!!!",
                       "Per favore, Riavviare il software per applicare le modifiche");
 }
 

@@ -23,7 +23,7 @@ int answerOnTerminal(int argc, char **argv, const char *option)
         return 0;
     }
     // The folder the program reads its language file, pictures and manuals from.
-    const bool found = QFileInfo(Brix_RutaIdiomas()).isFile();
+    const bool found = QFileInfo(language_file_path()).isFile();
     std::printf("%s\n", qPrintable(GetProjectDir()));
     if (!found)
         std::fprintf(stderr, "tvk: no language.ini in %s\n", qPrintable(GetProjectDir()));

@@ -38,7 +38,7 @@ constexpr const char *kProtectionOffMarker = "647";
 
 void linkShowError(const char *title, const char *message)
 {
-    Brix_Mostrar_Error_Enlace(title, message);
+    link_error_popup(title, message);
 }
 void linkSetIcon(const char *file)
 {
@@ -155,7 +155,7 @@ void tvk_register_all()
     finder_register();
     tvk_register_screens();
     kit::setNavigation(&g_navigation);
-    Brix_SetLinkHost({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed});
+    link_set_host({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed});
 }
 
 int tvk_main(int, char **)

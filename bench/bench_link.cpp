@@ -297,7 +297,7 @@ int main(int argc, char **argv)
     // RTU on a pty: each side on a pty of its own.
     modbus_t *rtuCtx = libPty.isEmpty() ? nullptr
                                         : modbus_new_rtu(libPty.toLocal8Bit().constData(), 9600, 'N', 8, 1);
-    Brix_Fijar_Ruta_Puerto(1, enginePty);
+    link_set_port_path(1, enginePty);
     if (rtuCtx && modbus_set_slave(rtuCtx, 1) == 0 && modbus_connect(rtuCtx) == 0
         && !enginePty.isEmpty() && Brix_Abrir_Puerto(1, 9600, 8, 0, 1, 0, "") == 0) {
         modbus_set_response_timeout(rtuCtx, 1, 0);

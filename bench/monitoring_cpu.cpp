@@ -58,9 +58,9 @@ int measuredTick(int panel, const char *control, int event, void *data, int e1, 
     g_tickWall += double(wall.nsecsElapsed()) * 1e-9;
     if (event == EVENT_TIMER_TICK)
         ++g_ticks;
-    if (Brix_Ultimo_Resultado != 1)
+    if (link_last_result != 1)
         std::fprintf(stderr, "tick %d: the read failed (%d, %s); the screen is frozen\n", g_ticks,
-                     Brix_Ultimo_Resultado, Brix_Texto_Resultado(Brix_Ultimo_Resultado));
+                     link_last_result, link_result_text(link_last_result));
     return r;
 }
 

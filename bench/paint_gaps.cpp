@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     LinkHost host;
     if (!blocking)
         host.idle = ui::linkIdle;
-    Brix_SetLinkHost(host);
+    link_set_host(host);
 
     Puerto = 100;
     Identidad = 1;

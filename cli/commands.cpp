@@ -183,7 +183,7 @@ void bindHost()
     h.showError = [](const char *, const char *m) { g_notes << QString::fromUtf8(m).simplified(); };
     h.message = [](const char *t, const char *m) { g_notes << flat(t, m); };
     h.setIcon = nullptr; // the traffic light does nothing
-    Brix_SetLinkHost(h);
+    link_set_host(h);
 }
 
 int usage(const QString &why)
@@ -205,11 +205,11 @@ int failure(const QString &what)
 QString engineFailure(const QString &what)
 {
     QString s = QStringLiteral("%1 failed: %2 (result %3)")
-                    .arg(what, QString::fromUtf8(Brix_Texto_Resultado(Brix_Ultimo_Resultado)))
-                    .arg(Brix_Ultimo_Resultado);
+                    .arg(what, QString::fromUtf8(link_result_text(link_last_result)))
+                    .arg(link_last_result);
     // The engine keeps the code: the range commands' replies are not in the shared buffer.
-    if (Brix_Ultimo_Resultado == -3 && Brix_Codigo_Excepcion >= 0)
-        s += QStringLiteral(", exception code %1").arg(Brix_Codigo_Excepcion);
+    if (link_last_result == -3 && link_last_exception_code >= 0)
+        s += QStringLiteral(", exception code %1").arg(link_last_exception_code);
     // A reply in the other TCP framing, or none at all: which framing to try.
     const OtherFraming other = lastOtherFraming();
     if (other != OtherFraming::None)
@@ -217,7 +217,7 @@ QString engineFailure(const QString &what)
                                              other == OtherFraming::ModbusTcp
                                                  ? QStringLiteral("add --mbap")
                                                  : QStringLiteral("leave out --mbap; port 502 always speaks Modbus TCP"));
-    else if (Brix_Ultimo_Resultado == -4 && Puerto >= 99)
+    else if (link_last_result == -4 && Puerto >= 99)
         s += QStringLiteral("; a device that speaks the other framing may not answer at all "
                             "(this link: %1; Modbus TCP on port 502 or with --mbap, RTU frames otherwise)")
                  .arg(Puerto == 100 || tcpPortSpeaksModbusTcp(TCP_Puerto) ? "Modbus TCP" : "RTU frames");
@@ -354,7 +354,7 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
             });
     } else {
         target.serialPort = 1;
-        Brix_Fijar_Ruta_Puerto(1, serial);
+        link_set_port_path(1, serial);
         order = finder::serialOrder(id, quick);
     }
     cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
@@ -579,15 +579,15 @@ int tvkCliMain(int argc, char **argv)
             return failure(QStringLiteral("TCP Client: Connection to server failed ! (%1)").arg(tcp));
     } else {
         Puerto = 1;
-        Brix_Fijar_Ruta_Puerto(Puerto, serial);
+        link_set_port_path(Puerto, serial);
         Velocidad = baud;
         Modo = format;
-        Brix_Aplicar_Modo(Modo);
+        link_apply_format(Modo);
         TCP_Puerto = 0;
         IP[0] = 0;
         const int r = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, "");
         if (r < 0)
-            return failure(QStringLiteral("Apertura del Puerto: %1").arg(QString::fromUtf8(Brix_Texto_Error_Puerto(r))));
+            return failure(QStringLiteral("Apertura del Puerto: %1").arg(QString::fromUtf8(link_port_error_text(r))));
     }
     struct Closer {
         ~Closer() { Brix_Cerrar_Puerto(Puerto); }

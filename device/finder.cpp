@@ -87,12 +87,12 @@ int tcpPortNumber(Framing f) { return f == Framing::ModbusTcp ? 100 : 99; }
 
 // --- prober ----------------------------------------------------------------------------
 
-Prober::Prober(const Target &t) : m_target(t), m_host(Brix_LinkHost())
+Prober::Prober(const Target &t) : m_target(t), m_host(link_host())
 {
     linktiming::beginFinder();
     LinkHost quiet;
     quiet.setIcon = m_host.setIcon;
-    Brix_SetLinkHost(quiet);
+    link_set_host(quiet);
     // The frames are no notices: whoever watched the link before goes on seeing them.
     m_previousObserver = link_set_observer({observe, observeOpened, this});
 }
@@ -102,7 +102,7 @@ Prober::~Prober()
     close();
     link_set_observer(m_previousObserver);
     linktiming::endFinder();
-    Brix_SetLinkHost(m_host);
+    link_set_host(m_host);
 }
 
 void Prober::observe(const LinkExchange &e, void *context)
@@ -142,14 +142,14 @@ bool Prober::open(const Candidate &c)
         // The link's own table turns the format code into parity and stop bits; the link
         // globals are left as they were (the main window sets them when it connects).
         const int bits = Bits, parity = Paridad, stops = Stops;
-        Brix_Aplicar_Modo(c.format);
+        link_apply_format(c.format);
         const int b = Bits, p = Paridad, s = Stops;
         Bits = bits;
         Paridad = parity;
         Stops = stops;
         r = Brix_Abrir_Puerto(m_target.serialPort, c.baud, b, p, s, 0, "");
         if (r < 0)
-            m_openError = QString::fromUtf8(Brix_Texto_Error_Puerto(r));
+            m_openError = QString::fromUtf8(link_port_error_text(r));
     } else {
         const QByteArray host = m_target.host.toLatin1().left(15);
         r = Brix_Abrir_Puerto(tcpPortNumber(c.framing), 0, 8, 0, 1, m_target.tcpPort,
@@ -182,7 +182,7 @@ Probe Prober::probe(const Candidate &c, QByteArray *block)
             *block = QByteArray(reinterpret_cast<const char *>(b), 16);
         return Probe::Device;
     }
-    const int code = Brix_Ultimo_Resultado;
+    const int code = link_last_result;
     // A server that closed the connection is reconnected for the next candidate.
     if (c.framing != Framing::Serial && (code == -5 || code <= -100))
         close();
@@ -190,7 +190,7 @@ Probe Prober::probe(const Candidate &c, QByteArray *block)
         return Probe::Silence;
     if (code == -3) {
         m_answer.kind = Answer::Exception;
-        m_answer.code = Brix_Codigo_Excepcion;
+        m_answer.code = link_last_exception_code;
     } else if (m_lastReply.size() >= 2 && (unsigned char)m_lastReply[0] != c.address
                && m_lastReply[1] == 0x03) {
         // The reply's head is whole but it names another slave.

@@ -90,14 +90,14 @@ const char *replyChecks(const std::uint8_t *data, std::size_t size)
         std::memcpy(reply.data(), data + 8, std::size_t(n));
     const unsigned char *r = reply.data();
 
-    const int rtu = Brix_Rtu_Longitud(r, n);
+    const int rtu = rtu_frame_length(r, n);
     if (n < 3 ? rtu != 0 : (rtu < 5 || rtu > 3 + 255 + 2))
         return "an RTU length outside 5..260";
-    const int mbap = Brix_Mbap_Longitud(r, n);
+    const int mbap = mbap_frame_length(r, n);
     if (n < 6 ? mbap != 0 : (mbap != -1 && (mbap < 8 || mbap > 260)))
         return "a Modbus TCP length outside 8..260";
-    const bool crc = Brix_CRC_Correcto(r, n);
-    const bool answers = Brix_Respuesta_Coincide(request, r, n);
+    const bool crc = rtu_crc_ok(r, n);
+    const bool answers = reply_matches_request(request, r, n);
     if (answers && (n < 2 || r[0] != request[0] || r[1] != request[1]))
         return "a reply from another address or with another function answers the request";
     const bool asMbap = looksLikeMbapReply(request, r, n);
@@ -109,7 +109,7 @@ const char *replyChecks(const std::uint8_t *data, std::size_t size)
     // Any bytes with their CRC appended pass the CRC check.
     std::vector<unsigned char> framed(reply);
     Brix_CalculoCRC_2(framed.data(), n);
-    if (!Brix_CRC_Correcto(framed.data(), n + 2))
+    if (!rtu_crc_ok(framed.data(), n + 2))
         return "a frame with its own CRC fails the CRC check";
     return nullptr;
 }

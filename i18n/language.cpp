@@ -103,7 +103,7 @@ void buildFallback()
     if (etiqueta != g_fallbackTable)
         return;
     IniFile ini;
-    if (!ini.read(Brix_RutaIdiomas()))
+    if (!ini.read(language_file_path()))
         return; // no fallback: a missing text stays empty
     int best = 0, bestCount = g_fallbackHave;
     QList<int> order = {2, 1};
@@ -130,7 +130,7 @@ void buildFallback()
 
 void fallbackOnFirstMiss(int chosen, char **table, int tableSlots)
 {
-    Brix_LiberarEtiquetas(etiqueta_reserva, etiqueta_reserva_slots);
+    language_free_table(etiqueta_reserva, etiqueta_reserva_slots);
     etiqueta_reserva = nullptr;
     etiqueta_reserva_slots = 0;
     int have = 0; // the chosen section's labels without a gap: its table says
@@ -149,9 +149,9 @@ bool readIni(IniFile *ini, int onlySection = 0)
     IniFile::SectionFilter keep;
     if (onlySection > 0)
         keep = [onlySection](int number, const QString &) { return number == onlySection; };
-    if (!ini->read(Brix_RutaIdiomas(), &err, keep)) {
+    if (!ini->read(language_file_path(), &err, keep)) {
         errorPopup(QString("File not valid : %1 (%2)")
-                       .arg(QDir::toNativeSeparators(Brix_RutaIdiomas()), err));
+                       .arg(QDir::toNativeSeparators(language_file_path()), err));
         return false;
     }
     return true;
@@ -159,9 +159,9 @@ bool readIni(IniFile *ini, int onlySection = 0)
 
 } // namespace
 
-QString Brix_RutaIdiomas() { return QDir(GetProjectDir()).filePath("language.ini"); }
+QString language_file_path() { return QDir(GetProjectDir()).filePath("language.ini"); }
 
-void Brix_LiberarEtiquetas(char **table, int nslots)
+void language_free_table(char **table, int nslots)
 {
     if (!table)
         return;
@@ -174,7 +174,7 @@ void Brix_LiberarEtiquetas(char **table, int nslots)
     delete[] table;
 }
 
-int Brix_IdiomaGuardado(bool *found)
+int language_stored(bool *found)
 {
     QString v;
     const bool ok = store::readString(kLanguageGroup, "Language", &v);
@@ -199,7 +199,7 @@ int Brix_IdiomaGuardado(bool *found)
 int Brix_NumeroDeIdiomas(int *count)
 {
     IniFile ini;
-    ini.read(Brix_RutaIdiomas());
+    ini.read(language_file_path());
     *count = ini.sectionCount();
     return 0;
 }
@@ -207,7 +207,7 @@ int Brix_NumeroDeIdiomas(int *count)
 int Brix_ObtenerIdiomas(char names[][kLanguageNameSize])
 {
     IniFile ini;
-    ini.read(Brix_RutaIdiomas());
+    ini.read(language_file_path());
     const int n = std::min(ini.sectionCount(), kMaxLanguages);
     for (int i = 0; i < n; ++i) {
         // Cut on a character boundary so the name stays valid text.
@@ -280,14 +280,14 @@ char **Brix_AsignarIdioma()
 {
     if (fontGuardTripped())
         return nullptr;
-    const QString path = Brix_RutaIdiomas();
+    const QString path = language_file_path();
     if (!QFileInfo(path).isFile()) {
         errorPopup(QString("File not found : %1").arg(QDir::toNativeSeparators(path)));
         return nullptr;
     }
     // Only the stored language's labels are read; the chooser's path reads its pick's.
     bool found = false;
-    int lang = Brix_IdiomaGuardado(&found);
+    int lang = language_stored(&found);
     const int wanted = found && lang >= 1 ? lang : 0;
     IniFile ini;
     if (!readIni(&ini, wanted))
@@ -310,11 +310,11 @@ char **Brix_AsignarIdioma()
     return table;
 }
 
-bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restartText)
+bool language_load(int n, const QString &restartTitle, const QString &restartText)
 {
     if (fontGuardTripped())
         return false;
-    const QString path = Brix_RutaIdiomas();
+    const QString path = language_file_path();
     if (!QFileInfo(path).isFile()) {
         errorPopup(QString("File not found : %1").arg(QDir::toNativeSeparators(path)));
         return false;
@@ -327,7 +327,7 @@ bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restar
     char **table = buildTable(ini, n, &nslots);
     if (!table)
         return false; // the previous table stays in use
-    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    language_free_table(etiqueta, etiqueta_slots);
     etiqueta = table;
     etiqueta_slots = nslots;
     fallbackOnFirstMiss(n, table, nslots);

@@ -21,14 +21,14 @@ int Salir_de_Instalacion(int panel, const char *control, int event, void *data, 
 // The language commands' loader: loads language n into the label table, storing n first.
 // restartTitle/restartText: the popup shown after a successful load ("" for none).
 // Returns true when the table was replaced.
-bool Brix_CargarIdioma(int n, const QString &restartTitle, const QString &restartText);
+bool language_load(int n, const QString &restartTitle, const QString &restartText);
 
 // Stored language number: the leading decimal number of the "Language" value; 0 when it
 // is missing or holds none. *found tells whether the value exists.
-int Brix_IdiomaGuardado(bool *found = nullptr);
+int language_stored(bool *found = nullptr);
 
 // The language file's path beside the program.
-QString Brix_RutaIdiomas();
+QString language_file_path();
 
 // Frees a table built by the loaders.
-void Brix_LiberarEtiquetas(char **table, int slots);
+void language_free_table(char **table, int slots);

@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <cstring>
 
-int Brix_Ultimo_Resultado = 0;
-int Brix_Longitud_Respuesta = 0;
-int Brix_Codigo_Excepcion = -1;
+int link_last_result = 0;
+int link_last_reply_length = 0;
+int link_last_exception_code = -1;
 
 namespace {
 
@@ -100,17 +100,17 @@ int serialRead(QSerialPort *sp, unsigned char *to, int n, int ms)
         }
         if (deadline.hasExpired())
             break;
-        if (!sp->waitForReadyRead(Brix_Tramo_Espera(int(deadline.remainingTime())))
+        if (!sp->waitForReadyRead(link_wait_slice(int(deadline.remainingTime())))
             && sp->error() != QSerialPort::TimeoutError && sp->error() != QSerialPort::NoError)
             break;
-        Brix_Idle();
+        link_idle();
     }
     return have;
 }
 
 void serialPrepare(Exchange &ex)
 {
-    if (QSerialPort *sp = Brix_Puerto_Serie(ex.port)) {
+    if (QSerialPort *sp = link_serial_port(ex.port)) {
         sp->clear(QSerialPort::Output);
         sp->clear(QSerialPort::Input);
     }
@@ -119,13 +119,13 @@ void serialPrepare(Exchange &ex)
 
 int serialSend(Exchange &ex)
 {
-    QSerialPort *sp = Brix_Puerto_Serie(ex.port);
+    QSerialPort *sp = link_serial_port(ex.port);
     if (!sp || sp->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
         return 0;
     QDeadlineTimer deadline(linktiming::ms(ex.portTimeout));
     while (sp->bytesToWrite() > 0 && !deadline.hasExpired()) {
-        sp->waitForBytesWritten(Brix_Tramo_Espera(int(deadline.remainingTime())));
-        Brix_Idle();
+        sp->waitForBytesWritten(link_wait_slice(int(deadline.remainingTime())));
+        link_idle();
     }
     const int written = ex.frameLength - int(sp->bytesToWrite());
     if (written < ex.frameLength)
@@ -135,7 +135,7 @@ int serialSend(Exchange &ex)
 
 Rx serialReceive(Exchange &ex)
 {
-    QSerialPort *sp = Brix_Puerto_Serie(ex.port);
+    QSerialPort *sp = link_serial_port(ex.port);
     ex.portTimeout = linktiming::replyTimeout();
     const int ms = linktiming::ms(ex.portTimeout);
     if (!sp || serialRead(sp, ex.reply, 3, ms) < 3) {
@@ -146,8 +146,8 @@ Rx serialReceive(Exchange &ex)
         ex.portTimeout = linktiming::retryTimeout();
         return Rx::NoHead;
     }
-    const int rest = Brix_Rtu_Resto(ex.reply);
-    Brix_Semaforo(ICON_RECEIVING);
+    const int rest = rtu_remaining_length(ex.reply);
+    link_traffic_light(ICON_RECEIVING);
     // A short rest is no new attempt: it fails the CRC check.
     ex.replyLength = 3 + serialRead(sp, ex.reply + 3, rest, ms);
     return Rx::Reply;
@@ -157,7 +157,7 @@ Rx serialReceive(Exchange &ex)
 
 int tcpSend(Exchange &ex)
 {
-    QTcpSocket *s = Brix_Socket_TCP();
+    QTcpSocket *s = link_tcp_socket();
     if (!s)
         return 0;
     s->waitForReadyRead(0); // a late reply to an earlier request lands now, and is dropped
@@ -169,19 +169,19 @@ int tcpSend(Exchange &ex)
     QDeadlineTimer deadline(linktiming::ms(linktiming::tcpWriteTimeout()));
     while (s->bytesToWrite() > 0 && !deadline.hasExpired()
            && s->state() == QAbstractSocket::ConnectedState) {
-        s->waitForBytesWritten(Brix_Tramo_Espera(int(deadline.remainingTime())));
-        Brix_Idle();
+        s->waitForBytesWritten(link_wait_slice(int(deadline.remainingTime())));
+        link_idle();
     }
     return ex.frameLength - int(s->bytesToWrite());
 }
 
 int rtuComplete(const unsigned char *buf, int have)
 {
-    const int need = Brix_Rtu_Longitud(buf, have);
+    const int need = rtu_frame_length(buf, have);
     return need == 0 ? 0 : std::min(need, kTcpFrameMax);
 }
 
-int mbapComplete(const unsigned char *buf, int have) { return Brix_Mbap_Longitud(buf, have); }
+int mbapComplete(const unsigned char *buf, int have) { return mbap_frame_length(buf, have); }
 
 // A Modbus TCP reply whose transaction id is earlier than the request's: the late answer to
 // a request that timed out. Ids count up from 1 on each connection and wrap at 16 bits.
@@ -198,15 +198,15 @@ bool staleMbap(const unsigned char *reply, const unsigned char *request)
 // Modbus TCP reply to an earlier request is skipped and the wait goes on for this one's.
 Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
 {
-    Brix_Semaforo(ICON_RECEIVING);
-    QTcpSocket *s = Brix_Socket_TCP();
+    link_traffic_light(ICON_RECEIVING);
+    QTcpSocket *s = link_tcp_socket();
     const double step = linktiming::tcpPollStep();
     QDeadlineTimer window(linktiming::ms(polls * step));
     int need = 0;
     for (;;) {
         need = path.complete(TCP_Buffer_Rx, TCP_Bytes_Rx);
         if (need > 0 && TCP_Bytes_Rx >= need && path.header && staleMbap(TCP_Buffer_Rx, ex.frame)) {
-            Brix_Registrar_Trama("rx (late, skipped)", path.name, ex.request, TCP_Buffer_Rx, need,
+            link_log_frame("rx (late, skipped)", path.name, ex.request, TCP_Buffer_Rx, need,
                                  path.header, true);
             TCP_Bytes_Rx -= need;
             std::memmove(TCP_Buffer_Rx, TCP_Buffer_Rx + need, size_t(TCP_Bytes_Rx));
@@ -230,9 +230,9 @@ Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
             break;
         const int wait = std::max(1, std::min(linktiming::ms(step), int(window.remainingTime())));
         s->waitForReadyRead(wait); // processes this socket's events only
-        Brix_Idle();
+        link_idle();
     }
-    Brix_Registrar_Trama("rx", path.name, ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx, path.header, true);
+    link_log_frame("rx", path.name, ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx, path.header, true);
     if (need < 0)
         return Rx::Foreign;
     if (need > 0 && TCP_Bytes_Rx >= need) {
@@ -280,14 +280,14 @@ void lookForOtherFraming(const LinkPath &path, const Exchange &ex)
 {
     if (!path.tcp)
         return;
-    if (QTcpSocket *s = Brix_Socket_TCP(); s && TCP_Bytes_Rx < kTcpFrameMax) {
+    if (QTcpSocket *s = link_tcp_socket(); s && TCP_Bytes_Rx < kTcpFrameMax) {
         s->waitForReadyRead(0);
         if (s->bytesAvailable() > 0)
             Brix_TCP_Cliente(TCP_handle, TCP_DATAREADY, 0, nullptr);
     }
     if (path.header && looksLikeRtuReply(ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx))
         g_otherFraming = OtherFraming::Rtu;
-    else if (!path.header && !Brix_CRC_Correcto(TCP_Buffer_Rx, TCP_Bytes_Rx)
+    else if (!path.header && !rtu_crc_ok(TCP_Buffer_Rx, TCP_Bytes_Rx)
              && looksLikeMbapReply(ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx))
         g_otherFraming = OtherFraming::ModbusTcp;
 }
@@ -296,9 +296,9 @@ void lookForOtherFraming(const LinkPath &path, const Exchange &ex)
 
 void failureBlink()
 {
-    Brix_Semaforo(ICON_FAILURE);
+    link_traffic_light(ICON_FAILURE);
     linktiming::delay(linktiming::pause());
-    Brix_Semaforo(ICON_IDLE);
+    link_traffic_light(ICON_IDLE);
 }
 
 void report(bool on, const LinkPath &path, const Exchange &ex, int label, const char *format)
@@ -329,7 +329,7 @@ void notifyObserver(int code, const Exchange &ex)
     e.port = ex.port;
     e.attempts = ex.attempts;
     e.result = code;
-    e.exceptionCode = code == -3 ? Brix_Codigo_Excepcion : -1;
+    e.exceptionCode = code == -3 ? link_last_exception_code : -1;
     exchangetext::takeFrames(e, ex.request, ex.requestLength, ex.frame, ex.written, ex.rxFrame,
                              ex.rxLength, ex.header);
     link_notify_exchange(e);
@@ -337,8 +337,8 @@ void notifyObserver(int code, const Exchange &ex)
 
 int finish(int code, const Exchange &ex)
 {
-    Brix_Ultimo_Resultado = code;
-    Brix_Longitud_Respuesta = ex.replyLength;
+    link_last_result = code;
+    link_last_reply_length = ex.replyLength;
     if (ex.observed)
         notifyObserver(code, ex);
     return code;
@@ -350,8 +350,8 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
                            unsigned char *reply, int /*expectedLength*/, int reportErrors,
                            const char * /*telephone*/, int tcpPort, const char *address)
 {
-    Brix_Semaforo(ICON_IDLE);
-    Brix_Codigo_Excepcion = -1;
+    link_traffic_light(ICON_IDLE);
+    link_last_exception_code = -1;
     g_otherFraming = OtherFraming::None;
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
@@ -390,7 +390,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     path.prepare(ex);
     Rx rx = Rx::NoHead;
     for (int attempt = 0; attempt < path.attempts; ++attempt) {
-        Brix_Semaforo(ICON_SENDING);
+        link_traffic_light(ICON_SENDING);
         if (ex.observed) {
             ex.attempts = attempt + 1;
             ex.clock.start();
@@ -398,7 +398,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
         const int written = path.send(ex);
         if (ex.observed)
             ex.written = written;
-        Brix_Registrar_Trama("tx", path.name, request, ex.frame, written, path.header, false);
+        link_log_frame("tx", path.name, request, ex.frame, written, path.header, false);
         if (path.pauseAfterSend)
             linktiming::delay(linktiming::pause());
         if (written < ex.frameLength) {
@@ -417,7 +417,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
         failureBlink();
     }
     if (!path.tcp && rx == Rx::Reply)
-        Brix_Registrar_Trama("rx", path.name, request, reply, ex.replyLength, 0, true);
+        link_log_frame("rx", path.name, request, reply, ex.replyLength, 0, true);
 
     switch (rx) {
     case Rx::NotSent:
@@ -448,22 +448,22 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
 
     // Exception replies are taken as they are (no CRC check), as on the serial path.
     if (ex.replyLength >= 2 && reply[1] >= 0x80) {
-        Brix_Codigo_Excepcion = ex.replyLength >= 3 ? reply[2] : -1;
+        link_last_exception_code = ex.replyLength >= 3 ? reply[2] : -1;
         report(reporting, path, ex, 21, path.exceptionFormat);
         failureBlink();
         return finish(-3, ex);
     }
     // Mended for RTU over TCP: the CRC is checked as on the serial path. Mended on every
     // path: a reply that does not answer this request never passes as values.
-    if ((path.trailer && !Brix_CRC_Correcto(reply, ex.replyLength))
-        || !Brix_Respuesta_Coincide(request, reply, ex.replyLength - path.trailer)) {
+    if ((path.trailer && !rtu_crc_ok(reply, ex.replyLength))
+        || !reply_matches_request(request, reply, ex.replyLength - path.trailer)) {
         lookForOtherFraming(path, ex);
         report(reporting, path, ex, 25, "%s\n(%s:%i)");
         failureBlink();
         return finish(-2, ex);
     }
     linktiming::delay(linktiming::pause());
-    Brix_Semaforo(ICON_IDLE);
+    link_traffic_light(ICON_IDLE);
     return finish(1, ex);
 }
 
@@ -482,7 +482,7 @@ const char *otherFramingText(OtherFraming f)
     return "";
 }
 
-const char *Brix_Texto_Resultado(int code)
+const char *link_result_text(int code)
 {
     switch (code) {
     case 1: return "success";

@@ -36,14 +36,14 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
                            const char *telephone, int tcpPort, const char *address);
 
 // Result and reply length (RTU form, CRC included on RTU paths) of the last exchange.
-extern int Brix_Ultimo_Resultado;
-extern int Brix_Longitud_Respuesta;
+extern int link_last_result;
+extern int link_last_reply_length;
 // The device's exception code when the last exchange ended in an exception reply (-3 with
 // its code byte), else -1. Kept here because callers' reply buffers are their own.
-extern int Brix_Codigo_Excepcion;
+extern int link_last_exception_code;
 
 // A short English description of an engine result, for logs and tvk-cli.
-const char *Brix_Texto_Resultado(int code);
+const char *link_result_text(int code);
 
 // When the last exchange failed on a TCP link because its reply came whole in the framing the
 // link does not speak (a Modbus TCP reply to RTU frames, or an RTU frame with a correct CRC

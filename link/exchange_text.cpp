@@ -109,7 +109,7 @@ QString reply(const LinkExchange &e)
     if (e.rxHex.isEmpty())
         return e.txHex.isEmpty() ? QStringLiteral("request not sent") : QStringLiteral("nothing came");
     if (e.result == -2)
-        return QString::fromLatin1(Brix_Texto_Resultado(-2));
+        return QString::fromLatin1(link_result_text(-2));
     if (e.replyFunction == 3)
         return QStringLiteral("%1 register(s) read").arg(e.count);
     if (e.replyFunction == 16)

@@ -4,7 +4,7 @@
 
 Q_LOGGING_CATEGORY(lcLinkFrames, "tvk.link.frames", QtWarningMsg)
 
-void Brix_Registrar_Trama(const char *direction, const char *path,
+void link_log_frame(const char *direction, const char *path,
                           const unsigned char *request, const unsigned char *frame,
                           int length, int pduOffset, bool isReply)
 {

@@ -11,6 +11,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcLinkFrames)
 // Logs one frame when the category is on (direction "tx" or "rx"). request is the request
 // in RTU form that the frame belongs to; pduOffset is where the address byte stands in
 // frame (6 behind a Modbus TCP header, otherwise 0); isReply tells which side it is.
-void Brix_Registrar_Trama(const char *direction, const char *path,
+void link_log_frame(const char *direction, const char *path,
                           const unsigned char *request, const unsigned char *frame,
                           int length, int pduOffset, bool isReply);

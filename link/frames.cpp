@@ -50,12 +50,12 @@ void Brix_CalculoCRC_2(unsigned char *buffer, int length)
     buffer[length + 1] = (unsigned char)(crc >> 8);
 }
 
-bool Brix_CRC_Correcto(const unsigned char *buffer, int length)
+bool rtu_crc_ok(const unsigned char *buffer, int length)
 {
     return length >= 2 && crc16(buffer, length) == 0;
 }
 
-int Brix_Rtu_Resto(const unsigned char *head)
+int rtu_remaining_length(const unsigned char *head)
 {
     const unsigned char function = head[1];
     if (function >= 0x80)
@@ -65,12 +65,12 @@ int Brix_Rtu_Resto(const unsigned char *head)
     return head[2] + 2;
 }
 
-int Brix_Rtu_Longitud(const unsigned char *reply, int have)
+int rtu_frame_length(const unsigned char *reply, int have)
 {
-    return have < 3 ? 0 : 3 + Brix_Rtu_Resto(reply);
+    return have < 3 ? 0 : 3 + rtu_remaining_length(reply);
 }
 
-int Brix_Mbap_Longitud(const unsigned char *reply, int have, int maxFrame)
+int mbap_frame_length(const unsigned char *reply, int have, int maxFrame)
 {
     if (have < 6)
         return 0;
@@ -81,7 +81,7 @@ int Brix_Mbap_Longitud(const unsigned char *reply, int have, int maxFrame)
     return 6 + length;
 }
 
-bool Brix_Respuesta_Coincide(const unsigned char *request, const unsigned char *reply,
+bool reply_matches_request(const unsigned char *request, const unsigned char *reply,
                              int replyLength)
 {
     if (replyLength < 2 || reply[0] != request[0] || reply[1] != request[1])
@@ -108,7 +108,7 @@ bool looksLikeMbapReply(const unsigned char *request, const unsigned char *bytes
 
 bool looksLikeRtuReply(const unsigned char *request, const unsigned char *bytes, int length)
 {
-    return length >= 5 && Brix_Rtu_Longitud(bytes, length) == length
-           && Brix_CRC_Correcto(bytes, length) && bytes[0] == request[0]
+    return length >= 5 && rtu_frame_length(bytes, length) == length
+           && rtu_crc_ok(bytes, length) && bytes[0] == request[0]
            && (bytes[1] & 0x7F) == request[1];
 }

@@ -58,7 +58,7 @@ int tcpError(QAbstractSocket::SocketError e) { return -(100 + int(e)); }
 
 void tellHost(LinkEvent event, int code = 0)
 {
-    const LinkHost &host = Brix_LinkHost();
+    const LinkHost &host = link_host();
     if (host.linkChanged)
         host.linkChanged(event, code);
 }
@@ -108,7 +108,7 @@ void closeTcp()
 
 int openSerial(int port, int baud, int bits, int parity, int stops)
 {
-    const QString path = Brix_Ruta_Puerto(port);
+    const QString path = link_port_path(port);
     if (path.isEmpty()) {
         g_lastOpenError = -int(QSerialPort::DeviceNotFoundError);
         g_lastOpenText = QStringLiteral("Port %1: no serial device has this number").arg(port).toUtf8();
@@ -183,7 +183,7 @@ int openTcp(int tcpPort, const char *address)
 }
 } // namespace
 
-bool Brix_Aplicar_Modo(int modo)
+bool link_apply_format(int modo)
 {
     static const int table[4][3] = {{8, 0, 1}, {8, 1, 1}, {8, 2, 1}, {8, 0, 2}};
     if (modo < 0 || modo > 3)
@@ -225,7 +225,7 @@ bool link_is_open()
 {
     if (!g_inUse || g_dropped)
         return false;
-    return g_opening.port < 99 ? g_serial && g_serial->isOpen() : Brix_Socket_TCP() != nullptr;
+    return g_opening.port < 99 ? g_serial && g_serial->isOpen() : link_tcp_socket() != nullptr;
 }
 
 void link_reopen_if_dropped(int port)
@@ -242,7 +242,7 @@ void link_reopen_if_dropped(int port)
             // send would take it too, and then fail).
             if (g_socket && g_socket->state() == QAbstractSocket::ConnectedState)
                 g_socket->waitForReadyRead(0);
-            if (!Brix_Socket_TCP())
+            if (!link_tcp_socket())
                 markDropped();
         }
         if (!g_dropped)
@@ -270,7 +270,7 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*cal
     case TCP_DISCONNECT: {
         TCP_Rx_Status = 2;
         markDropped();
-        const LinkHost &host = Brix_LinkHost();
+        const LinkHost &host = link_host();
         if (host.message)
             host.message("TCP Client", "Server has closed connection!");
         break;
@@ -302,7 +302,7 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*cal
     return 0;
 }
 
-const char *Brix_Texto_Error_Puerto(int code)
+const char *link_port_error_text(int code)
 {
     static QByteArray text;
     if (code == g_lastOpenError && !g_lastOpenText.isEmpty())
@@ -322,19 +322,19 @@ const char *Brix_Texto_Error_Puerto(int code)
     return text.constData();
 }
 
-QSerialPort *Brix_Puerto_Serie(int port)
+QSerialPort *link_serial_port(int port)
 {
     return g_serial && g_serialNumber == port && !(g_dropped && g_opening.port < 99)
                ? g_serial.get() : nullptr;
 }
 
-QTcpSocket *Brix_Socket_TCP()
+QTcpSocket *link_tcp_socket()
 {
     return g_socket && g_socket->state() == QAbstractSocket::ConnectedState ? g_socket.get()
                                                                            : nullptr;
 }
 
-void Brix_Reiniciar_Enlace()
+void link_reset()
 {
     closeSerial();
     closeTcp();

@@ -12,7 +12,7 @@
 // Link settings (written by the connect switch, read by every device access) -------------
 extern int Puerto;             // port number (below 99 serial, 99 or more TCP)
 extern int Velocidad;          // baud rate
-extern int Modo;               // character format 0..3 (Brix_Aplicar_Modo)
+extern int Modo;               // character format 0..3 (link_apply_format)
 extern int Bits;               // data bits (always 8)
 extern int Paridad;            // 0 none, 1 odd, 2 even
 extern int Stops;              // 1 or 2
@@ -39,11 +39,11 @@ enum { TCP_DISCONNECT = 2, TCP_DATAREADY = 3 };
 // Sets Bits, Paridad and Stops from a character format code :
 // 0 8N1, 1 8O1, 2 8E1, 3 8N2. A code outside 0..3 leaves them as they were; returns
 // whether the code was known.
-bool Brix_Aplicar_Modo(int modo);
+bool link_apply_format(int modo);
 
 // Opens the link. Serial (port < 99): the device of that number (link/ports.h) with the
 // baud rate, data bits, parity (0/1/2) and stop bits, 4096-byte queues; returns 0 or a
-// negative serial error (Brix_Texto_Error_Puerto gives its text). TCP (port >= 99):
+// negative serial error (link_port_error_text gives its text). TCP (port >= 99):
 // Contador_TCP = 1, connects to address:tcpPort within the ConnectTimeout setting; returns
 // 0 or -(100 + QAbstractSocket::SocketError). Any link already open is closed first.
 int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int tcpPort,
@@ -78,14 +78,14 @@ int Brix_TCP_Cliente(unsigned int handle, int event, int error, void *callbackDa
 // Text for a failed Brix_Abrir_Puerto on a serial port, for the "Apertura del Puerto"
 // popup (the RS-232 library's GetRS232ErrorString). For the code of the last failed open
 // it names the port, its device and the system's reason.
-const char *Brix_Texto_Error_Puerto(int code);
+const char *link_port_error_text(int code);
 
 // For the engine: the open serial port if it has this number (and has not gone away), and
 // the TCP socket if a connection is open; null otherwise.
 class QSerialPort;
 class QTcpSocket;
-QSerialPort *Brix_Puerto_Serie(int port);
-QTcpSocket *Brix_Socket_TCP();
+QSerialPort *link_serial_port(int port);
+QTcpSocket *link_tcp_socket();
 
 // Back to the start state (link closed, settings at their defaults). For tests.
-void Brix_Reiniciar_Enlace();
+void link_reset();

@@ -43,7 +43,7 @@ QMap<int, QPair<QString, QString>> portTable()
                     it->second = info.description();
             continue;
         }
-        const int n = Brix_Numero_Estandar_Puerto(path);
+        const int n = serial_port_standard_number(path);
         if (n > 0 && !table.contains(n))
             table.insert(n, {path, info.description()});
         else if (n == 0)
@@ -64,7 +64,7 @@ QMap<int, QPair<QString, QString>> portTable()
 }
 } // namespace
 
-int Brix_Numero_Estandar_Puerto(const QString &nameOrPath)
+int serial_port_standard_number(const QString &nameOrPath)
 {
     static const QRegularExpression com("^(?:\\\\\\\\\\.\\\\)?COM(\\d+)$",
                                          QRegularExpression::CaseInsensitiveOption);
@@ -83,7 +83,7 @@ int Brix_Numero_Estandar_Puerto(const QString &nameOrPath)
     return 0;
 }
 
-QList<QPair<int, QString>> Brix_Lista_Puertos_Serie()
+QList<QPair<int, QString>> link_serial_ports()
 {
     QList<QPair<int, QString>> list;
     const auto table = portTable();
@@ -96,7 +96,7 @@ QList<QPair<int, QString>> Brix_Lista_Puertos_Serie()
     return list;
 }
 
-QString Brix_Ruta_Puerto(int number)
+QString link_port_path(int number)
 {
     if (number < 1 || number > 98)
         return {};
@@ -108,7 +108,7 @@ QString Brix_Ruta_Puerto(int number)
     return portTable().value(number).first;
 }
 
-void Brix_Fijar_Ruta_Puerto(int number, const QString &path)
+void link_set_port_path(int number, const QString &path)
 {
     if (path.isEmpty())
         overrides().remove(number);

@@ -2,7 +2,7 @@
 // Serial port numbers 1..98 and the devices behind them.
 //
 // A number is resolved in this order:
-//  1. a session override (Brix_Fijar_Ruta_Puerto: tvk-cli --serial, tests);
+//  1. a session override (link_set_port_path: tvk-cli --serial, tests);
 //  2. the settings store: [SerialPorts] N=/dev/path (any device: a USB adapter, a
 //     pseudo-terminal);
 //  3. enumeration (QSerialPortInfo) with this fixed numbering:
@@ -18,15 +18,15 @@
 
 // The standard number of a port name or device path ("ttyUSB0", "/dev/ttyS3", "COM4"),
 // 0 when the name is not one of the numbered families (pure: no enumeration).
-int Brix_Numero_Estandar_Puerto(const QString &nameOrPath);
+int serial_port_standard_number(const QString &nameOrPath);
 
 // Ports for the port chooser, as (number, display name) pairs sorted by number: the
 // configured ones and the enumerated ones. Display name: device path, then the system's
 // description in parentheses when there is one.
-QList<QPair<int, QString>> Brix_Lista_Puertos_Serie();
+QList<QPair<int, QString>> link_serial_ports();
 
 // Device path of a port number, empty when nothing is known for it.
-QString Brix_Ruta_Puerto(int number);
+QString link_port_path(int number);
 
 // Session override of one number (empty path removes it). Not stored.
-void Brix_Fijar_Ruta_Puerto(int number, const QString &path);
+void link_set_port_path(int number, const QString &path);

@@ -10,10 +10,10 @@ namespace {
 LinkHost g_host;
 }
 
-void Brix_SetLinkHost(const LinkHost &host) { g_host = host; }
-const LinkHost &Brix_LinkHost() { return g_host; }
+void link_set_host(const LinkHost &host) { g_host = host; }
+const LinkHost &link_host() { return g_host; }
 
-bool Brix_Es_Fallo_de_Enlace(const char *message)
+bool link_is_link_failure(const char *message)
 {
     if (!message)
         return false;
@@ -28,25 +28,25 @@ bool Brix_Es_Fallo_de_Enlace(const char *message)
 
 void Brix_Visualiza_mensaje_de_error(const char *title, const char *message)
 {
-    if (Brix_Es_Fallo_de_Enlace(message))
+    if (link_is_link_failure(message))
         return;
     if (g_host.showError)
         g_host.showError(title ? title : "", message ? message : "");
 }
 
-void Brix_Idle()
+void link_idle()
 {
     if (g_host.idle)
         g_host.idle();
 }
 
-int Brix_Tramo_Espera(int ms)
+int link_wait_slice(int ms)
 {
     constexpr int kSliceMs = 15;
     return g_host.idle ? std::min(ms, kSliceMs) : ms;
 }
 
-void Brix_Semaforo(const char *file)
+void link_traffic_light(const char *file)
 {
     if (g_host.setIcon)
         g_host.setIcon(file);

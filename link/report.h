@@ -33,19 +33,19 @@ struct LinkHost {
     void (*linkChanged)(LinkEvent event, int code) = nullptr;
 };
 
-void Brix_SetLinkHost(const LinkHost &host);
-const LinkHost &Brix_LinkHost();
+void link_set_host(const LinkHost &host);
+const LinkHost &link_host();
 
 // Shows one failure message unless it is a routine link failure: a message containing the
 // text of label 24, 25, 22 or 23 of the current language is dropped.
 void Brix_Visualiza_mensaje_de_error(const char *title, const char *message);
-bool Brix_Es_Fallo_de_Enlace(const char *message);
+bool link_is_link_failure(const char *message);
 
 // Lets the host's idle hook run, when bound.
-void Brix_Idle();
+void link_idle();
 // Longest stretch of a wait between two calls of the idle hook, in milliseconds; with no
 // hook bound, the whole remaining wait (ms) is one slice.
-int Brix_Tramo_Espera(int ms);
+int link_wait_slice(int ms);
 
 // Sets the traffic light's picture.
-void Brix_Semaforo(const char *file);
+void link_traffic_light(const char *file);

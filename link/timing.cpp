@@ -90,7 +90,7 @@ void delay(double seconds)
     if (!(seconds > 0))
         return;
     seconds = std::min(seconds, 86400.0); // callers pass clamped settings; this is a guard
-    if (!Brix_LinkHost().idle) {
+    if (!link_host().idle) {
         QThread::usleep((unsigned long)std::llround(seconds * 1e6));
         return;
     }
@@ -101,9 +101,9 @@ void delay(double seconds)
         if (left <= 0)
             return;
         QThread::usleep((unsigned long)std::min<qint64>(left / 1000 + 1,
-                                                        qint64(Brix_Tramo_Espera(1 << 30)) * 1000));
+                                                        qint64(link_wait_slice(1 << 30)) * 1000));
         if (!deadline.hasExpired())
-            Brix_Idle();
+            link_idle();
     }
 }
 

@@ -209,7 +209,7 @@ int main(int argc, char **argv)
         QDir().mkpath(out + "/" + folder);
         store::writeString("Language", "Language", QString::number(lang));
         if (etiqueta)
-            Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+            language_free_table(etiqueta, etiqueta_slots);
         etiqueta = Brix_AsignarIdioma();
         if (!etiqueta)
             return 1;

@@ -91,7 +91,7 @@ WriteOutcome writeOutcome(int writerResult)
 {
     if (writerResult == 1)
         return WriteOutcome::Saved;
-    return Brix_Ultimo_Resultado == -3 && Brix_Codigo_Excepcion >= 0 ? WriteOutcome::Refused
+    return link_last_result == -3 && link_last_exception_code >= 0 ? WriteOutcome::Refused
                                                                      : WriteOutcome::Unreachable;
 }
 

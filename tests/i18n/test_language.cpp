@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        language_free_table(etiqueta, etiqueta_slots);
         etiqueta = nullptr;
         etiqueta_slots = 0;
         ui::resetForTests();
@@ -141,7 +141,7 @@ TEST_F(Language, TheFallbackIsReadWhenALabelIsMissing)
     EXPECT_STREQ(Label(2), "Zulu:2");
     EXPECT_STREQ(Label(10), "");
     // The chosen section is the longest: nothing stands in for what it lacks.
-    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    language_free_table(etiqueta, etiqueta_slots);
     store::writeString("Language", "Language", "2");
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);
@@ -161,7 +161,7 @@ TEST_F(Language, StoredLanguageIsTheLeadingNumber)
         char **t = Brix_AsignarIdioma();
         ASSERT_NE(t, nullptr) << value;
         EXPECT_STREQ(t[7], "Alpha:7") << value;
-        Brix_LiberarEtiquetas(t, etiqueta_slots);
+        language_free_table(t, etiqueta_slots);
     }
     EXPECT_TRUE(rec.seen.isEmpty());
 }
@@ -180,7 +180,7 @@ TEST_F(Language, ChooserAppearsForAnUnusableValueAndStoresTheChoice)
         EXPECT_STREQ(t[0], "Alpha:0") << value;
         EXPECT_EQ(stored(), "2") << value;
         ASSERT_EQ(rec.seen.size(), 1) << value;
-        Brix_LiberarEtiquetas(t, etiqueta_slots);
+        language_free_table(t, etiqueta_slots);
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(Language, ChooserWorksFromTheKeyboard)
         }
         ASSERT_NE(t, nullptr) << row.first;
         EXPECT_STREQ(t[0], row.first);
-        Brix_LiberarEtiquetas(t, etiqueta_slots);
+        language_free_table(t, etiqueta_slots);
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(Language, FileAtTheSizeLimitLoadsInLinearTime)
     EXPECT_EQ(etiqueta_slots, labels);
     EXPECT_STREQ(t[labels - 1], QString("Label %1 with an escape \t and an accent \u00e9, padded to size ............................")
                                     .arg(labels - 1).toUtf8().constData());
-    Brix_LiberarEtiquetas(t, etiqueta_slots);
+    language_free_table(t, etiqueta_slots);
     EXPECT_LT(ms, 5000) << "loading took " << ms << " ms";
     std::printf("language file of %lld bytes, %d labels: loaded in %lld ms\n",
                 (long long)bytes, labels, (long long)ms);
@@ -287,7 +287,7 @@ TEST_F(Language, ChooserListsAtMostTwentyNamesInFileOrder)
     EXPECT_EQ(listed[1], "Lang21");
     EXPECT_STREQ(t[1], "Lang3:1");
     EXPECT_EQ(stored(), "20");
-    Brix_LiberarEtiquetas(t, etiqueta_slots);
+    language_free_table(t, etiqueta_slots);
 }
 
 TEST_F(Language, SectionStopsAtTheFirstMissingItem)
@@ -401,7 +401,7 @@ TEST_F(Language, LegacyCodePageFileIsReadAsLatin1)
     char **t = Brix_AsignarIdioma();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(QString::fromUtf8(t[0]), QString::fromUtf8("Tensión"));
-    Brix_LiberarEtiquetas(t, 1);
+    language_free_table(t, 1);
 }
 
 TEST_F(Language, FontGuardClearsTheFontsAndAsksForARestart)
@@ -426,17 +426,17 @@ TEST_F(Language, FontGuardClearsTheFontsAndAsksForARestart)
     char **t = Brix_AsignarIdioma();
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t[0], "Alpha:0");
-    Brix_LiberarEtiquetas(t, etiqueta_slots);
+    language_free_table(t, etiqueta_slots);
 }
 
 TEST_F(Language, CommandsStoreFirstAndKeepTheTableOnFailure)
 {
     ProgramDir dir(languageFile({"Zulu", "Alpha"}));
     PopupRecorder rec;
-    ASSERT_TRUE(Brix_CargarIdioma(1, {}, {}));
+    ASSERT_TRUE(language_load(1, {}, {}));
     EXPECT_STREQ(Label(0), "Zulu:0");
     // A language the file does not have: stored anyway, error shown, table kept.
-    EXPECT_FALSE(Brix_CargarIdioma(3, "Warning!!!", "restart"));
+    EXPECT_FALSE(language_load(3, "Warning!!!", "restart"));
     EXPECT_EQ(stored(), "3");
     EXPECT_STREQ(Label(0), "Zulu:0");
     ASSERT_EQ(rec.seen.size(), 1);
@@ -444,7 +444,7 @@ TEST_F(Language, CommandsStoreFirstAndKeepTheTableOnFailure)
     EXPECT_EQ(rec.seen[0].text, "Language section not found at : " +
                                     QDir::toNativeSeparators(dir.path() + "/language.ini"));
     // A good one replaces the table and shows its restart popup last.
-    EXPECT_TRUE(Brix_CargarIdioma(2, "Avvertenza!!!", "riavviare"));
+    EXPECT_TRUE(language_load(2, "Avvertenza!!!", "riavviare"));
     EXPECT_STREQ(Label(0), "Alpha:0");
     EXPECT_EQ(rec.seen.last().title, "Avvertenza!!!");
 }

@@ -143,7 +143,7 @@ TEST(LanguageMenu, EveryOutcomeOfTheCommands)
                 EXPECT_TRUE(store::readString("Runtime", v, &s) && s.isEmpty()) << v;
             }
         }
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        language_free_table(etiqueta, etiqueta_slots);
         etiqueta = nullptr;
         etiqueta_slots = 0;
         ui::resetForTests();

@@ -157,7 +157,7 @@ TEST(TextFit, EveryPanelInEveryLanguage)
 
     QStringList offenders;
     for (int language = 1; language <= count; ++language) {
-        ASSERT_TRUE(Brix_CargarIdioma(language, "", ""));
+        ASSERT_TRUE(language_load(language, "", ""));
         for (int resource : ui::registeredPanels()) {
             QList<ui::PanelLabeller> labellers = ui::panelLabellers(resource);
             if (labellers.isEmpty())
@@ -184,7 +184,7 @@ TEST(TextFit, EveryPanelInEveryLanguage)
     }
     EXPECT_TRUE(offenders.isEmpty()) << offenders.size() << " texts do not fit:\n"
                                      << offenders.join('\n').toStdString();
-    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    language_free_table(etiqueta, etiqueta_slots);
     etiqueta = nullptr;
     etiqueta_slots = 0;
     ui::resetForTests();

@@ -74,18 +74,18 @@ void LinkFixture::SetUp()
     h.showError = [](const char *t, const char *m) { rec.errors.emplace_back(t, m); };
     h.setIcon = [](const char *f) { rec.icons.emplace_back(f); };
     h.message = [](const char *t, const char *m) { rec.messages.emplace_back(t, m); };
-    Brix_SetLinkHost(h);
-    Brix_Reiniciar_Enlace();
+    link_set_host(h);
+    link_reset();
 }
 
 void LinkFixture::TearDown()
 {
     close();
     sim.reset();
-    Brix_SetLinkHost(LinkHost{});
+    link_set_host(LinkHost{});
     etiqueta = nullptr;
     etiqueta_slots = 0;
-    Brix_Fijar_Ruta_Puerto(1, {});
+    link_set_port_path(1, {});
 }
 
 void LinkFixture::setTiming(const char *name, double value)
@@ -105,13 +105,13 @@ void LinkFixture::open(Path p, int portNumberForMbap)
     if (p == Path::Serial) {
         const QString pty = sim->openPty(9600, 0);
         ASSERT_FALSE(pty.isEmpty());
-        Brix_Fijar_Ruta_Puerto(1, pty);
+        link_set_port_path(1, pty);
         Puerto = 1;
-        Brix_Aplicar_Modo(0);
+        link_apply_format(0);
         TCP_Puerto = 0;
         IP[0] = 0;
         ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 9600, Bits, Paridad, Stops, 0, ""), 0)
-            << Brix_Texto_Error_Puerto(-1);
+            << link_port_error_text(-1);
     } else {
         const quint16 port = sim->listenTcp(p == Path::Mbap ? sim::Framing::Mbap : sim::Framing::Rtu);
         ASSERT_NE(port, 0);

@@ -46,7 +46,7 @@ TEST_P(EngineTest, ReadSucceedsWithIconStages)
     EXPECT_EQ(reply[1], 3);
     EXPECT_EQ(reply[2], 8);
     EXPECT_EQ(QByteArray((char *)reply + 7, 4).toHex(), "41200000");
-    EXPECT_EQ(Brix_Longitud_Respuesta, serial() || GetParam() == Path::RtuTcp ? 13 : 11);
+    EXPECT_EQ(link_last_reply_length, serial() || GetParam() == Path::RtuTcp ? 13 : 11);
     EXPECT_EQ(rec.icons, kOk);
     EXPECT_TRUE(rec.errors.empty());
     EXPECT_EQ(sim->requestCount(), 1);
@@ -389,7 +389,7 @@ TEST_F(PeerEngine, LargestReadOnBothFramings)
         EXPECT_EQ(reply[2], 250);
         EXPECT_EQ(reply[3 + 2 * 124], 1);
         EXPECT_EQ(reply[3 + 2 * 124 + 1], 124);
-        EXPECT_EQ(Brix_Longitud_Respuesta, mbap ? 253 : 255);
+        EXPECT_EQ(link_last_reply_length, mbap ? 253 : 255);
         close();
     }
 }

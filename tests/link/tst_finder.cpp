@@ -131,8 +131,8 @@ TEST_F(Finder, FindsAddress17OnAPseudoTerminal)
 {
     const QString pty = sim->openPty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
-    Brix_Fijar_Ruta_Puerto(1, pty);
-    Brix_Aplicar_Modo(0);
+    link_set_port_path(1, pty);
+    link_apply_format(0);
     const int bits = Bits, parity = Paridad, stops = Stops;
     // The whole order up to address 20: the quick pass (address 1 only) finds nothing, the
     // full pass finds 17 at the first setting the pty takes; after that only that setting.
@@ -154,7 +154,7 @@ TEST_F(Finder, FindsAddress17OnAPseudoTerminal)
     for (const QByteArray &r : sim->requests())
         EXPECT_EQ(quint8(r[0]), 3);
     EXPECT_EQ(std::tuple(Bits, Paridad, Stops), std::tuple(bits, parity, stops));
-    EXPECT_EQ(Brix_Puerto_Serie(1), nullptr); // closed again
+    EXPECT_EQ(link_serial_port(1), nullptr); // closed again
 }
 
 TEST_F(Finder, FindsRtuFramingOnTcpAndNothingWhereNothingAnswers)
@@ -166,7 +166,7 @@ TEST_F(Finder, FindsRtuFramingOnTcpAndNothingWhereNothingAnswers)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].where.framing, Framing::RtuTcp);
     EXPECT_EQ(found[0].where.address, 17);
-    EXPECT_EQ(Brix_Socket_TCP(), nullptr);
+    EXPECT_EQ(link_tcp_socket(), nullptr);
 
     // A device that stays silent: every probe silent, nothing found.
     sim->setFault(sim::Fault::Silence, 0, true);
@@ -189,7 +189,7 @@ TEST_F(Finder, CancelsWhileSearching)
 {
     const QString pty = sim->openPty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
-    Brix_Fijar_Ruta_Puerto(1, pty);
+    link_set_port_path(1, pty);
     sim->setFault(sim::Fault::Silence, 0, true);
     // Cancelled from the event loop, as the window's Cancel button does; without it the
     // search would run for hours (the test's time-out bounds it).
@@ -202,7 +202,7 @@ TEST_F(Finder, CancelsWhileSearching)
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(found.empty());
     EXPECT_LT(results.size(), order.size());
-    EXPECT_EQ(Brix_Puerto_Serie(1), nullptr);
+    EXPECT_EQ(link_serial_port(1), nullptr);
 }
 
 // A Modbus TCP device or gateway that answers every unit id with the same block: listed once,

@@ -43,8 +43,8 @@ protected:
         dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 560));
         etiqueta = Brix_AsignarIdioma();
         ASSERT_NE(etiqueta, nullptr);
-        Brix_SetLinkHost(LinkHost{});
-        Brix_Reiniciar_Enlace();
+        link_set_host(LinkHost{});
+        link_reset();
         sim::Options o;
         o.id = 17;
         o.moving = false;
@@ -60,8 +60,8 @@ protected:
         device.reset();
         popups.reset();
         ui::resetForTests();
-        Brix_Fijar_Ruta_Puerto(1, {});
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        link_set_port_path(1, {});
+        language_free_table(etiqueta, etiqueta_slots);
         etiqueta = nullptr;
         etiqueta_slots = 0;
     }
@@ -101,7 +101,7 @@ TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
     EXPECT_TRUE(list->item(0)->text().startsWith("address 17, RTU over TCP"));
     auto *bar = qobject_cast<QProgressBar *>(CtrlWidget(finderPanel, "FINDER_PROGRESS"));
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(Brix_Socket_TCP(), nullptr); // the finder closed its connection
+    EXPECT_EQ(link_tcp_socket(), nullptr); // the finder closed its connection
 
     click("FINDER_USE");
     EXPECT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 99); // RTU frames: 99
@@ -183,7 +183,7 @@ TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
     EXPECT_FALSE(finder_searching());
     EXPECT_EQ(state(), "Search cancelled.");
     EXPECT_TRUE(finder_results().empty());
-    EXPECT_EQ(Brix_Puerto_Serie(1), nullptr);
+    EXPECT_EQ(link_serial_port(1), nullptr);
 
     QTimer::singleShot(150, [this] { click("FINDER_CLOSE"); });
     click("FINDER_SEARCH");

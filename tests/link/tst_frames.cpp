@@ -36,9 +36,9 @@ TEST(Crc, Rows)
         whole.append(2, '\x55');
         Brix_CalculoCRC_2(u(whole), n + 2);
         EXPECT_EQ(whole.mid(n + 2).toHex(), QByteArray("0000")) << row.data;
-        EXPECT_TRUE(Brix_CRC_Correcto(u(b), n + 2));
+        EXPECT_TRUE(rtu_crc_ok(u(b), n + 2));
         b[n] = char(b[n] ^ 1);
-        EXPECT_FALSE(Brix_CRC_Correcto(u(b), n + 2));
+        EXPECT_FALSE(rtu_crc_ok(u(b), n + 2));
     }
 }
 
@@ -103,9 +103,9 @@ TEST(Completeness, RtuRest)
     };
     for (const Row &r : rows) {
         QByteArray b = hex(r.head);
-        EXPECT_EQ(Brix_Rtu_Resto(u(b)), r.rest) << r.head;
-        EXPECT_EQ(Brix_Rtu_Longitud(u(b), 3), 3 + r.rest) << r.head;
-        EXPECT_EQ(Brix_Rtu_Longitud(u(b), 2), 0) << r.head;
+        EXPECT_EQ(rtu_remaining_length(u(b)), r.rest) << r.head;
+        EXPECT_EQ(rtu_frame_length(u(b), 3), 3 + r.rest) << r.head;
+        EXPECT_EQ(rtu_frame_length(u(b), 2), 0) << r.head;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(Completeness, MbapLength)
     for (const Row &r : rows) {
         QByteArray b = hex(r.bytes);
         b.append(8, '\0');
-        EXPECT_EQ(Brix_Mbap_Longitud(u(b), hex(r.bytes).size()), r.total) << r.bytes;
+        EXPECT_EQ(mbap_frame_length(u(b), hex(r.bytes).size()), r.total) << r.bytes;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(Completeness, ReplyMatchesRequest)
     };
     for (const Row &r : rows) {
         QByteArray q = hex(r.request), a = hex(r.reply);
-        EXPECT_EQ(Brix_Respuesta_Coincide(u(q), u(a), a.size()), r.match) << r.request << " / " << r.reply;
+        EXPECT_EQ(reply_matches_request(u(q), u(a), a.size()), r.match) << r.request << " / " << r.reply;
     }
 }
 

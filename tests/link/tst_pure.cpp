@@ -57,9 +57,9 @@ protected:
         LinkHost h;
         h.showError = [](const char *t, const char *m) { g_shown.emplace_back(t, m); };
         h.setIcon = [](const char *f) { g_icons.emplace_back(f); };
-        Brix_SetLinkHost(h);
+        link_set_host(h);
     }
-    void TearDown() override { Brix_SetLinkHost(LinkHost{}); }
+    void TearDown() override { link_set_host(LinkHost{}); }
 };
 
 TEST_F(ReportTest, FilterDropsLinkFailures)
@@ -67,7 +67,7 @@ TEST_F(ReportTest, FilterDropsLinkFailures)
     Labels l({{21, "Communication error"}, {22, "Port closed"}, {23, "Time out"},
               {24, "No answer"}, {25, "CRC error"}});
     for (const char *m : {"No answer\n(:1)", "CRC error\n(:3)", "x Port closed y", "Time out"})
-        EXPECT_TRUE(Brix_Es_Fallo_de_Enlace(m)) << m;
+        EXPECT_TRUE(link_is_link_failure(m)) << m;
     Brix_Visualiza_mensaje_de_error("t", "No answer\n(:1)");
     Brix_Visualiza_mensaje_de_error("t", "CRC error as another purpose");
     EXPECT_TRUE(g_shown.empty());
@@ -80,25 +80,25 @@ TEST_F(ReportTest, FilterDropsLinkFailures)
 TEST_F(ReportTest, EmptyOrMissingLabelsMatchNothing)
 {
     Labels l({{21, "Communication error"}, {24, ""}}); // 25, 22, 23 missing (null)
-    EXPECT_FALSE(Brix_Es_Fallo_de_Enlace("anything at all"));
+    EXPECT_FALSE(link_is_link_failure("anything at all"));
     Brix_Visualiza_mensaje_de_error("t", "anything at all");
     EXPECT_EQ(g_shown.size(), 1u);
     etiqueta = nullptr; // no table at all
-    EXPECT_FALSE(Brix_Es_Fallo_de_Enlace("anything"));
+    EXPECT_FALSE(link_is_link_failure("anything"));
 }
 
 TEST_F(ReportTest, UnboundHostDropsSilently)
 {
-    Brix_SetLinkHost(LinkHost{});
+    link_set_host(LinkHost{});
     Brix_Visualiza_mensaje_de_error("t", "m");
-    Brix_Semaforo(ICON_SENDING);
+    link_traffic_light(ICON_SENDING);
     EXPECT_TRUE(g_shown.empty());
     EXPECT_TRUE(g_icons.empty());
 }
 
 TEST_F(ReportTest, SemaforoCallsHost)
 {
-    Brix_Semaforo(ICON_FAILURE);
+    link_traffic_light(ICON_FAILURE);
     ASSERT_EQ(g_icons.size(), 1u);
     EXPECT_EQ(g_icons[0], "trffc_d.ico");
 }
@@ -144,13 +144,13 @@ TEST(LinkSettings, ModoTable)
 {
     const int expect[4][3] = {{8, 0, 1}, {8, 1, 1}, {8, 2, 1}, {8, 0, 2}};
     for (int m = 0; m < 4; ++m) {
-        EXPECT_TRUE(Brix_Aplicar_Modo(m));
+        EXPECT_TRUE(link_apply_format(m));
         EXPECT_EQ(Bits, expect[m][0]);
         EXPECT_EQ(Paridad, expect[m][1]);
         EXPECT_EQ(Stops, expect[m][2]);
     }
-    EXPECT_FALSE(Brix_Aplicar_Modo(4)); // leaves them as they were
-    EXPECT_FALSE(Brix_Aplicar_Modo(-1));
+    EXPECT_FALSE(link_apply_format(4)); // leaves them as they were
+    EXPECT_FALSE(link_apply_format(-1));
     EXPECT_EQ(Paridad, 0);
     EXPECT_EQ(Stops, 2);
 }
@@ -165,41 +165,41 @@ TEST(SerialPorts, StandardNumbering)
         {"/dev/ttyAMA0", 0},
     };
     for (auto [name, n] : rows)
-        EXPECT_EQ(Brix_Numero_Estandar_Puerto(name), n) << name;
+        EXPECT_EQ(serial_port_standard_number(name), n) << name;
 }
 
 TEST(SerialPorts, SettingsAndOverridesWin)
 {
     testsupport::freshStore();
     store::writeString("SerialPorts", "7", "/dev/pts/99");
-    EXPECT_EQ(Brix_Ruta_Puerto(7), "/dev/pts/99");
-    Brix_Fijar_Ruta_Puerto(7, "/tmp/other");
-    EXPECT_EQ(Brix_Ruta_Puerto(7), "/tmp/other");
+    EXPECT_EQ(link_port_path(7), "/dev/pts/99");
+    link_set_port_path(7, "/tmp/other");
+    EXPECT_EQ(link_port_path(7), "/tmp/other");
     bool listed = false;
-    for (const auto &[n, name] : Brix_Lista_Puertos_Serie()) {
+    for (const auto &[n, name] : link_serial_ports()) {
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 98);
         if (n == 7)
             listed = name.startsWith("/tmp/other");
     }
     EXPECT_TRUE(listed);
-    Brix_Fijar_Ruta_Puerto(7, {});
-    EXPECT_EQ(Brix_Ruta_Puerto(7), "/dev/pts/99");
-    EXPECT_EQ(Brix_Ruta_Puerto(0), "");
-    EXPECT_EQ(Brix_Ruta_Puerto(99), "");
+    link_set_port_path(7, {});
+    EXPECT_EQ(link_port_path(7), "/dev/pts/99");
+    EXPECT_EQ(link_port_path(0), "");
+    EXPECT_EQ(link_port_path(99), "");
     testsupport::freshStore();
 }
 
 TEST(SerialPorts, OpenFailureHasText)
 {
-    Brix_Fijar_Ruta_Puerto(5, "/nonexistent/tty");
+    link_set_port_path(5, "/nonexistent/tty");
     const int r = Brix_Abrir_Puerto(5, 9600, 8, 0, 1, 0, "");
     EXPECT_LT(r, 0);
-    const QString text = Brix_Texto_Error_Puerto(r);
+    const QString text = link_port_error_text(r);
     EXPECT_TRUE(text.contains("/nonexistent/tty")) << text.toStdString();
     EXPECT_LT(Brix_Abrir_Puerto(97, 9600, 8, 0, 1, 0, ""), 0); // nothing known for 97
-    EXPECT_FALSE(QString(Brix_Texto_Error_Puerto(-2)).isEmpty());
-    Brix_Fijar_Ruta_Puerto(5, {});
+    EXPECT_FALSE(QString(link_port_error_text(-2)).isEmpty());
+    link_set_port_path(5, {});
 }
 
 TEST(Timing, DefaultsAndOverrides)

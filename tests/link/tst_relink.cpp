@@ -49,12 +49,12 @@ protected:
         g_events.clear();
         g_codes.clear();
         g_opened = 0;
-        LinkHost h = Brix_LinkHost();
+        LinkHost h = link_host();
         h.linkChanged = [](LinkEvent e, int code) {
             g_events.push_back(e);
             g_codes.push_back(code);
         };
-        Brix_SetLinkHost(h);
+        link_set_host(h);
         LinkObserver o;
         o.opened = [](int, void *) { ++g_opened; };
         link_set_observer(o);
@@ -93,7 +93,7 @@ protected:
         } else {
             const QString pty = sim->openPty(9600, 0);
             ASSERT_FALSE(pty.isEmpty());
-            Brix_Fijar_Ruta_Puerto(1, pty);
+            link_set_port_path(1, pty);
         }
     }
 };
@@ -131,7 +131,7 @@ TEST_P(Relink, DeviceThatStaysAwayClosesTheLinkForGood)
     ASSERT_EQ(g_events, (std::vector<LinkEvent>{LinkEvent::Dropped, LinkEvent::Lost}));
     EXPECT_LT(g_codes.back(), 0); // the failed opening's code, for the program's message
     EXPECT_EQ(g_opened, 0);
-    EXPECT_EQ(tcp() ? Brix_Socket_TCP() != nullptr : Brix_Puerto_Serie(1) != nullptr, false);
+    EXPECT_EQ(tcp() ? link_tcp_socket() != nullptr : link_serial_port(1) != nullptr, false);
 
     // Given up means given up: with the device back, exchanges still fail and nothing tries
     // to open the link again until the program does.
@@ -141,7 +141,7 @@ TEST_P(Relink, DeviceThatStaysAwayClosesTheLinkForGood)
     } else {
         const QString pty = sim->openPty(9600, 0);
         ASSERT_FALSE(pty.isEmpty());
-        Brix_Fijar_Ruta_Puerto(1, pty);
+        link_set_port_path(1, pty);
     }
     sim->clearRequests();
     EXPECT_EQ(rawRead(6, 2), -1);

@@ -45,12 +45,12 @@ protected:
         ui::resetForTests();
         tvk_register_all();
         // The program's own link host, as start-up binds it.
-        ASSERT_EQ(Brix_LinkHost().linkChanged, principal_link_changed);
+        ASSERT_EQ(link_host().linkChanged, principal_link_changed);
         popups = std::make_unique<PopupRecorder>();
         dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 560));
         etiqueta = Brix_AsignarIdioma();
         ASSERT_NE(etiqueta, nullptr);
-        Brix_Reiniciar_Enlace();
+        link_reset();
         sim::Options o;
         o.moving = false;
         device = std::make_unique<sim::Simulator>(o);
@@ -87,8 +87,8 @@ protected:
         popups.reset();
         ui::resetForTests();
         panelPrincipal = 0;
-        Brix_Reiniciar_Enlace();
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        link_reset();
+        language_free_table(etiqueta, etiqueta_slots);
         etiqueta = nullptr;
         etiqueta_slots = 0;
     }

@@ -49,9 +49,9 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
-        LinkHost h = Brix_LinkHost();
+        LinkHost h = link_host();
         h.idle = ui::linkIdle;
-        Brix_SetLinkHost(h);
+        link_set_host(h);
     }
 };
 

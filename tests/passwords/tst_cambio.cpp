@@ -198,7 +198,7 @@ TEST_F(Cambio, ItsOwnTextsStayReadableWhereTheLabelTableStopsShort)
     ASSERT_FALSE(lang.isEmpty()) << "language.ini beside the tests";
     programDir.reset();
     programDir = std::make_unique<testsupport::ProgramDir>(lang);
-    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    language_free_table(etiqueta, etiqueta_slots);
     etiqueta = Brix_AsignarIdioma();
     ASSERT_NE(etiqueta, nullptr);
 

@@ -371,11 +371,11 @@ TEST_F(Pantalla, TheStateLineSaysReadingUntilTheReadEnds)
     static int screen;
     during.clear();
     screen = p;
-    LinkHost host = Brix_LinkHost();
+    LinkHost host = link_host();
     host.setIcon = [](const char *) {
         during << GetCtrlVal(screen, "CONF_RELES_AVISO").toString();
     };
-    Brix_SetLinkHost(host);
+    link_set_host(host);
     readScreen(p);
     ASSERT_GE(during.size(), 4); // at least once for each of the four blocks
     for (const QString &t : during)

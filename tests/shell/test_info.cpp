@@ -312,7 +312,7 @@ TEST_F(Info, ItsTextsShipInEveryLanguageAndFallBackToEnglish)
                 << ini.section(s)->name.toStdString() << " " << n;
         }
     // A language file that stops before these labels: the English texts stand in.
-    Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+    language_free_table(etiqueta, etiqueta_slots);
     programDir.reset(); // its folder is forgotten when it goes
     programDir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 471));
     etiqueta = Brix_AsignarIdioma();

@@ -46,8 +46,8 @@ protected:
     void TearDown() override
     {
         Brix_Cerrar_Puerto(Puerto);
-        Brix_Reiniciar_Enlace();
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        link_reset();
+        language_free_table(etiqueta, etiqueta_slots);
         etiqueta = nullptr;
         etiqueta_slots = 0;
         ui::resetForTests();
@@ -338,7 +338,7 @@ TEST_F(Shell, ConnectSwitchOpensAndClosesTheLink)
         SetCtrlVal(fresh, "PRINCIPAL_CONECTAR", 0);
         TVK_new_Abrir_Puerto(fresh, "PRINCIPAL_CONECTAR", EVENT_COMMIT, nullptr, 0, 0);
         EXPECT_FALSE(GetCtrlAttribute(fresh, "PRINCIPAL_IP", ATTR_DIMMED).toBool());
-        EXPECT_EQ(Brix_Socket_TCP(), nullptr);
+        EXPECT_EQ(link_tcp_socket(), nullptr);
 
         // A serial port that cannot be opened.
         SetCtrlVal(fresh, "PRINCIPAL_PUERTO", 98);
@@ -373,7 +373,7 @@ TEST_F(Shell, ErrorPopupGeometryAndSelfClose)
     };
     QElapsedTimer t;
     t.start();
-    Brix_Mostrar_Error_Enlace("Link - TVK", "x");
+    link_error_popup("Link - TVK", "x");
     const qint64 closedAfter = t.elapsed();
     EXPECT_EQ(seen.title, "Link - TVK");
     EXPECT_EQ(seen.width, 130);
@@ -394,7 +394,7 @@ TEST_F(Shell, ErrorPopupGeometryAndSelfClose)
         return ui::PopupAnswer{};
     };
     t.restart();
-    Brix_Mostrar_Error_Enlace("Link - TVK", QString(80, 'W').toUtf8().constData());
+    link_error_popup("Link - TVK", QString(80, 'W').toUtf8().constData());
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_GT(seen.width, 300);
 }
@@ -428,7 +428,7 @@ TEST_F(Shell, ErrorPopupFilterDropsRoutineLinkFailures)
 {
     ProgramDir dir(languageFile({"Zulu", "Alpha"}));
     store::writeString("Link", "ErrorPopupSeconds", "0.05");
-    ASSERT_TRUE(Brix_CargarIdioma(2, {}, {}));
+    ASSERT_TRUE(language_load(2, {}, {}));
     PopupRecorder rec;
     const struct {
         QString message;

@@ -46,14 +46,14 @@ void DeviceFixture::SetUp()
     LinkHost host;
     g_current = this;
     host.showError = &DeviceFixture::recordError;
-    Brix_SetLinkHost(host);
+    link_set_host(host);
 
     sim::Options o;
     o.moving = s.moving;
     sim = std::make_unique<sim::Simulator>(o);
     const quint16 port = sim->listenTcp(s.framing);
     ASSERT_NE(port, 0);
-    Brix_Reiniciar_Enlace();
+    link_reset();
     // Port 100 speaks Modbus TCP on any server port, 99 RTU frames on any port but 502.
     Puerto = s.framing == sim::Framing::Mbap ? 100 : 99;
     Identidad = 1;
@@ -84,10 +84,10 @@ void DeviceFixture::TearDown()
     resetArea();
     panelLlamante = 0;
     Sin_Contrasena = 0;
-    Brix_SetLinkHost(LinkHost{});
+    link_set_host(LinkHost{});
     g_current = nullptr;
     if (etiqueta)
-        Brix_LiberarEtiquetas(etiqueta, etiqueta_slots);
+        language_free_table(etiqueta, etiqueta_slots);
     etiqueta = nullptr;
     etiqueta_slots = 0;
     programDir.reset();
@@ -134,7 +134,7 @@ std::vector<int> DeviceFixture::readStarts() const
     return out;
 }
 
-void DeviceFixture::useLanguage(int n) { ASSERT_TRUE(Brix_CargarIdioma(n, "", "")); }
+void DeviceFixture::useLanguage(int n) { ASSERT_TRUE(language_load(n, "", "")); }
 
 QString DeviceFixture::L(int n) { return QString::fromUtf8(Label(n)); }
 QString DeviceFixture::text(int panel, const char *id) { return GetCtrlVal(panel, id).toString(); }
