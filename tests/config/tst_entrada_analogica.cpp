@@ -16,17 +16,9 @@
 
 using namespace iotest;
 
-namespace {
+using testsupport::f32;
 
-QByteArray f32(float v)
-{
-    quint32 b;
-    std::memcpy(&b, &v, 4);
-    QByteArray out;
-    for (int i = 3; i >= 0; --i)
-        out.append(char((b >> (8 * i)) & 0xFF));
-    return out;
-}
+namespace {
 
 const char *const kPuntos[6] = {"IN_ANAL_X1", "IN_ANAL_Y1", "IN_ANAL_X2",
                                 "IN_ANAL_Y2", "IN_ANAL_X3", "IN_ANAL_Y3"};

@@ -13,6 +13,8 @@
 
 using namespace iotest;
 
+using testsupport::f32;
+
 namespace {
 
 // One output's entry points, panel and registers.
@@ -35,16 +37,6 @@ const Output kOutputs[] = {
      TVK_new_Anal_Out_Modo_2, TVK_new_Salida_Anal_2, TVK_new_Fondo_Escala_OUT_2,
      TVK_new_Guardar_Anal_Out_2, TVK_new_Terminar_Out_Anal_2},
 };
-
-QByteArray f32(float v)
-{
-    quint32 b;
-    std::memcpy(&b, &v, 4);
-    QByteArray out;
-    for (int i = 3; i >= 0; --i)
-        out.append(char((b >> (8 * i)) & 0xFF));
-    return out;
-}
 
 const char *const kPuntos[6] = {"OUT_ANAL_X1", "OUT_ANAL_Y1", "OUT_ANAL_X2",
                                 "OUT_ANAL_Y2", "OUT_ANAL_X3", "OUT_ANAL_Y3"};

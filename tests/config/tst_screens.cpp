@@ -15,6 +15,8 @@
 #include <array>
 #include <cstring>
 
+using testsupport::f32;
+
 namespace {
 
 using kit::State;
@@ -46,16 +48,6 @@ const Screen kScreens[] = {
      TVK_new_Terminar_Out_Digital, "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR",
      "OUT_DIGITAL_CONF_ENTRADA_1", 815},
 };
-
-QByteArray f32(float v)
-{
-    quint32 b;
-    std::memcpy(&b, &v, 4);
-    QByteArray out;
-    for (int i = 3; i >= 0; --i)
-        out.append(char((b >> (8 * i)) & 0xFF));
-    return out;
-}
 
 class ConfigScreens : public testsupport::DeviceFixture {
 protected:

@@ -19,6 +19,16 @@ namespace {
 DeviceFixture *g_current = nullptr; // the link host's error hook is a plain function
 } // namespace
 
+QByteArray f32(float v)
+{
+    quint32 b;
+    std::memcpy(&b, &v, 4);
+    QByteArray out;
+    for (int i = 3; i >= 0; --i)
+        out.append(char((b >> (8 * i)) & 0xFF));
+    return out;
+}
+
 void DeviceFixture::recordError(const char *title, const char *message)
 {
     if (g_current)

@@ -29,6 +29,9 @@ struct DeviceRequest {
 
 using Callback = int (*)(int, const char *, int, void *, int, int);
 
+// A float as the device holds it in two registers: four bytes, most significant first.
+QByteArray f32(float v);
+
 struct DeviceSetup {
     sim::Framing framing = sim::Framing::Mbap;
     bool moving = false;        // measurements frozen: exact values stay
