@@ -318,6 +318,11 @@ void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
     } else {
         bool wrote = false;
         reply = m_core->device.process(pdu, &wrote);
+        if (wrote && t.fault == Fault::Clamp) {
+            const int clamped = t.param ? t.param : 817;
+            if (m_core->device.reg(clamped) > 100)
+                m_core->device.setReg(clamped, 100);
+        }
         if (wrote)
             m_core->saveIfWanted();
     }

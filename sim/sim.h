@@ -49,6 +49,9 @@ enum class Fault {
     WrongByteCount, // execute; function 3 reply with its byte count 2 too high (function 16
                     // reply: register count + 1); the CRC matches the damaged reply
     WrongId,        // execute; RTU: reply from address + 1; Modbus TCP: transaction id + 1
+    Clamp,          // execute; after an accepted write, register param (default 817) holds at
+                    // most 100: a device that quietly clamps a value it does not take, and
+                    // still answers the write as done (use persistent for several writes)
 };
 
 struct Options {
