@@ -5,6 +5,8 @@
 #include "device/configfile.h"
 #include "device/finder.h"
 #include "device/registers.h"
+#include "device/settings_view.h"
+#include "i18n/labels.h"
 #include "link/engine.h"
 #include "link/exchange_text.h"
 #include "link/link.h"
@@ -16,9 +18,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <tuple>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -59,8 +65,21 @@ const char kUsageTail[] =
     "    backup FILE         read the device's configuration (eight register ranges, 238 bytes)\n"
     "                        into FILE: 238 decimal numbers, each followed by one space; an\n"
     "                        existing FILE is replaced only when every range was read\n"
-    "    restore FILE        write a configuration file into the device; needs both passwords\n"
-    "                        (equipment and relay); the file is checked before anything is sent\n"
+    "    restore FILE [--no-verify]\n"
+    "                        write a configuration file into the device; needs both passwords\n"
+    "                        (equipment and relay); the file is checked before anything is sent.\n"
+    "                        Then the ranges are read back: each setting the device does not hold\n"
+    "                        as sent is one line on stderr and the exit status is 1 (--no-verify:\n"
+    "                        no read-back)\n"
+    "    show FILE [--json]  print the settings of a configuration file, one a line in file order:\n"
+    "                        KEY = VALUE [UNIT] [(MEANING)] [[not a value the device takes]];\n"
+    "                        no LINK (the file alone). --json: one object per setting\n"
+    "    diff FILE [--json]  compare a configuration file with the device (read as backup reads it)\n"
+    "    diff FILE1 FILE2 [--json]\n"
+    "                        compare two files, no LINK. One line per setting that differs:\n"
+    "                        KEY: FIRST -> SECOND (FILE -> device, or FILE1 -> FILE2); a last\n"
+    "                        line \"# N differ, M same\". Exit 0 when nothing differs, 3 when\n"
+    "                        something does\n"
     "    scan [--quick]      look for devices: print one line per device found (address, then baud\n"
     "                        rate and format or the TCP framing); reads only. Serial: every baud\n"
     "                        rate and format, address 1 and --id first, then 1..247 (--quick: the\n"
@@ -70,8 +89,9 @@ const char kUsageTail[] =
     "                        address, damaged). Reply time-out: [Link] FinderReplyTimeout.\n"
     "                        Exit 0 when a device was found\n"
     "  LINK options, --id and the passwords at most once each.\n"
-    "  Exit status: 0 success; 1 device or link failure (one line on stderr); 2 usage error, or\n"
-    "  a file that cannot be read or written or is not a configuration file\n"
+    "  Exit status: 0 success; 1 device or link failure (one line on stderr), or a restore the\n"
+    "  device did not take as sent; 2 usage error, or a file that cannot be read or written or is\n"
+    "  not a configuration file; 3 diff: the configurations differ\n"
     "  Time constants of the link: [Link] group of the settings file (see link/timing.h).\n";
 
 using FloatReader = int (*)(int, unsigned char, float *, const char *, int, const char *);
@@ -326,6 +346,120 @@ QString rangeWhat(const char *what, int i)
 
 void printValue(double v) { std::printf("%.9g\n", v); }
 
+// The meaning of a code as a line shows it: the label's first letter in lower case unless
+// the word is an abbreviation ("Multi-function" -> "multi-function", "PF1" stays).
+QString lineMeaning(const QString &m)
+{
+    if (m.size() >= 2 && m[0].isUpper() && m[1].isLower())
+        return m[0].toLower() + m.mid(1);
+    return m;
+}
+
+// "4 (multi-function)", "95.5 %", "9 [not a value the device takes]".
+QString valueLine(const settingsview::Value &v)
+{
+    QString s = v.text();
+    if (*v.setting->unit)
+        s += ' ' + QString::fromUtf8(v.setting->unit);
+    if (!v.meaning.isEmpty())
+        s += " (" + lineMeaning(v.meaning) + ")";
+    if (!v.valid)
+        s += " [" + QString::fromUtf8(Label(726)) + "]";
+    return s;
+}
+
+QJsonObject valueJson(const settingsview::Value &v)
+{
+    QJsonObject o;
+    if (v.setting->code == regmap::Code::F32 && std::isfinite(v.real))
+        o["value"] = double(v.real);
+    else if (v.setting->code == regmap::Code::F32)
+        o["value"] = v.text();
+    else
+        o["value"] = v.setting->scale > 1 ? double(v.integer) / v.setting->scale : double(v.integer);
+    o["text"] = v.text();
+    o["raw"] = v.setting->code == regmap::Code::F32 ? QJsonValue(v.text()) : QJsonValue(double(v.integer));
+    if (!v.meaning.isEmpty())
+        o["meaning"] = v.meaning;
+    o["valid"] = v.valid;
+    return o;
+}
+
+QJsonObject settingJson(const settingsview::Setting &s)
+{
+    QJsonObject o;
+    o["key"] = QString::fromStdString(s.key);
+    o["name"] = settingsview::name(s);
+    o["group"] = QString::fromLatin1(settingsview::groupKey(s.group));
+    o["unit"] = QString::fromUtf8(s.unit);
+    o["register"] = s.reg;
+    return o;
+}
+
+void printLine(const QString &s) { std::printf("%s\n", s.toUtf8().constData()); }
+
+int showImage(const configfile::Image &image, bool json)
+{
+    if (json) {
+        QJsonArray all;
+        for (const settingsview::Value &v : settingsview::view(image)) {
+            QJsonObject o = settingJson(*v.setting);
+            const QJsonObject val = valueJson(v);
+            for (auto it = val.begin(); it != val.end(); ++it)
+                o[it.key()] = it.value();
+            all.append(o);
+        }
+        std::fputs(QJsonDocument(all).toJson(QJsonDocument::Indented).constData(), stdout);
+        return 0;
+    }
+    for (const settingsview::Value &v : settingsview::view(image))
+        printLine(QString::fromStdString(v.setting->key) + " = " + valueLine(v));
+    return 0;
+}
+
+// The model and version bytes: six characters of model, ten of version, trailing blanks and
+// NULs cut, anything unprintable shown as '?'.
+QString modelText(const unsigned char *b, int from, int n)
+{
+    QString s;
+    for (int i = from; i < from + n; ++i)
+        s += (b[i] >= 0x20 && b[i] < 0x7f) ? QChar(b[i]) : (b[i] ? QChar('?') : QChar(' '));
+    return s.trimmed();
+}
+
+int diffImages(const configfile::Image &a, const configfile::Image &b, bool json,
+               const QString &header)
+{
+    const std::vector<const settingsview::Setting *> d = settingsview::diff(a, b);
+    const int same = int(settingsview::settings().size() - d.size());
+    if (json) {
+        QJsonObject top;
+        QJsonArray list;
+        for (const settingsview::Setting *s : d) {
+            QJsonObject o = settingJson(*s);
+            o["first"] = valueJson(settingsview::valueOf(*s, a));
+            o["second"] = valueJson(settingsview::valueOf(*s, b));
+            list.append(o);
+        }
+        top["differ"] = list;
+        top["differCount"] = int(d.size());
+        top["sameCount"] = same;
+        if (!header.isEmpty())
+            top["device"] = header;
+        std::fputs(QJsonDocument(top).toJson(QJsonDocument::Indented).constData(), stdout);
+    } else {
+        if (!header.isEmpty())
+            printLine("# " + header);
+        for (const settingsview::Setting *s : d)
+            printLine(QString::fromStdString(s->key) + ": " + valueLine(settingsview::valueOf(*s, a))
+                      + " -> " + valueLine(settingsview::valueOf(*s, b)));
+        printLine(QStringLiteral("# %1 differ, %2 same").arg(d.size()).arg(same));
+    }
+    std::fflush(stdout);
+    return d.empty() ? 0 : 3;
+}
+
+
 // --verbose: each exchange as two lines on stderr, the request and its reply.
 void printExchange(const LinkExchange &e, void *)
 {
@@ -414,7 +548,7 @@ int tvkCliMain(int argc, char **argv)
     QString tcp, serial;
     bool mbap = false, verbose = false;
     int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
-    bool quick = false;
+    bool quick = false, json = false, noVerify = false;
     PasswordSource equipmentSrc, relaySrc;
     QStringList positional;
     // A link or device option given twice is a mistake, never "the last one wins".
@@ -445,6 +579,10 @@ int tvkCliMain(int argc, char **argv)
             verbose = true;
         } else if (a == "--quick") {
             quick = true;
+        } else if (a == "--json") {
+            json = true;
+        } else if (a == "--no-verify") {
+            noVerify = true;
         } else if (a == "--tcp") {
             if (!value(&tcp) || tcp.isEmpty())
                 return usage("--tcp needs HOST:PORT");
@@ -477,6 +615,35 @@ int tvkCliMain(int argc, char **argv)
         } else {
             positional << a;
         }
+    }
+    // show FILE and diff FILE1 FILE2 read files only: no link, no password.
+    const bool offline = !positional.isEmpty()
+                         && (positional[0] == "show" || (positional[0] == "diff" && positional.size() == 3));
+    if (json && (positional.isEmpty() || (positional[0] != "show" && positional[0] != "diff")))
+        return usage("--json goes with show and diff");
+    if (noVerify && (positional.isEmpty() || positional[0] != "restore"))
+        return usage("--no-verify goes with restore");
+    if (offline) {
+        if (!tcp.isEmpty() || !serial.isEmpty() || mbap || quick || verbose
+            || equipmentSrc.kind != PasswordSource::None || relaySrc.kind != PasswordSource::None)
+            return usage(positional[0] + " " + (positional[0] == "show" ? "FILE" : "FILE1 FILE2")
+                         + " reads files only: it takes no LINK, password, --quick or --verbose");
+        if (positional[0] == "show" && positional.size() != 2)
+            return usage("show takes one FILE");
+        configfile::Image images[2]{};
+        for (int i = 1; i < positional.size(); ++i) {
+            QString why;
+            const configfile::Result r = configfile::readFile(positional[i], &images[i - 1], &why);
+            if (r == configfile::Result::NotConfig)
+                return usage(positional[i] + " is not a configuration file: " + why);
+            if (r != configfile::Result::Ok)
+                return usage(positional[i] + ": " + why);
+        }
+        cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
+                      "English", 2);
+        if (positional[0] == "show")
+            return showImage(images[0], json);
+        return diffImages(images[0], images[1], json, {});
     }
     if (tcp.isEmpty() == serial.isEmpty())
         return usage("give exactly one of --tcp and --serial");
@@ -519,6 +686,11 @@ int tvkCliMain(int argc, char **argv)
             || data.size() % 2)
             return usage("write-range takes START and 2..246 bytes in hex (whole registers)");
         rangeCount = int(data.size() / 2);
+    } else if (command == "diff") {
+        if (positional.size() != 2 || positional[1].isEmpty())
+            return usage("diff takes FILE (against the device) or FILE1 FILE2");
+    } else if (command == "show") {
+        return usage("show takes one FILE");
     } else if (command == "backup" || command == "restore") {
         if (positional.size() != 2 || positional[1].isEmpty())
             return usage(command + " takes one FILE");
@@ -547,7 +719,7 @@ int tvkCliMain(int argc, char **argv)
     if (!resolvePassword(relaySrc, &relayPw, &why))
         return usage("relay password: " + why);
     configfile::Image image{};
-    if (command == "restore") {
+    if (command == "restore" || command == "diff") {
         const configfile::Result r = configfile::readFile(positional[1], &image, &why);
         if (r == configfile::Result::NotConfig)
             return usage(positional[1] + " is not a configuration file: " + why);
@@ -648,6 +820,31 @@ int tvkCliMain(int argc, char **argv)
         int failed = 0;
         if (configfile::writeDevice(image, &failed) != 1)
             return failure(engineFailure(rangeWhat("restore: writing", failed)));
+        if (!noVerify) {
+            // What the device holds now, range by range, against what was sent.
+            configfile::Image back = image;
+            if (settingsview::readRanges(&back, settingsview::allRanges(), &failed) != 1)
+                return failure(engineFailure(rangeWhat("restore: written, but reading back", failed)));
+            const auto differ = settingsview::verify(image, back, settingsview::allRanges());
+            for (const settingsview::Setting *s : differ)
+                std::fprintf(stderr, "tvk-cli: restore: %s: sent %s, the device holds %s\n",
+                             s->key.c_str(),
+                             valueLine(settingsview::valueOf(*s, image)).toUtf8().constData(),
+                             valueLine(settingsview::valueOf(*s, back)).toUtf8().constData());
+            if (!differ.empty())
+                return 1;
+        }
+    } else if (command == "diff") {
+        configfile::Image device{};
+        int failed = 0;
+        if (configfile::readDevice(&device, &failed) != 1)
+            return failure(engineFailure(rangeWhat("diff: reading", failed)));
+        unsigned char mv[16] = {};
+        QString header;
+        if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1)
+            header = QStringLiteral("device: model %1, version %2")
+                         .arg(modelText(mv, 0, 6), modelText(mv, 6, 10));
+        return diffImages(image, device, json, header);
     } else {
         if (TVK_new_Brix_Escribir_Rango(Puerto, Identidad, rangeStart, rangeCount,
                                         reinterpret_cast<const unsigned char *>(data.constData()),

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -484,13 +487,18 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     EXPECT_EQ(second.reg(805), 0x0201);
     EXPECT_EQ(second.password(0), 42);
     EXPECT_EQ(second.password(1), 4343);
-    // The passwords first, then the eight ranges in file order.
+    // The passwords first, then the eight ranges in file order, then the eight read back.
     const QList<QByteArray> pdus = second.requests();
-    ASSERT_EQ(pdus.size(), 10);
-    QList<int> starts;
-    for (const QByteArray &pdu : pdus)
+    ASSERT_EQ(pdus.size(), 18);
+    QList<int> starts, functions;
+    for (const QByteArray &pdu : pdus) {
         starts << ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
-    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 124, 153, 806, 821, 832, 900, 163}));
+        functions << quint8(pdu.at(0));
+    }
+    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 124, 153, 806, 821, 832, 900, 163,
+                                  106, 124, 153, 806, 821, 832, 900, 163}));
+    EXPECT_EQ(functions, (QList<int>{16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
+                                     3, 3, 3, 3, 3, 3, 3, 3}));
 
     // The passwords from the environment or from standard input.
     fillConfig(second, 200);
@@ -887,7 +895,7 @@ TEST_F(Cli, APasswordLineLongerThan64CharactersIsRefusedAndNothingIsSent)
     sim->clearRequests();
     const CliRun r = runWith(args, {}, QByteArray(60, ' ') + "1234\r\n5678\n");
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 10);
+    EXPECT_EQ(sim->requestCount(), 18); // two passwords, eight ranges written and read back
 }
 
 TEST_F(Cli, TvkSimAndTvkCliGivenTheSameHostAndPortSpeakTheSameFraming)
@@ -939,4 +947,135 @@ TEST_F(Cli, AReplyInTheOtherFramingSaysWhichFramingTheDeviceSpeaks)
     EXPECT_TRUE(r.err.contains("result -4")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("this link: RTU frames; Modbus TCP on port 502 or with --mbap"))
         << r.err.toStdString();
+}
+
+// Configuration files by name: show, diff, and the check after a restore --------------------
+
+// show prints one stable line per setting; --json the same settings as objects.
+TEST_F(Cli, ShowNamesEverySetting)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("device.bin");
+    fillConfig(*sim, 3);
+    sim->setReg(816, 4);   // relay 1 multi-function
+    sim->setReg(827, 9);   // relay 2: no mode the device knows
+    sim->setReg(158, 955); // potentiometer 3 maximum, tenths of a percent
+    sim->setReg(125, 13);  // analog output 1 follows PΣ
+    ASSERT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    sim->clearRequests();
+
+    CliRun r = run({"show", file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.outLines();
+    EXPECT_EQ(lines.size(), 93);
+    for (const char *line : {"relay1.mode = 4 (multi-function)",
+                             "relay2.mode = 9 [not a value the device takes]",
+                             "potentiometer3.maximum = 95.5 %",
+                             "analog-output-1.variable = 13 (PΣ)"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << r.out.toStdString();
+    EXPECT_EQ(run({"show", file}).out, r.out); // stable
+    EXPECT_EQ(sim->requestCount(), 0);         // the file alone
+
+    r = run({"show", file, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonArray all = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(all.size(), 93);
+    bool seen = false;
+    for (const QJsonValue &v : all)
+        if (v["key"].toString() == "relay1.mode") {
+            seen = true;
+            EXPECT_EQ(v["value"].toInt(), 4);
+            EXPECT_EQ(v["meaning"].toString(), "Multi-function");
+            EXPECT_EQ(v["name"].toString(), "Mode");
+            EXPECT_TRUE(v["valid"].toBool());
+        }
+    EXPECT_TRUE(seen);
+}
+
+// One setting changed in each range of the device: diff names exactly those and exits 3;
+// after a restore nothing differs; two files compare offline.
+TEST_F(Cli, DiffAgainstTheDeviceAndBetweenFiles)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("device.bin"), other = dir.filePath("other.bin");
+    fillConfig(*sim, 5);
+    ASSERT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    CliRun r = run(rtu() + QStringList{"diff", file});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("# 0 differ, 93 same")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("# device: model ")) << r.out.toStdString();
+
+    const std::pair<int, const char *> changes[] = {
+        {107, "analog-input.curve-mode"}, {125, "analog-output-1.variable"},
+        {160, "potentiometer4.maximum"},  {814, "equipment.demand-period"},
+        {828, "relay2.value1"},           {838, "relays.source"},
+        {929, "relay2.f5.value"},         {164, "analog-output-2.variable"}};
+    QStringList keys;
+    for (auto [reg, key] : changes) {
+        sim->setReg(reg, quint16(sim->reg(reg) ^ 0x0100));
+        keys << QString::fromLatin1(key);
+    }
+    r = run(mbap() + QStringList{"diff", file});
+    EXPECT_EQ(r.code, 3) << r.err.toStdString();
+    QStringList reported;
+    for (const QString &l : r.outLines())
+        if (!l.startsWith('#'))
+            reported << l.section(':', 0, 0);
+    reported.sort();
+    keys.sort();
+    EXPECT_EQ(reported, keys) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("# 8 differ, 85 same")) << r.out.toStdString();
+
+    r = run(mbap() + QStringList{"diff", file, "--json"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8())["differ"].toArray().size(), 8);
+
+    ASSERT_EQ(run(mbap() + QStringList{"backup", other}).code, 0);
+    sim->clearRequests();
+    r = run({"diff", file, other});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.outLines().size(), 9) << r.out.toStdString();
+    EXPECT_EQ(run({"diff", file, file}).code, 0);
+    EXPECT_EQ(sim->requestCount(), 0);
+
+    // Files that cannot be read, and options where they do not belong: usage, exit 2.
+    EXPECT_EQ(run({"diff", file, dir.filePath("none.bin")}).code, 2);
+    EXPECT_EQ(run({"show", dir.path()}).code, 2);
+    EXPECT_EQ(run(mbap() + QStringList{"show", file}).code, 2);
+    EXPECT_EQ(run(mbap() + QStringList{"read", "relays", "--json"}).code, 2);
+    // A device that does not answer: exit 1.
+    sim->setFault(sim::Fault::Exception, 4, true);
+    EXPECT_EQ(run(mbap() + QStringList{"diff", file}).code, 1);
+    sim->setFault(sim::Fault::None);
+
+    const QStringList pw{"--equipment-password", "1234", "--relay-password", "5678"};
+    ASSERT_EQ(run(mbap() + QStringList{"restore", file} + pw).code, 0);
+    EXPECT_EQ(run(mbap() + QStringList{"diff", file}).code, 0);
+}
+
+// A device that quietly clamps a value: the restore reads back, names the setting on stderr
+// and exits 1; --no-verify does not read back.
+TEST_F(Cli, RestoreChecksWhatTheDeviceTook)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("device.bin");
+    fillConfig(*sim, 9);
+    sim->setReg(817, 2305); // relay 1 value 1: 23.05
+    ASSERT_EQ(run(mbap() + QStringList{"backup", file}).code, 0);
+    fillConfig(*sim, 10);
+    const QStringList pw{"--equipment-password", "1234", "--relay-password", "5678"};
+
+    sim->setFault(sim::Fault::Clamp, 817, true);
+    CliRun r = run(mbap() + QStringList{"restore", file} + pw);
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    EXPECT_EQ(r.errLines()[0], "tvk-cli: restore: relay1.value1: sent 23.05, the device holds 1");
+
+    fillConfig(*sim, 10);
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"restore", file, "--no-verify"} + pw);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 10); // the passwords and the eight ranges, nothing read
+    sim->setFault(sim::Fault::None);
+    EXPECT_EQ(run(mbap() + QStringList{"show", file, "--no-verify"}).code, 2);
 }
