@@ -9,6 +9,7 @@
 #include "app/traffic_light.h"
 #include "app/traffic_monitor.h"
 #include "i18n/labels.h"
+#include "screens/passwords/config_windows.h"
 #include "i18n/language.h"
 #include "link/report.h"
 #include "ui/runtime.h"
@@ -95,6 +96,7 @@ void TVK_new_Poner_Etiquetas_PRINCIPAL(int panel, char **)
     SetMenuBarAttribute(bar, "MENU_AYUDA_MANUAL", ATTR_ITEM_NAME, Label(154));
     traffic_label_menu(bar);
     finder_label_menu(bar);
+    configview_label_menu(bar);
 }
 
 int QUIT(int, const char *, int event, void *, int, int)

@@ -3,6 +3,8 @@
 // a prompt or a file chooser ends the command without a message.
 #include "screens/passwords/cambio.h"
 #include "screens/passwords/claves.h"
+#include "screens/passwords/config_windows.h"
+#include "device/settings_view.h"
 
 #include "device/configfile.h"
 #include "screens/kit/text.h"
@@ -62,9 +64,16 @@ void TVK_New_Cargar_Conf(int, const char *, void *, int)
         return;
 
     const QString titulo = kit::text(287);
-    switch (configfile::load(ruta)) {
+    // The file is read and checked before anything is sent (configfile::load's order).
+    configfile::Image imagen{};
+    configfile::Result r = configfile::readFile(ruta, &imagen);
+    if (r == configfile::Result::Ok && configfile::writeDevice(imagen) != 1)
+        r = configfile::Result::DeviceFailed;
+    switch (r) {
     case configfile::Result::Ok:
         MessagePopup(titulo, kit::text(285));
+        // Then what the device holds, read back: a window lists what it did not take.
+        configview_check_written(imagen, settingsview::allRanges());
         break;
     case configfile::Result::DeviceFailed:
         MessagePopup(titulo, kit::text(286));

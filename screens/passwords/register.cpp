@@ -1,17 +1,20 @@
 #include "screens/passwords/passwords.h"
 
+#include "screens/passwords/config_windows.h"
 #include "ui/store.h"
 
 void passwords_register()
 {
     contrasena_register();
     cambio_register();
+    configview_register();
 }
 
 void passwords_reset_for_tests()
 {
     contrasena_reset_for_tests();
     cambio_reset_for_tests();
+    configview_reset_for_tests();
 }
 
 int contrasena_sin_proteccion()
