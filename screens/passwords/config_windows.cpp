@@ -188,6 +188,8 @@ void showFile(const QString &path, const configfile::Image &image)
     buttons->addWidget(close);
     layout->addLayout(buttons);
     w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 // The check window ----------------------------------------------------------------------------
@@ -231,6 +233,7 @@ void showCheck(const configfile::Image &sent, const configfile::Image *back,
         w->resize(600, 160);
     w->show();
     w->raise();
+    w->activateWindow();
 }
 
 // The compare window ---------------------------------------------------------------------------
@@ -391,6 +394,8 @@ void showCompare(const QString &path, const configfile::Image &file,
     layout->addLayout(buttons);
     fillCompare(*c);
     w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 } // namespace
