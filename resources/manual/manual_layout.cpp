@@ -32,12 +32,20 @@ constexpr qreal kScreenPx = 96;
 // A screenshot is printed at this share of its pixel size (small enough to keep a page for
 // more than one picture, large enough for the program's texts to be read)...
 constexpr qreal kShotScale = 0.8;
-// ...and may be made smaller, down to this share of that size, rather than leave the
-// bottom of a page empty.
-constexpr qreal kSmallestShrink = 0.72;
+// ...and may be made smaller, down to this share of that size (see also kSmallestShotScale),
+// rather than leave the bottom of a page empty.
+constexpr qreal kSmallestShrink = 0.7;
 // A picture is never taller than this share of the text height.
 constexpr qreal kTallestPicture = 0.62;
+// The last page of a chapter holding less than this share of a page is pulled back onto the
+// page before when a picture there can be made small enough.
+constexpr qreal kStrandedShare = 0.2;
 const QString kMonospace = QStringLiteral("DejaVu Sans Mono");
+// The smallest height a picture may be given, kept in its format.
+constexpr int kSmallestHeight = QTextFormat::UserProperty + 1;
+// However a screenshot is fitted, it keeps at least this share of its pixel size, below which
+// the program's own texts in it could no longer be read.
+constexpr qreal kSmallestShotScale = 0.45;
 
 qreal mmToScreenPx(qreal mm) { return mm * kScreenPx / 25.4; }
 
@@ -265,6 +273,12 @@ void styleTables(QTextFrame *frame)
                 QTextCharFormat cf = cell.format();
                 cf.setBackground(QColor(0xe4ebf2));
                 cell.setFormat(cf);
+                // The reader drops the header's bold in that same case.
+                QTextCursor c = cell.firstCursorPosition();
+                c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                QTextCharFormat bold;
+                bold.setFontWeight(QFont::Bold);
+                c.mergeCharFormat(bold);
             }
         }
         styleTables(child);
@@ -313,21 +327,47 @@ void loadImages(QTextDocument &doc, const QString &baseDir, qreal textWidth, qre
         }
         img.setWidth(w);
         img.setHeight(h);
+        img.setProperty(kSmallestHeight,
+                        std::min(h, std::max(h * kSmallestShrink, image.height() * kSmallestShotScale)));
         c.setCharFormat(img);
     }
 }
 
 // ---- Fitting the pages --------------------------------------------------------------
 
-// A picture pushed to the next page, leaving at least kSmallestShrink of its height free at
-// the bottom of the page before, is made small enough to stay there.
-bool shrinkPushedPicture(QTextDocument &doc, const Geometry &g, QSet<int> &shrunk)
+QTextCursor selectImage(const QTextBlock &b)
+{
+    QTextCursor c(b);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    return c;
+}
+
+// Makes the picture of block b `by` printer pixels lower (its width in proportion), unless
+// that takes it below kSmallestShrink of its first size.
+bool shrinkPicture(const QTextBlock &b, qreal by, const Geometry &g)
+{
+    QTextCursor c = selectImage(b);
+    QTextImageFormat img = c.charFormat().toImageFormat();
+    if (!img.isValid() || img.height() <= 0)
+        return false;
+    const qreal height = img.height() - by / g.scale;
+    if (height < img.property(kSmallestHeight).toReal())
+        return false;
+    img.setWidth(img.width() * height / img.height());
+    img.setHeight(height);
+    c.setCharFormat(img);
+    return true;
+}
+
+// A picture pushed to the next page, where the page before has room for it at a size it may
+// still take, is made small enough to stay there.
+bool shrinkPushedPicture(QTextDocument &doc, const Geometry &g)
 {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (!isImageBlock(b) || tableOf(b) || shrunk.contains(b.position()))
+        if (!isImageBlock(b) || tableOf(b) || !b.layout()->lineCount())
             continue;
         const QTextBlock prev = previousContent(b);
-        if (!prev.isValid() || !b.layout()->lineCount())
+        if (!prev.isValid())
             continue;
         const qreal prevBottom = unitBottom(doc, prev);
         const int prevPage = g.page(prevBottom - 1);
@@ -335,22 +375,55 @@ bool shrinkPushedPicture(QTextDocument &doc, const Geometry &g, QSet<int> &shrun
         if (g.page(top) <= prevPage)
             continue;
         const qreal height = lineBottom(doc, b, 0) - top;
-        const qreal gap = (prev.blockFormat().bottomMargin() + b.blockFormat().topMargin() + 4)
+        const qreal gap = (prev.blockFormat().bottomMargin() + b.blockFormat().topMargin() + 6)
                           * g.scale;
         const qreal free = g.textBottom(prevPage) - prevBottom - gap;
-        if (free < height * kSmallestShrink)
+        if (free > 0 && shrinkPicture(b, height - free, g))
+            return true;
+    }
+    return false;
+}
+
+// The last page of a chapter with only a few lines on it: the largest picture of the page
+// before is made smaller by their height, so that they move up to it.
+bool pullBackStrandedLines(QTextDocument &doc, const Geometry &g, QSet<int> &tried)
+{
+    const int pages = doc.pageCount();
+    QList<qreal> filledTo(pages, -1);
+    QList<QTextBlock> firstOnPage(pages);
+    QList<QTextBlock> tallestPicture(pages);
+    QList<qreal> tallest(pages, 0);
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (!isContent(b))
             continue;
-        const qreal factor = free / height * 0.98;
-        QTextCursor c(b);
-        c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        QTextImageFormat img = c.charFormat().toImageFormat();
-        if (!img.isValid())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const int page = std::clamp(g.page(lineTop(doc, b, i)), 0, pages - 1);
+            filledTo[page] = std::max(filledTo[page], lineBottom(doc, b, i));
+            if (!firstOnPage[page].isValid())
+                firstOnPage[page] = b;
+        }
+        if (isImageBlock(b) && !tableOf(b) && b.layout()->lineCount()) {
+            const int page = std::clamp(g.page(lineTop(doc, b, 0)), 0, pages - 1);
+            const qreal h = lineBottom(doc, b, 0) - lineTop(doc, b, 0);
+            if (h > tallest[page]) {
+                tallest[page] = h;
+                tallestPicture[page] = b;
+            }
+        }
+    }
+    for (int q = 1; q < pages; ++q) {
+        const bool chapterEnds = q + 1 == pages
+                                 || (firstOnPage[q + 1].isValid()
+                                     && firstOnPage[q + 1].blockFormat().headingLevel() == 1);
+        if (!chapterEnds || !firstOnPage[q].isValid()
+            || firstOnPage[q].blockFormat().headingLevel() == 1 || tried.contains(q))
             continue;
-        img.setWidth(img.width() * factor);
-        img.setHeight(img.height() * factor);
-        c.setCharFormat(img);
-        shrunk.insert(b.position());
-        return true;
+        const qreal stranded = filledTo[q] - g.textTop(q);
+        if (stranded > g.textHeight() * kStrandedShare || !tallestPicture[q - 1].isValid())
+            continue;
+        tried.insert(q);
+        if (shrinkPicture(tallestPicture[q - 1], stranded + 12 * g.scale, g))
+            return true;
     }
     return false;
 }
@@ -412,12 +485,11 @@ void layOut(QTextDocument &doc)
 void fitPages(QTextDocument &doc)
 {
     const Geometry g(doc);
-    QSet<int> shrunk;
+    QSet<int> tried;
     for (int round = 0; round < 400; ++round) {
         layOut(doc);
-        if (shrinkPushedPicture(doc, g, shrunk))
-            continue;
-        if (keepHeadingsWithText(doc, g))
+        if (shrinkPushedPicture(doc, g) || keepHeadingsWithText(doc, g)
+            || pullBackStrandedLines(doc, g, tried))
             continue;
         break;
     }
