@@ -419,11 +419,25 @@ bool pullBackStrandedLines(QTextDocument &doc, const Geometry &g, QSet<int> &tri
             || firstOnPage[q].blockFormat().headingLevel() == 1 || tried.contains(q))
             continue;
         const qreal stranded = filledTo[q] - g.textTop(q);
-        if (stranded > g.textHeight() * kStrandedShare || !tallestPicture[q - 1].isValid())
+        if (stranded > g.textHeight() * kStrandedShare)
             continue;
         tried.insert(q);
-        if (shrinkPicture(tallestPicture[q - 1], stranded + 12 * g.scale, g))
+        if (tallestPicture[q - 1].isValid()
+            && shrinkPicture(tallestPicture[q - 1], stranded + 12 * g.scale, g))
             return true;
+        // Otherwise the last section of the page before moves over to join them, when that
+        // page stays at least half full.
+        QTextBlock last;
+        for (QTextBlock b = firstOnPage[q - 1]; b.isValid() && b != firstOnPage[q]; b = b.next())
+            if (isHeading(b) && !tableOf(b) && b.layout()->lineCount())
+                last = b;
+        if (last.isValid() && !(last.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            && lineTop(doc, last, 0) - g.textTop(q - 1) >= g.textHeight() / 2) {
+            QTextBlockFormat bf = last.blockFormat();
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(last).setBlockFormat(bf);
+            return true;
+        }
     }
     return false;
 }
@@ -594,13 +608,19 @@ QList<PageFault> checkPages(const QTextDocument &doc)
                                QString("the heading \"%1\" ends the page; its text is on the next").arg(b.text())});
         }
     }
-    for (int p = 0; p + 1 < pages; ++p) {
-        const QTextBlock next = firstOnPage[p + 1];
-        if (next.isValid() && next.blockFormat().headingLevel() == 1)
-            continue; // the end of a chapter
+    for (int p = 0; p < pages; ++p) {
         const qreal fill = filledTo[p] < 0 ? 0 : (filledTo[p] - g.textTop(p)) / g.textHeight();
-        if (fill < 0.5)
+        const QTextBlock next = p + 1 < pages ? firstOnPage[p + 1] : QTextBlock();
+        if (p + 1 == pages || (next.isValid() && next.blockFormat().headingLevel() == 1)) {
+            // The end of a chapter: it may be short, but not a few lines carried over.
+            const bool chapterStarts = firstOnPage[p].isValid()
+                                       && firstOnPage[p].blockFormat().headingLevel() == 1;
+            if (!chapterStarts && fill < kStrandedShare)
+                faults.append({p + 1, QString("only a few lines (%1% of the page) end the chapter")
+                                          .arg(int(fill * 100))});
+        } else if (fill < 0.5) {
             faults.append({p + 1, QString("the page is only %1% full").arg(int(fill * 100))});
+        }
     }
     return faults;
 }
