@@ -1,117 +1,18 @@
-// Renders a user manual written in Markdown (GitHub dialect: headings, tables, lists, code
-// and images) to a PDF file with Qt's own text layout and PDF writer.
+// Renders a user manual written in Markdown to a PDF file with Qt's own text layout and PDF
+// writer (the page rules are in manual_layout.h).
 //
 //   tvk-manual-pdf SOURCE.md OUTPUT.pdf
 //
-// Images are looked up relative to the source file. Each top-level heading after the first
-// starts a new page; pictures wider than the page are scaled to fit.
+// Images are looked up relative to the source file. What a reader would call a fault of the
+// pages (manual::checkPages) is named on the error output; the PDF is written all the same.
+#include "manual_layout.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPdfWriter>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
-#include <QUrl>
 #include <cstdio>
-
-namespace {
-
-constexpr qreal kImageWidth = 560; // in layout pixels (96 per inch): a little under the text width
-
-void styleHeadings(QTextDocument &doc)
-{
-    bool first = true;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const int level = b.blockFormat().headingLevel();
-        if (level == 0)
-            continue;
-        QTextCursor c(b);
-        QTextBlockFormat bf = b.blockFormat();
-        if (level == 1 && !first)
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        bf.setTopMargin(level == 1 ? 6 : 14);
-        bf.setBottomMargin(6);
-        c.setBlockFormat(bf);
-        c.select(QTextCursor::BlockUnderCursor);
-        QTextCharFormat cf;
-        cf.setForeground(QColor(level == 1 ? 0x1f4e79 : 0x2c3e50));
-        c.mergeCharFormat(cf);
-        if (level == 1)
-            first = false;
-    }
-}
-
-void styleTables(QTextFrame *frame)
-{
-    for (QTextFrame *child : frame->childFrames()) {
-        if (auto *t = qobject_cast<QTextTable *>(child)) {
-            QTextTableFormat f = t->format();
-            f.setBorder(0.6);
-            f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            f.setBorderBrush(QColor(0xb8c2cc));
-            f.setBorderCollapse(true);
-            f.setCellPadding(4);
-            f.setCellSpacing(0);
-            f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-            f.setBottomMargin(8);
-            t->setFormat(f);
-            for (int col = 0; col < t->columns(); ++col) {
-                QTextTableCell cell = t->cellAt(0, col);
-                QTextCharFormat cf = cell.format();
-                cf.setBackground(QColor(0xe4ebf2));
-                cell.setFormat(cf);
-            }
-        }
-        styleTables(child);
-    }
-}
-
-// Pictures are scaled to fit the page; one missing (a screen this build has no picture of
-// yet) leaves a note in its place. Handled from the end so earlier positions stay valid.
-void loadImages(QTextDocument &doc, const QString &baseDir)
-{
-    QList<std::pair<int, int>> spans;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat())
-                spans.append({it.fragment().position(), it.fragment().length()});
-    for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
-        QTextCursor c(&doc);
-        c.setPosition(s->first);
-        c.setPosition(s->first + s->second, QTextCursor::KeepAnchor);
-        QTextImageFormat img = c.charFormat().toImageFormat();
-        if (!img.isValid()) { // the cursor reports the format before the selection
-            c.setPosition(s->first + 1);
-            img = c.charFormat().toImageFormat();
-            c.setPosition(s->first);
-            c.setPosition(s->first + s->second, QTextCursor::KeepAnchor);
-        }
-        const QString name = img.name();
-        const QImage image(QFileInfo(name).isAbsolute() ? name : baseDir + "/" + name);
-        if (image.isNull()) {
-            std::fprintf(stderr, "tvk-manual-pdf: no picture %s, a note in its place\n",
-                         qPrintable(name));
-            QTextCharFormat note;
-            note.setFontItalic(true);
-            note.setForeground(QColor(0x8a96a3));
-            c.insertText(QString("[%1]").arg(QFileInfo(name).completeBaseName()), note);
-            continue;
-        }
-        doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-        const qreal w = std::min<qreal>(image.width(), kImageWidth);
-        img.setWidth(w);
-        img.setHeight(w * image.height() / image.width());
-        c.setCharFormat(img);
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -128,30 +29,26 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString markdown = QString::fromUtf8(src.readAll());
-    const QString baseDir = QFileInfo(src).absolutePath();
-
-    QTextDocument doc;
-    QFont font("DejaVu Sans");
-    font.setPointSizeF(9.5);
-    doc.setDefaultFont(font);
-    doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    styleHeadings(doc);
-    styleTables(doc.rootFrame());
-    loadImages(doc, baseDir);
-
     QString title = "TVK";
     for (const QString &line : markdown.split('\n'))
         if (line.startsWith("# ")) {
             title = line.mid(2).trimmed();
             break;
         }
+
     const QString out = QString::fromLocal8Bit(argv[2]);
     QPdfWriter pdf(out);
     pdf.setTitle(title);
     pdf.setCreator("TVK");
-    pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(300);
-    doc.print(&pdf); // unpaginated: two-centimetre margins and page numbers
+    QStringList missing;
+    const auto doc = manual::compose(markdown, QFileInfo(src).absolutePath(), &pdf, {}, &missing);
+    for (const QString &name : missing)
+        std::fprintf(stderr, "tvk-manual-pdf: no picture %s, a note in its place\n", qPrintable(name));
+    for (const manual::PageFault &f : manual::checkPages(*doc))
+        std::fprintf(stderr, "tvk-manual-pdf: %s, page %d: %s\n", qPrintable(QFileInfo(src).fileName()),
+                     f.page, qPrintable(f.what));
+    manual::print(*doc, &pdf);
     if (!QFileInfo(out).isFile() || QFileInfo(out).size() == 0) {
         std::fprintf(stderr, "tvk-manual-pdf: nothing written to %s\n", argv[2]);
         return 1;

@@ -37,11 +37,25 @@ struct Step {
     int deviceReg = -1, deviceValue = 0; // a register set on the device before the step
 };
 
+// A register of the simulated device and the value it holds for one picture.
+struct DeviceValue {
+    int reg;
+    quint16 value;
+};
+
 struct Shot {
     const char *file;
     std::vector<Step> steps;
     double settle = 1.2; // seconds for the screen's reads before the picture is taken
+    // Set on the device before the first step and put back after the picture, so that a
+    // screen is pictured in a telling state without changing the pictures after it.
+    std::vector<DeviceValue> device = {};
 };
+
+// Relay 1 in multi-function mode 4 (its function slots F0 to F2 hold overvoltage,
+// undervoltage and overcurrent) and relay 2 in function mode 2 with function 6 (maximum
+// active power), left normally closed: the relay screens with every part of them in use.
+const std::vector<DeviceValue> kRelaysInUse = {{816, 4}, {827, 2}, {830, 6}};
 
 // The equipment and relay passwords of the simulated device.
 const std::vector<Shot> kShots = {
@@ -59,8 +73,8 @@ const std::vector<Shot> kShots = {
     {"salida_analogica", {{"PRINCIPAL_IN_OUT"}, {"IN_OUT_SALIDA_ANAL_1"}}, 1.5},
     {"entradas_digitales", {{"PRINCIPAL_IN_OUT"}, {"IN_OUT_DIGITAL"}}, 2.0},
     {"reles_hub", {{"PRINCIPAL_CONF_RELES", nullptr, 838, 1}, {"CONTRASENA_VALOR", "5678"}, {"CONTRASENA_ACEPTAR"}}},
-    {"conf_reles", {{"PRINCIPAL_CONF_RELES", nullptr, 838, 1}, {"CONTRASENA_VALOR", "5678"}, {"CONTRASENA_ACEPTAR"}, {"CONF_RELES_1_SOFT"}}, 1.5},
-    {"reles_potenciometros", {{"PRINCIPAL_CONF_RELES", nullptr, 838, 0}, {"CONTRASENA_VALOR", "5678"}, {"CONTRASENA_ACEPTAR"}, {"CONF_RELES_1_POT"}}, 1.5},
+    {"conf_reles", {{"PRINCIPAL_CONF_RELES", nullptr, 838, 1}, {"CONTRASENA_VALOR", "5678"}, {"CONTRASENA_ACEPTAR"}, {"CONF_RELES_1_SOFT"}}, 1.5, kRelaysInUse},
+    {"reles_potenciometros", {{"PRINCIPAL_CONF_RELES", nullptr, 838, 0}, {"CONTRASENA_VALOR", "5678"}, {"CONTRASENA_ACEPTAR"}, {"CONF_RELES_1_POT"}}, 1.5, kRelaysInUse},
     {"cambio_contrasena", {{"MENU_CONTRASENA_EQUIPO"}}, 0.5},
 };
 
@@ -134,7 +148,7 @@ void backToMain(QWidget *main)
     main->show();
 }
 
-bool takeShot(const Shot &shot, sim::Simulator &device, int mainPanel, const QString &dir)
+bool takeShotOnDevice(const Shot &shot, sim::Simulator &device, int mainPanel, const QString &dir)
 {
     QWidget *main = PanelWidget(mainPanel);
     QWidget *window = main;
@@ -165,6 +179,19 @@ bool takeShot(const Shot &shot, sim::Simulator &device, int mainPanel, const QSt
     const bool ok = window->grab().save(path);
     std::printf("  %s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     backToMain(main);
+    return ok;
+}
+
+bool takeShot(const Shot &shot, sim::Simulator &device, int mainPanel, const QString &dir)
+{
+    std::vector<DeviceValue> saved;
+    for (const DeviceValue &v : shot.device) {
+        saved.push_back({v.reg, device.reg(v.reg)});
+        device.setReg(v.reg, v.value);
+    }
+    const bool ok = takeShotOnDevice(shot, device, mainPanel, dir);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        device.setReg(it->reg, it->value);
     return ok;
 }
 
