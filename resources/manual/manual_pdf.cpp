@@ -5,72 +5,21 @@
 //
 // Images are looked up relative to the source file. Each top-level heading after the first
 // starts a new page; pictures wider than the page are scaled to fit.
+#include "ui/pdf_document.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 #include <QUrl>
 #include <cstdio>
 
 namespace {
 
 constexpr qreal kImageWidth = 560; // in layout pixels (96 per inch): a little under the text width
-
-void styleHeadings(QTextDocument &doc)
-{
-    bool first = true;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const int level = b.blockFormat().headingLevel();
-        if (level == 0)
-            continue;
-        QTextCursor c(b);
-        QTextBlockFormat bf = b.blockFormat();
-        if (level == 1 && !first)
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        bf.setTopMargin(level == 1 ? 6 : 14);
-        bf.setBottomMargin(6);
-        c.setBlockFormat(bf);
-        c.select(QTextCursor::BlockUnderCursor);
-        QTextCharFormat cf;
-        cf.setForeground(QColor(level == 1 ? 0x1f4e79 : 0x2c3e50));
-        c.mergeCharFormat(cf);
-        if (level == 1)
-            first = false;
-    }
-}
-
-void styleTables(QTextFrame *frame)
-{
-    for (QTextFrame *child : frame->childFrames()) {
-        if (auto *t = qobject_cast<QTextTable *>(child)) {
-            QTextTableFormat f = t->format();
-            f.setBorder(0.6);
-            f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            f.setBorderBrush(QColor(0xb8c2cc));
-            f.setBorderCollapse(true);
-            f.setCellPadding(4);
-            f.setCellSpacing(0);
-            f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-            f.setBottomMargin(8);
-            t->setFormat(f);
-            for (int col = 0; col < t->columns(); ++col) {
-                QTextTableCell cell = t->cellAt(0, col);
-                QTextCharFormat cf = cell.format();
-                cf.setBackground(QColor(0xe4ebf2));
-                cell.setFormat(cf);
-            }
-        }
-        styleTables(child);
-    }
-}
 
 // Pictures are scaled to fit the page; one missing (a screen this build has no picture of
 // yet) leaves a note in its place. Handled from the end so earlier positions stay valid.
@@ -131,12 +80,10 @@ int main(int argc, char **argv)
     const QString baseDir = QFileInfo(src).absolutePath();
 
     QTextDocument doc;
-    QFont font("DejaVu Sans");
-    font.setPointSizeF(9.5);
-    doc.setDefaultFont(font);
+    doc.setDefaultFont(pdfdoc::bodyFont());
     doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    styleHeadings(doc);
-    styleTables(doc.rootFrame());
+    pdfdoc::styleHeadings(doc, true);
+    pdfdoc::styleTables(doc.rootFrame());
     loadImages(doc, baseDir);
 
     QString title = "TVK";
@@ -145,15 +92,9 @@ int main(int argc, char **argv)
             title = line.mid(2).trimmed();
             break;
         }
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QPdfWriter pdf(out);
-    pdf.setTitle(title);
-    pdf.setCreator("TVK");
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setResolution(300);
-    doc.print(&pdf); // unpaginated: two-centimetre margins and page numbers
-    if (!QFileInfo(out).isFile() || QFileInfo(out).size() == 0) {
-        std::fprintf(stderr, "tvk-manual-pdf: nothing written to %s\n", argv[2]);
+    QString why;
+    if (!pdfdoc::write(doc, title, QString::fromLocal8Bit(argv[2]), &why)) {
+        std::fprintf(stderr, "tvk-manual-pdf: %s not written: %s\n", argv[2], qPrintable(why));
         return 1;
     }
     return 0;
