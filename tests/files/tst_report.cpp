@@ -140,8 +140,6 @@ TEST_F(Report, FromTheDeviceHoldsEverySettingAndTheSnapshot)
                                                   6, 66, 100}));
         EXPECT_TRUE(writes().empty());
 
-        if (qEnvironmentVariableIsSet("TVK_KEEP_REPORT"))
-            QFile::copy(pdf, qEnvironmentVariable("TVK_KEEP_REPORT") + QString("/device-%1.pdf").arg(language));
         const QStringList text = lines(pdfText(pdf));
         ASSERT_FALSE(text.isEmpty());
         EXPECT_TRUE(text.contains(label(759)));
