@@ -1,6 +1,7 @@
 #include "device/settings_view.h"
 
 #include "device/accessors.h"
+#include "device/measurements.h"
 #include "i18n/labels.h"
 #include "link/link.h"
 
@@ -44,18 +45,15 @@ std::vector<Meaning> relayFunctions(bool withRemote)
     return m;
 }
 
-// The measurements an analog output can follow (the output screen's list).
+// The measurements an analog output can follow (the output screen's list): the measurement
+// block's values in order.
 std::vector<Meaning> outputVariables()
 {
-    static const char *const symbols[27] = {
-        "V1", "V2", "V3", "V12", "V23", "V31", "I1", "I2", "I3", "IN", "P1", "P2", "P3", "PΣ",
-        "Q1", "Q2", "Q3", "QΣ", "S1", "S2", "S3", "SΣ", "PF1", "PF2", "PF3", "PFΣ", "f"};
     std::vector<Meaning> m;
-    for (int i = 0; i < 27; ++i)
-        m.push_back({i, 0, symbols[i]});
-    m.push_back({27, 27});
-    m.push_back({28, 29});
-    m.push_back({29, 28});
+    for (int i = 0; i < measurements::kNetworkValues; ++i) {
+        const measurements::Caption &c = measurements::kNetworkCaptions[i];
+        m.push_back({i, c.symbol ? 0 : c.label, c.symbol});
+    }
     return m;
 }
 

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 TVK_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-              qt6-charts-dev libgl-dev libgtest-dev googletest)
+              qt6-charts-dev libgl-dev libgtest-dev googletest
+              poppler-utils) # pdftotext: the device report's test reads the PDF back
 
 tvk_install_missing() {
   local missing=()

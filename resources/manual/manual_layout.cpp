@@ -521,6 +521,7 @@ std::unique_ptr<QTextDocument> compose(const QString &markdown, const QString &b
     auto doc = std::make_unique<QTextDocument>();
     QFont font("DejaVu Sans");
     font.setPointSizeF(kBodyPt);
+    font.setStyleStrategy(QFont::PreferNoShaping); // no ligatures: words copy and search as written
     doc->setDefaultFont(font);
     doc->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
     doc->documentLayout()->setPaintDevice(device);

@@ -4,11 +4,14 @@
 //   tvk-manual-pdf SOURCE.md OUTPUT.pdf
 //
 // Images are looked up relative to the source file. What a reader would call a fault of the
-// pages (manual::checkPages) is named on the error output; the PDF is written all the same.
+// pages (manual::checkPages) is named on the error output; the PDF is written all the same,
+// in memory first and then through the checked save (a failed write leaves no half file).
 #include "manual_layout.h"
+#include "ui/file_io.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -37,7 +40,9 @@ int main(int argc, char **argv)
         }
 
     const QString out = QString::fromLocal8Bit(argv[2]);
-    QPdfWriter pdf(out);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&bytes);
     pdf.setTitle(title);
     pdf.setCreator("TVK");
     pdf.setResolution(300);
@@ -49,8 +54,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tvk-manual-pdf: %s, page %d: %s\n", qPrintable(QFileInfo(src).fileName()),
                      f.page, qPrintable(f.what));
     manual::print(*doc, &pdf);
-    if (!QFileInfo(out).isFile() || QFileInfo(out).size() == 0) {
-        std::fprintf(stderr, "tvk-manual-pdf: nothing written to %s\n", argv[2]);
+    QString why;
+    if (bytes.data().isEmpty() || !fileio::saveFile(out, bytes.data(), &why)) {
+        std::fprintf(stderr, "tvk-manual-pdf: %s not written: %s\n", argv[2],
+                     qPrintable(why.isEmpty() ? QString("nothing rendered") : why));
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "screens/monitoring/monitoring.h"
 
 #include "device/accessors.h"
+#include "device/measurements.h"
 #include "ui/runtime.h"
 
 #include <QAbstractButton>
@@ -11,16 +12,6 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-
-struct Unidad {
-    const char *base, *grande;
-};
-
-constexpr Unidad kUnidades[9] = {
-    {"kWh", "MWh"},     {"kWh", "MWh"},     {"kVArh", "MVArh"}, {"kVArh", "MVArh"},
-    {"kVAh", "MVAh"},   {"kVArh", "MVArh"}, {"kVArh", "MVArh"}, {"kVArh", "MVArh"},
-    {"kVArh", "MVArh"},
-};
 
 QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
 
@@ -38,10 +29,10 @@ void cerrarReset(int popup)
 
 void TVK_new_Unidades_Energia(int panel, float *values)
 {
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < measurements::kEnergyCounters; ++i) {
+        const measurements::UnitFamily &f = measurements::kEnergyUnits[i];
         const bool grande = monitoring_unidad_grande(&values[i]);
-        SetCtrlVal(panel, id("ENERGIA_UNIDAD_", i).constData(),
-                   grande ? kUnidades[i].grande : kUnidades[i].base);
+        SetCtrlVal(panel, id("ENERGIA_UNIDAD_", i).constData(), grande ? f.large : f.base);
     }
 }
 

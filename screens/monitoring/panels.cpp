@@ -2,6 +2,7 @@
 #include "screens/monitoring/internal.h"
 #include "screens/monitoring/monitoring.h"
 
+#include "device/measurements.h"
 #include "ui/runtime.h"
 #include "ui/widgets.h"
 
@@ -92,14 +93,7 @@ void mon::ponerMedida(int panel, const char *ctrl, float v)
                                     : QString::number(double(v)));
 }
 
-bool monitoring_unidad_grande(float *value)
-{
-    if (*value > 1000.0f) {
-        *value /= 1000.0f;
-        return true;
-    }
-    return false;
-}
+bool monitoring_unidad_grande(float *value) { return measurements::toLargeUnit(value); }
 
 void monitoring_register()
 {

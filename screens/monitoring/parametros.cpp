@@ -3,23 +3,12 @@
 #include "screens/monitoring/monitoring.h"
 
 #include "device/accessors.h"
+#include "device/measurements.h"
 #include "ui/runtime.h"
 
 #include <QByteArray>
 
 namespace {
-
-struct Familia {
-    int first, last;
-    const char *base, *grande;
-};
-
-// Values 22 to 26 have no unit and are shown as received.
-constexpr Familia kFamilias[] = {
-    {0, 5, "V", "kV"},     {6, 9, "A", "kA"},     {10, 13, "kW", "MW"},
-    {14, 17, "kVar", "MVar"}, {18, 21, "kVA", "MVA"}, {27, 28, "V", "kV"},
-    {29, 29, "A", "kA"},
-};
 
 QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
 
@@ -27,11 +16,13 @@ QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i)
 
 void TVK_new_Unidades_Parametros(int panel, float *values)
 {
-    for (const Familia &f : kFamilias)
-        for (int i = f.first; i <= f.last; ++i) {
-            const bool grande = monitoring_unidad_grande(&values[i]);
-            SetCtrlVal(panel, id("PARAMETROS_UNIDAD_", i).constData(), grande ? f.grande : f.base);
-        }
+    for (int i = 0; i < measurements::kNetworkValues; ++i) {
+        const measurements::UnitFamily &f = measurements::kNetworkUnits[i];
+        if (!*f.base)
+            continue; // shown as received, without a unit
+        const bool grande = monitoring_unidad_grande(&values[i]);
+        SetCtrlVal(panel, id("PARAMETROS_UNIDAD_", i).constData(), grande ? f.large : f.base);
+    }
 }
 
 void TVK_new_Poner_Etiquetas_PARAMETROS(int panel, char **)

@@ -1,6 +1,7 @@
 #include "screens/passwords/config_windows.h"
 
 #include "device/accessors.h"
+#include "device/report.h"
 #include "device/settings_view.h"
 #include "link/link.h"
 #include "screens/kit/text.h"
@@ -9,6 +10,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -145,6 +147,29 @@ std::vector<const Setting *> allSettings()
     return out;
 }
 
+// The report ------------------------------------------------------------------------------------
+
+QString chooseReportPath()
+{
+    QString path;
+    if (FileSelectPopupEx("", "*.pdf", "*.*", kit::text(759), true, &path) == 0)
+        return {};
+    ProcessSystemEvents(); // the chooser is gone before a transfer blocks the window
+    return path;
+}
+
+// Writes the report through the checked save; the outcome in a message either way.
+void writeReport(const configfile::Image &image, const devicereport::Origin &origin,
+                 const QString &path)
+{
+    QString why;
+    const QString where = QDir::toNativeSeparators(path);
+    if (devicereport::writePdf(devicereport::build(image, origin), path, &why))
+        MessagePopup(kit::text(759), kit::text(771) + "\n" + where);
+    else
+        MessagePopup(kit::text(759), kit::text(760) + "\n" + where + "\n" + why);
+}
+
 // The file view -------------------------------------------------------------------------------
 
 void showFile(const QString &path, const configfile::Image &image)
@@ -182,6 +207,17 @@ void showFile(const QString &path, const configfile::Image &image)
     t->resizeColumnsToContents();
     layout->addWidget(t, 1);
     auto *buttons = new QHBoxLayout;
+    QPushButton *report = button(w, "CONFIG_FILE_REPORT", kit::text(732));
+    QObject::connect(report, &QPushButton::clicked, w, [path, image] {
+        const QString out = chooseReportPath();
+        if (out.isEmpty())
+            return;
+        devicereport::Origin origin;
+        origin.file = QDir::toNativeSeparators(path);
+        origin.when = QDateTime::currentDateTime();
+        writeReport(image, origin, out);
+    });
+    buttons->addWidget(report);
     buttons->addStretch(1);
     QPushButton *close = button(w, "CONFIG_FILE_CLOSE", kit::text(498, "Close"));
     QObject::connect(close, &QPushButton::clicked, w, &QWidget::close);
@@ -431,6 +467,27 @@ void configview_compare(int, const char *, void *, int)
     showCompare(path, file, device, model);
 }
 
+void configview_export_report(int, const char *, void *, int)
+{
+    const QString title = kit::text(759);
+    if (!link_is_open()) {
+        MessagePopup(title, kit::text(772));
+        return;
+    }
+    const QString path = chooseReportPath();
+    if (path.isEmpty())
+        return;
+    // The configuration as a backup reads it, the model and version, and one read of the
+    // measurements and counters; nothing is written when any of it cannot be read.
+    configfile::Image image{};
+    devicereport::Origin origin;
+    if (devicereport::readDevice(&image, &origin) != 1) {
+        MessagePopup(title, kit::text(773));
+        return;
+    }
+    writeReport(image, origin, path);
+}
+
 bool configview_check_written(const configfile::Image &sent, const std::vector<int> &ranges)
 {
     configfile::Image back = sent;
@@ -449,12 +506,14 @@ void configview_label_menu(int menuBar)
 {
     SetMenuBarAttribute(menuBar, "MENU_OPEN_CONFIG", ATTR_ITEM_NAME, kit::text(730));
     SetMenuBarAttribute(menuBar, "MENU_COMPARE_CONFIG", ATTR_ITEM_NAME, kit::text(731));
+    SetMenuBarAttribute(menuBar, "MENU_EXPORT_REPORT", ATTR_ITEM_NAME, kit::text(732));
 }
 
 void configview_register()
 {
     ui::registerMenuCallback("configview_open_file", configview_open_file);
     ui::registerMenuCallback("configview_compare", configview_compare);
+    ui::registerMenuCallback("configview_export_report", configview_export_report);
 }
 
 QWidget *configview_file_window() { return g_fileWindow; }

@@ -5,6 +5,9 @@
 //    (file, device, unit) with the counts and the device's model and version; the ticked
 //    ones are written after the load's two password prompts, each range that holds a ticked
 //    setting whole, built from the device's bytes;
+//  - Export report…: a PDF of the device read just now (its configuration as a save reads it,
+//    and one read of its measurements and counters), or, from the file window's button, of
+//    the file's settings (device/report.h);
 //  - the check after a load or a write from the compare window: the written ranges read back,
 //    and a window listing every setting the device does not hold as it was sent.
 // The windows are plain widgets built in code, one of each kind at a time.
@@ -16,6 +19,7 @@ class QWidget;
 
 void configview_open_file(int menuBar, const char *item, void *data, int panel);
 void configview_compare(int menuBar, const char *item, void *data, int panel);
+void configview_export_report(int menuBar, const char *item, void *data, int panel);
 void configview_label_menu(int menuBar);
 void configview_register();
 
