@@ -3,6 +3,7 @@
 
 #include "link/ports.h"
 #include "link/report.h"
+#include "link/tcp_client.h"
 #include "link/timing.h"
 
 #include <QByteArray>

@@ -450,6 +450,22 @@ TEST_F(Cli, LanguageFileReadOnlyForAMessage)
     EXPECT_FALSE(r.err.contains("Zulu")) << r.err.toStdString();
 }
 
+// tvk-cli maps Qt's core and serial-port modules and nothing of the widget, GUI, chart or
+// network modules: each would cost every run its loading.
+TEST_F(Cli, MapsNoWidgetGuiOrNetworkLibrary)
+{
+    QProcess ldd;
+    ldd.start("ldd", {QDir(testsupport::binDir()).filePath("tvk-cli")});
+    if (!ldd.waitForStarted(10000))
+        GTEST_SKIP() << "no ldd here";
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    for (const char *module : {"Widgets", "Gui", "Charts", "Network", "OpenGL"})
+        EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6%1").arg(module)))
+            << module << "\n" << libraries.toStdString();
+}
+
 // Configuration files: backup and restore --------------------------------------------------
 
 // The eight ranges of a configuration file, as (start, count).
