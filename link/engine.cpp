@@ -370,9 +370,15 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
                            unsigned char *reply, int /*expectedLength*/, int reportErrors,
                            const char * /*telephone*/, int tcpPort, const char *address)
 {
-    link_traffic_light(ICON_IDLE);
     link_last_exception_code = -1;
     g_otherFraming = OtherFraming::None;
+    // The window this exchange would fill is being closed: nothing starts.
+    if (link_called_off()) {
+        link_last_result = link_called_off_result;
+        link_last_reply_length = 0;
+        return link_called_off_result;
+    }
+    link_traffic_light(ICON_IDLE);
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
     if (link_exchange_observer) {
@@ -511,6 +517,7 @@ const char *link_result_text(int code)
     case -3: return "exception reply from the device, or no server address";
     case -4: return "no reply within the polling window";
     case -5: return "the server closed the connection";
+    case link_called_off_result: return "not started: called off";
     default: return code <= -100 ? "socket error" : "link failure";
     }
 }
