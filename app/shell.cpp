@@ -134,6 +134,7 @@ int principal_load()
         return panel;
     principal_fill_link_choices(panel, true);
     traffic_light_attach(panel);
+    ui::setMainPanel(panel);
     return panel;
 }
 
@@ -157,7 +158,8 @@ void tvk_register_all()
     finder_register();
     tvk_register_screens();
     kit::setNavigation(&g_navigation);
-    link_set_host({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed});
+    link_set_host({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed,
+                   ui::tickCalledOff});
 }
 
 int tvk_main(int, char **)

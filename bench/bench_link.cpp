@@ -17,7 +17,7 @@
 // 2. Server rate: one libmodbus client per server reads 60 registers as fast as it can,
 //    from the simulator and from a libmodbus server (modbus_tcp_listen, then a
 //    modbus_receive / modbus_reply loop on a thread) holding the same number of registers;
-//    both connections stay open and take turns in slices of S / 8 seconds, A B B A ...,
+//    both connections stay open and take turns in slices of S / 16 seconds, A B B A ...,
 //    after a warm-up slice each. Prints requests per second and the server's processor time
 //    per request.
 #include "link/engine.h"
@@ -328,7 +328,7 @@ int main(int argc, char **argv)
         Brix_Cerrar_Puerto(99);
     }
 
-    const double part = seconds / 8;
+    const double part = seconds / 16;
     std::printf("\nServer rate: one libmodbus client per server, read %d registers back to back; "
                 "the two take turns in slices of %.2f s, A B B A, %.1f s each in all\n",
                 kCount, part, seconds / 2);
@@ -339,7 +339,7 @@ int main(int argc, char **argv)
         Rate sim, lib;
         slice(toSim, part, nullptr);
         slice(toLib, part, nullptr);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const bool simFirst = (i % 2) == 0;
             slice(simFirst ? toSim : toLib, part, simFirst ? &sim : &lib);
             slice(simFirst ? toLib : toSim, part, simFirst ? &lib : &sim);

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
 
     const QString bin = QCoreApplication::applicationDirPath();
     QProcess device;
-    device.start(bin + "/tvk-sim", {"--tcp", "127.0.0.1:0"});
+    device.start(bin + "/tvk-sim", {"--tcp", "127.0.0.1:0", "--framing", "mbap"});
     if (!device.waitForStarted(5000) || !device.waitForReadyRead(5000)) {
         std::fprintf(stderr, "tvk-sim did not start from %s\n", qPrintable(bin));
         return 1;

@@ -3,26 +3,38 @@
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 
-bool cliLoadLabels(const QString &path, const QString &name, int fallback)
+namespace {
+QString g_path, g_name;
+int g_fallback = 0;
+
+void load()
 {
     // Only the one section is decoded: the other languages' items are skipped unread.
     IniFile ini;
-    if (!ini.read(path, nullptr,
-                  [&](int number, const QString &section) { return section == name || number == fallback; }))
-        return false;
+    if (!ini.read(g_path, nullptr, [](int number, const QString &section) {
+            return section == g_name || number == g_fallback;
+        }))
+        return;
     const IniSection *chosen = nullptr;
     for (const IniSection &s : ini.sections)
-        if (s.name == name)
+        if (s.name == g_name)
             chosen = &s;
     if (!chosen)
-        chosen = ini.section(fallback);
+        chosen = ini.section(g_fallback);
     if (!chosen)
-        return false;
+        return;
     int count = 0;
-    char **table = iniLabelTable(*chosen, &count);
-    if (!table)
-        return false;
-    etiqueta = table;
-    etiqueta_slots = count;
-    return true;
+    if (char **table = iniLabelTable(*chosen, &count)) {
+        etiqueta = table;
+        etiqueta_slots = count;
+    }
+}
+} // namespace
+
+void cliLoadLabels(const QString &path, const QString &name, int fallback)
+{
+    g_path = path;
+    g_name = name;
+    g_fallback = fallback;
+    label_table_loader = load;
 }

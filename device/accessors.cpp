@@ -72,7 +72,7 @@ READER(TVK_new_Brix_Leer_In_Digital, float)
 {
     if (readBlock(LINK, rd::DigitalState, values) != 1)
         return -1;
-    linktiming::delay(linktiming::digitalInputPause());
+    linktiming::pauseBetweenExchanges(linktiming::digitalInputPause());
     return readBlock(LINK, rd::DigitalConfig, values + 6);
 }
 

@@ -7,6 +7,7 @@
 #include "link/link.h"
 #include "link/observer.h"
 #include "link/report.h"
+#include "link/tcp_client.h"
 #include "link/tcp_framing.h"
 #include "link/timing.h"
 
@@ -14,10 +15,11 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 int link_last_result = 0;
 int link_last_reply_length = 0;
@@ -117,10 +119,28 @@ void serialPrepare(Exchange &ex)
     ex.portTimeout = linktiming::portTimeout();
 }
 
+// Hands the frame to the port: straight to its descriptor while nothing waits in the port's
+// own queue (one system call), through the queue what the driver does not take at once or
+// when that fails (the queue then meets the failure and reports it). -1: not accepted.
+qint64 writeToPort(QSerialPort *sp, const unsigned char *frame, int length)
+{
+    qint64 direct = 0;
+    while (sp->bytesToWrite() == 0 && direct < length) {
+        const ssize_t n = ::write(int(sp->handle()), frame + direct, size_t(length - direct));
+        if (n > 0)
+            direct += n;
+        else if (!(n < 0 && errno == EINTR))
+            break;
+    }
+    if (direct == length)
+        return length;
+    return sp->write(reinterpret_cast<const char *>(frame) + direct, length - direct) < 0 ? -1 : length;
+}
+
 int serialSend(Exchange &ex)
 {
     QSerialPort *sp = link_serial_port(ex.port);
-    if (!sp || sp->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
+    if (!sp || writeToPort(sp, ex.frame, ex.frameLength) < 0)
         return 0;
     QDeadlineTimer deadline(linktiming::ms(ex.portTimeout));
     while (sp->bytesToWrite() > 0 && !deadline.hasExpired()) {
@@ -157,7 +177,7 @@ Rx serialReceive(Exchange &ex)
 
 int tcpSend(Exchange &ex)
 {
-    QTcpSocket *s = link_tcp_socket();
+    TcpClient *s = link_tcp_socket();
     if (!s)
         return 0;
     s->waitForReadyRead(0); // a late reply to an earlier request lands now, and is dropped
@@ -168,7 +188,7 @@ int tcpSend(Exchange &ex)
         return 0;
     QDeadlineTimer deadline(linktiming::ms(linktiming::tcpWriteTimeout()));
     while (s->bytesToWrite() > 0 && !deadline.hasExpired()
-           && s->state() == QAbstractSocket::ConnectedState) {
+           && s->state() == TcpClient::ConnectedState) {
         s->waitForBytesWritten(link_wait_slice(int(deadline.remainingTime())));
         link_idle();
     }
@@ -199,7 +219,7 @@ bool staleMbap(const unsigned char *reply, const unsigned char *request)
 Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
 {
     link_traffic_light(ICON_RECEIVING);
-    QTcpSocket *s = link_tcp_socket();
+    TcpClient *s = link_tcp_socket();
     const double step = linktiming::tcpPollStep();
     QDeadlineTimer window(linktiming::ms(polls * step));
     int need = 0;
@@ -222,7 +242,7 @@ Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
             break;
         if (TCP_Rx_Status == 2 || TCP_Rx_Status < 0)
             break;
-        if (!s || s->state() != QAbstractSocket::ConnectedState) {
+        if (!s || s->state() != TcpClient::ConnectedState) {
             TCP_Rx_Status = 2;
             break;
         }
@@ -280,7 +300,7 @@ void lookForOtherFraming(const LinkPath &path, const Exchange &ex)
 {
     if (!path.tcp)
         return;
-    if (QTcpSocket *s = link_tcp_socket(); s && TCP_Bytes_Rx < kTcpFrameMax) {
+    if (TcpClient *s = link_tcp_socket(); s && TCP_Bytes_Rx < kTcpFrameMax) {
         s->waitForReadyRead(0);
         if (s->bytesAvailable() > 0)
             Brix_TCP_Cliente(TCP_handle, TCP_DATAREADY, 0, nullptr);
@@ -350,9 +370,15 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
                            unsigned char *reply, int /*expectedLength*/, int reportErrors,
                            const char * /*telephone*/, int tcpPort, const char *address)
 {
-    link_traffic_light(ICON_IDLE);
     link_last_exception_code = -1;
     g_otherFraming = OtherFraming::None;
+    // The window this exchange would fill is being closed: nothing starts.
+    if (link_called_off()) {
+        link_last_result = link_called_off_result;
+        link_last_reply_length = 0;
+        return link_called_off_result;
+    }
+    link_traffic_light(ICON_IDLE);
     const LinkPath &path = pathFor(port, tcpPort);
     Exchange ex{port, request, requestLength, reply, 0, tcpPort, address ? address : ""};
     if (link_exchange_observer) {
@@ -491,6 +517,7 @@ const char *link_result_text(int code)
     case -3: return "exception reply from the device, or no server address";
     case -4: return "no reply within the polling window";
     case -5: return "the server closed the connection";
+    case link_called_off_result: return "not started: called off";
     default: return code <= -100 ? "socket error" : "link failure";
     }
 }

@@ -30,10 +30,14 @@
 //  -3   exception reply; also TCP with an empty server address (nothing sent)
 //  -4   TCP: no reply byte within the polling window
 //  -5   TCP: the server closed the connection while the reply was awaited
+//  -6   not started: the host called the work off (LinkHost::calledOff); nothing was sent,
+//       the light and the observer were not touched
 //  -100 - QAbstractSocket::SocketError: TCP socket error while the reply was awaited
 int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
                            unsigned char *reply, int expectedLength, int reportErrors,
                            const char *telephone, int tcpPort, const char *address);
+
+inline constexpr int link_called_off_result = -6;
 
 // Result and reply length (RTU form, CRC included on RTU paths) of the last exchange.
 extern int link_last_result;

@@ -3,12 +3,12 @@
 
 #include "link/ports.h"
 #include "link/report.h"
+#include "link/tcp_client.h"
 #include "link/timing.h"
 
 #include <QByteArray>
 #include <QMetaObject>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <cstring>
 #include <memory>
 
@@ -36,7 +36,7 @@ unsigned char TCP_Buffer_Rx[kTcpFrameMax + 1];
 namespace {
 std::unique_ptr<QSerialPort> g_serial;
 int g_serialNumber = 0;
-std::unique_ptr<QTcpSocket> g_socket;
+std::unique_ptr<TcpClient> g_socket;
 unsigned int g_lastHandle = 0;
 
 // More bytes waiting than this is no device's traffic (a reply is at most kTcpFrameMax).
@@ -54,7 +54,7 @@ Opening g_opening;
 bool g_inUse = false;   // opened by the program, not closed by it and not given up since
 bool g_dropped = false; // in use, but the device closed the connection or the port went away
 
-int tcpError(QAbstractSocket::SocketError e) { return -(100 + int(e)); }
+int tcpError(TcpClient::Error e) { return -(100 + int(e)); }
 
 void tellHost(LinkEvent event, int code = 0)
 {
@@ -99,7 +99,9 @@ void closeTcp()
 {
     if (g_socket) {
         // Our own close is not the server closing: no callback, no notice.
-        QObject::disconnect(g_socket.get(), nullptr, nullptr, nullptr);
+        g_socket->onData = nullptr;
+        g_socket->onError = nullptr;
+        g_socket->onClosed = nullptr;
         g_socket->abort();
         g_socket.reset();
     }
@@ -153,30 +155,22 @@ int openTcp(int tcpPort, const char *address)
     Contador_TCP = 1;
     TCP_Rx_Status = 0;
     TCP_Bytes_Rx = 0;
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QString::fromLatin1(address ? address : ""), quint16(tcpPort));
-    if (!socket->waitForConnected(linktiming::ms(linktiming::connectTimeout()))) {
-        const QAbstractSocket::SocketError e = socket->error();
-        socket->abort();
-        return tcpError(e == QAbstractSocket::UnknownSocketError
-                            ? QAbstractSocket::SocketTimeoutError : e);
+    auto socket = std::make_unique<TcpClient>();
+    if (!socket->connectTo(QString::fromLatin1(address ? address : ""), quint16(tcpPort),
+                           linktiming::ms(linktiming::connectTimeout()))) {
+        const TcpClient::Error e = socket->error();
+        return tcpError(e == TcpClient::UnknownSocketError ? TcpClient::SocketTimeoutError : e);
     }
     const unsigned int handle = ++g_lastHandle;
-    QTcpSocket *s = socket.get();
-    QObject::connect(s, &QTcpSocket::readyRead, [handle] {
-        Brix_TCP_Cliente(handle, TCP_DATAREADY, 0, nullptr);
-    });
-    QObject::connect(s, &QTcpSocket::disconnected, [handle] {
-        Brix_TCP_Cliente(handle, TCP_DISCONNECT, 0, nullptr);
-    });
-    QObject::connect(s, &QTcpSocket::errorOccurred, [](QAbstractSocket::SocketError e) {
-        // The close itself is reported by the disconnect event, and a wait that times out
-        // (each polling step) is no error; other errors end the exchange that waits
-        // (unless the close was already seen).
-        if (e != QAbstractSocket::RemoteHostClosedError
-            && e != QAbstractSocket::SocketTimeoutError && TCP_Rx_Status != 2)
+    socket->onData = [handle] { Brix_TCP_Cliente(handle, TCP_DATAREADY, 0, nullptr); };
+    socket->onClosed = [handle] { Brix_TCP_Cliente(handle, TCP_DISCONNECT, 0, nullptr); };
+    socket->onError = [](TcpClient::Error e) {
+        // The close itself is reported by the disconnect event; other errors end the
+        // exchange that waits (unless the close was already seen).
+        if (e != TcpClient::RemoteHostClosedError && e != TcpClient::SocketTimeoutError
+            && TCP_Rx_Status != 2)
             TCP_Rx_Status = tcpError(e);
-    });
+    };
     g_socket = std::move(socket);
     TCP_handle = handle;
     return 0;
@@ -240,7 +234,7 @@ void link_reopen_if_dropped(int port)
         } else {
             // A close that arrived since the last exchange is taken now (the request's own
             // send would take it too, and then fail).
-            if (g_socket && g_socket->state() == QAbstractSocket::ConnectedState)
+            if (g_socket && g_socket->state() == TcpClient::ConnectedState)
                 g_socket->waitForReadyRead(0);
             if (!link_tcp_socket())
                 markDropped();
@@ -328,10 +322,9 @@ QSerialPort *link_serial_port(int port)
                ? g_serial.get() : nullptr;
 }
 
-QTcpSocket *link_tcp_socket()
+TcpClient *link_tcp_socket()
 {
-    return g_socket && g_socket->state() == QAbstractSocket::ConnectedState ? g_socket.get()
-                                                                           : nullptr;
+    return g_socket && g_socket->state() == TcpClient::ConnectedState ? g_socket.get() : nullptr;
 }
 
 void link_reset()

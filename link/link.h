@@ -25,7 +25,7 @@ extern char Telefono[24];      // modem number: always empty, passed along, neve
 extern unsigned int TCP_handle;   // handle of the open connection (0: none)
 extern int Contador_TCP;          // next Modbus TCP transaction id; 1 after connecting
 // 0 waiting; 1 reply bytes arrived; 2 the server closed the connection; negative: socket
-// error -(100 + QAbstractSocket::SocketError).
+// error -(100 + QAbstractSocket::SocketError; TcpClient::Error gives the same numbers).
 extern int TCP_Rx_Status;
 // Room for the largest frame of either TCP framing: Modbus TCP 260 bytes (MBAP header 7,
 // function, byte count, 250 data bytes for 125 registers), RTU 256 bytes.
@@ -83,9 +83,9 @@ const char *link_port_error_text(int code);
 // For the engine: the open serial port if it has this number (and has not gone away), and
 // the TCP socket if a connection is open; null otherwise.
 class QSerialPort;
-class QTcpSocket;
+class TcpClient;
 QSerialPort *link_serial_port(int port);
-QTcpSocket *link_tcp_socket();
+TcpClient *link_tcp_socket();
 
 // Back to the start state (link closed, settings at their defaults). For tests.
 void link_reset();

@@ -34,6 +34,8 @@ void Brix_Visualiza_mensaje_de_error(const char *title, const char *message)
         g_host.showError(title ? title : "", message ? message : "");
 }
 
+bool link_called_off() { return g_host.calledOff && g_host.calledOff(); }
+
 void link_idle()
 {
     if (g_host.idle)

@@ -31,6 +31,12 @@ struct LinkHost {
     // result of the failed opening (Brix_Abrir_Puerto's codes), else 0. May come from inside
     // an exchange.
     void (*linkChanged)(LinkEvent event, int code) = nullptr;
+    // Asked before every exchange and between the slices of a pause between exchanges:
+    // true once the work that asks for them is called off (the window it fills is being
+    // closed). No further exchange then starts (link_called_off_result, nothing sent, no
+    // light, no pause) and such a pause ends at once; an exchange already started always
+    // finishes, its own pauses included. Unbound, nothing is ever called off.
+    bool (*calledOff)() = nullptr;
 };
 
 void link_set_host(const LinkHost &host);
@@ -43,6 +49,8 @@ bool link_is_link_failure(const char *message);
 
 // Lets the host's idle hook run, when bound.
 void link_idle();
+// The host's calledOff hook, when bound; else false.
+bool link_called_off();
 // Longest stretch of a wait between two calls of the idle hook, in milliseconds; with no
 // hook bound, the whole remaining wait (ms) is one slice.
 int link_wait_slice(int ms);

@@ -85,9 +85,11 @@ int ms(double seconds)
     return int(std::lround(seconds * 1000.0));
 }
 
-void delay(double seconds)
+namespace {
+
+void sleepFor(double seconds, bool stopWhenCalledOff)
 {
-    if (!(seconds > 0))
+    if (!(seconds > 0) || (stopWhenCalledOff && link_called_off()))
         return;
     seconds = std::min(seconds, 86400.0); // callers pass clamped settings; this is a guard
     if (!link_host().idle) {
@@ -102,9 +104,17 @@ void delay(double seconds)
             return;
         QThread::usleep((unsigned long)std::min<qint64>(left / 1000 + 1,
                                                         qint64(link_wait_slice(1 << 30)) * 1000));
-        if (!deadline.hasExpired())
-            link_idle();
+        if (deadline.hasExpired())
+            return;
+        link_idle();
+        if (stopWhenCalledOff && link_called_off())
+            return;
     }
 }
+
+} // namespace
+
+void delay(double seconds) { sleepFor(seconds, false); }
+void pauseBetweenExchanges(double seconds) { sleepFor(seconds, true); }
 
 } // namespace linktiming

@@ -57,5 +57,8 @@ void endFinder();
 int ms(double seconds);
 // Blocks the calling thread, letting the link host's idle hook run between short slices.
 void delay(double seconds);
+// The same for a pause between two exchanges of one caller (not inside an exchange): it
+// ends at once when the host calls the work off (LinkHost::calledOff).
+void pauseBetweenExchanges(double seconds);
 
 } // namespace linktiming

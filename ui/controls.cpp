@@ -105,7 +105,7 @@ void bindControl(QWidget *w)
     if (auto *t = qobject_cast<TvkTimer *>(w)) {
         QObject::connect(t, &TvkTimer::tick, t, [t] {
             QPointer<TvkTimer> guard(t);
-            dispatch(t, EVENT_TIMER_TICK);
+            runTick(t, [t] { dispatch(t, EVENT_TIMER_TICK); });
         });
         return;
     }

@@ -197,12 +197,28 @@ namespace ui {
 // waits, linkIdle() (the link host's idle hook; Delay does the same between its slices)
 // lets the windows repaint and the window system's own events (expose, resize, the window
 // manager's ping) through, and nothing else of the program. A timer tick, a call posted
-// with post() and input sent or posted to a widget meanwhile are kept, and run in their
-// order once the wait has returned to the event loop; user input still queued by the window
-// system stays there, in its order, until the event loop takes it.
+// with post() and input meanwhile (from the window system, or sent or posted to a widget:
+// clicks, keys, key sequences, a window's close) are kept, and run in their order once the
+// wait has returned to the event loop.
 void linkIdle();
 // True while linkIdle() (or Delay, between its slices) is processing events.
 bool waiting();
+
+// ---- Closing a window whose timer tick waits on the device ----
+// A timer tick of a polling screen is several exchanges and pauses long. When the screen's
+// window is asked to close during one of the tick's waits (its close button clicked or
+// pressed with the space bar, its window's close, see SetPanelCloseControl), or the main
+// window is (setMainPanel), the tick is called off: the exchange in flight finishes, and
+// from then on tickCalledOff() is true until the tick's callback returns. The program binds
+// it as the link host's calledOff hook, so the tick's remaining exchanges fail at once
+// without sending anything and its pauses between exchanges (and Delay) end at once: the
+// callback runs through its failure path and returns, and the close runs after it, from
+// the input kept for it. Nothing runs inside the tick, and only one exchange is ever in
+// flight. Should the window survive its close (the screen declined it), the timer the tick
+// left stopped is started again.
+bool tickCalledOff();
+// The window whose close ends the program.
+void setMainPanel(int panel);
 // Runs fn from the event loop, later, and never inside a wait (nothing without a
 // QCoreApplication).
 void post(std::function<void()> fn);

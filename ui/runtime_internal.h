@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 namespace ui::detail {
@@ -39,7 +40,10 @@ void bindMenus(QWidget *top, int handle);
 
 // waiting.cpp ----------------------------------------------------------------------------
 
-// Forgets the calls and input kept from a wait (ui::resetForTests).
+// Forgets the calls and input kept from a wait and the main window (ui::resetForTests).
 void clearKeptCalls();
+// Runs a timer's tick callback: while it runs, a close of the timer's window asked for
+// during one of its waits calls the tick off (ui::tickCalledOff).
+void runTick(QWidget *timer, const std::function<void()> &tick);
 
 } // namespace ui::detail

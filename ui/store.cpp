@@ -3,13 +3,18 @@
 #include "ui/file_io.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
@@ -17,6 +22,14 @@ std::unique_ptr<QSettings> g_settings;
 // Numbers are read on every device exchange (the link's time constants): kept here until
 // the store changes.
 QHash<QString, double> g_numbers;
+
+QString directory()
+{
+    QString dir = qEnvironmentVariable("TVK_CONFIG_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/tvk";
+    return dir;
+}
 
 QSettings &settings()
 {
@@ -39,20 +52,151 @@ QSettings &settings()
 }
 
 QString key(const QString &group, const QString &name) { return group + '/' + name; }
+
+// Reading a file of plain lines without the settings library. A run of tvk-cli reads a few
+// values and writes none, and the library's first use (its parser, the file's dates) costs
+// it more than everything else it does. So until something writes, or finds the file
+// beyond plain, values come from this reading: "[Group]" and "name=value" lines whose names
+// are letters, digits, '_', '-' and '.', and whose values hold no character the library's
+// format gives a meaning to (quotes, escapes, commas, semicolons, '=', '@', spaces, bytes
+// beyond ASCII), in a file of at most kPlainMax bytes without repeated names. That is how
+// the library writes such values, and it reads them back as the text itself. Any other
+// file is left to the library, which then answers every question.
+constexpr qint64 kPlainMax = 256 * 1024;
+enum class Plain { Unread, Usable, Unusable };
+Plain g_plainState = Plain::Unread;
+QHash<QString, QString> g_plain; // "group/name" -> value
+
+bool plainName(QByteArrayView n)
+{
+    if (n.isEmpty())
+        return false;
+    for (char c : n)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+              || c == '_' || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+bool plainValue(QByteArrayView v)
+{
+    for (char c : v)
+        if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '"' || c == '\\' || c == ',' || c == ';'
+            || c == '=' || c == '@' || c == '#' || c == '%' || c == '\'')
+            return false;
+    return true;
+}
+
+QByteArrayView trimmed(QByteArrayView v)
+{
+    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t'))
+        v = v.sliced(1);
+    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r'))
+        v.chop(1);
+    return v;
+}
+
+bool parsePlain(const QByteArray &text)
+{
+    QByteArrayView group;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = trimmed(QByteArrayView(text).sliced(at, end - at));
+        at = end + 1;
+        if (line.isEmpty())
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return false;
+            group = line.sliced(1, line.size() - 2);
+            if (!plainName(group) || group == "General")
+                return false;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (group.isEmpty() || eq <= 0)
+            return false;
+        const QByteArrayView name = trimmed(line.first(eq)), value = trimmed(line.sliced(eq + 1));
+        if (!plainName(name) || !plainValue(value))
+            return false;
+        const QString k = QString::fromLatin1(group) + '/' + QString::fromLatin1(name);
+        if (g_plain.contains(k))
+            return false;
+        g_plain.insert(k, QString::fromLatin1(value));
+    }
+    return true;
+}
+
+void readPlain()
+{
+    g_plainState = Plain::Unusable;
+    g_plain.clear();
+    const QByteArray path = QFile::encodeName(QDir(directory()).filePath("tvk.ini"));
+    // Never waits on what is no regular file (a FIFO would block the open): that is the
+    // library's business.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            g_plainState = Plain::Usable; // no file: nothing is set
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    QByteArray text;
+    char chunk[4096];
+    ssize_t n = 0;
+    while (text.size() <= kPlainMax && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(chunk, n);
+    }
+    ::close(fd);
+    if (n == 0 && text.size() <= kPlainMax && parsePlain(text))
+        g_plainState = Plain::Usable;
+    else
+        g_plain.clear();
+}
+
+// The value from the plain reading; false when the library must answer.
+bool plainLookup(const QString &group, const QString &name, QVariant *value)
+{
+    if (g_settings || !plainName(group.toLatin1()) || !plainName(name.toLatin1()))
+        return false;
+    if (g_plainState == Plain::Unread)
+        readPlain();
+    if (g_plainState != Plain::Usable)
+        return false;
+    const auto it = g_plain.constFind(key(group, name));
+    *value = it == g_plain.cend() ? QVariant() : QVariant(*it);
+    return true;
+}
+
+QVariant value(const QString &group, const QString &name)
+{
+    QVariant v;
+    if (!plainLookup(group, name, &v))
+        v = settings().value(key(group, name));
+    return v;
+}
 } // namespace
 
 QString filePath()
 {
-    QString dir = qEnvironmentVariable("TVK_CONFIG_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/tvk";
+    const QString dir = directory();
     QDir().mkpath(dir);
     return QDir(dir).filePath("tvk.ini");
 }
 
 bool readString(const QString &group, const QString &name, QString *out)
 {
-    const QVariant v = settings().value(key(group, name));
+    const QVariant v = value(group, name);
     if (!v.isValid())
         return false;
     *out = v.toString();
@@ -84,7 +228,7 @@ double readNumber(const QString &group, const QString &name, double def)
     auto it = g_numbers.constFind(k);
     if (it == g_numbers.constEnd()) {
         bool ok = false;
-        const double v = settings().value(k).toDouble(&ok);
+        const double v = value(group, name).toDouble(&ok);
         it = g_numbers.insert(k, ok ? v : std::numeric_limits<double>::quiet_NaN()); // NaN: missing
     }
     return std::isnan(*it) ? def : *it;
@@ -94,6 +238,8 @@ void reload()
 {
     g_settings.reset();
     g_numbers.clear();
+    g_plainState = Plain::Unread;
+    g_plain.clear();
 }
 
 } // namespace store

@@ -425,6 +425,50 @@ TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
     EXPECT_EQ(r.errLines().size(), 1) << r.err.toStdString();
 }
 
+// The language file is read only for a message that needs a label, and then only the
+// chosen section's: a file that cannot even be opened (a pipe nobody writes to, where
+// opening it would wait for ever) does not hold up a run that prints none.
+TEST_F(Cli, LanguageFileReadOnlyForAMessage)
+{
+    QTemporaryDir alone;
+    const QString copy = alone.filePath("tvk-cli");
+    ASSERT_TRUE(QFile::copy(QDir(testsupport::binDir()).filePath("tvk-cli"), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
+    const QString languageIni = alone.filePath("language.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(languageIni).constData(), 0600), 0);
+    CliRun r = run(mbap() + QStringList{"read", "passwords"}, copy);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
+
+    // English is found by its name wherever it stands; the message takes its label 21.
+    ASSERT_TRUE(QFile::remove(languageIni));
+    QFile ini(languageIni);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(testsupport::languageFile({"Zulu", "English", "Mike"}, 30).toUtf8());
+    ini.close();
+    sim->setFault(sim::Fault::Exception, 4);
+    r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("English:21")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Zulu")) << r.err.toStdString();
+}
+
+// tvk-cli maps Qt's core and serial-port modules and nothing of the widget, GUI, chart or
+// network modules: each would cost every run its loading.
+TEST_F(Cli, MapsNoWidgetGuiOrNetworkLibrary)
+{
+    QProcess ldd;
+    ldd.start("ldd", {QDir(testsupport::binDir()).filePath("tvk-cli")});
+    if (!ldd.waitForStarted(10000))
+        GTEST_SKIP() << "no ldd here";
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    for (const char *module : {"Widgets", "Gui", "Charts", "Network", "OpenGL"})
+        EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6%1").arg(module)))
+            << module << "\n" << libraries.toStdString();
+}
+
 // Configuration files: backup and restore --------------------------------------------------
 
 // The eight ranges of a configuration file, as (start, count).

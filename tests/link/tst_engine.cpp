@@ -12,6 +12,11 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace linktest;
 using sim::Fault;
@@ -304,6 +309,62 @@ INSTANTIATE_TEST_SUITE_P(Paths, TcpEngine, ::testing::Values(Path::Mbap, Path::R
                          [](const auto &info) { return pathName(info.param); });
 
 class MbapEngine : public LinkFixture {};
+
+// Connecting: by name as well as by address, and the refusal's code when nobody listens.
+TEST_F(MbapEngine, ConnectsByNameAndTellsARefusal)
+{
+    sim = std::make_unique<sim::Simulator>();
+    const quint16 port = sim->listenTcp(sim::Framing::Mbap);
+    ASSERT_NE(port, 0);
+    Puerto = 100;
+    TCP_Puerto = port;
+    std::strcpy(IP, "localhost"); // its first address may be one nobody listens on: the next
+    ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
+    EXPECT_EQ(rawRead(6, 2), 1);
+
+    // A port that was just given up: nobody listens there.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&a), len), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    ::close(probe);
+    std::strcpy(IP, "127.0.0.1");
+    EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, ntohs(a.sin_port), IP), -100); // refused
+    EXPECT_EQ(link_tcp_socket(), nullptr);
+    EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, port, ""), -102); // no host at all
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+// The server closing the connection while no exchange runs is told from the event loop.
+TEST_F(MbapEngine, ServerClosingWhileIdleIsTold)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), len), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    Puerto = 100;
+    TCP_Puerto = ntohs(a.sin_port);
+    std::strcpy(IP, "127.0.0.1");
+    ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
+    const int accepted = ::accept(listener, nullptr, nullptr); // already connected: no wait
+    ASSERT_GE(accepted, 0);
+    ::close(accepted);
+    ::close(listener);
+    EXPECT_TRUE(testsupport::waitUntil([] { return !rec.messages.empty(); }, 3000));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].first, "TCP Client");
+    EXPECT_EQ(rec.messages[0].second, "Server has closed connection!");
+    EXPECT_EQ(TCP_Rx_Status, 2);
+    EXPECT_EQ(link_tcp_socket(), nullptr);
+    EXPECT_EQ(rawRead(6, 2), -1); // nothing can be sent
+}
 
 TEST_F(MbapEngine, TransactionIdsCountFromConnecting)
 {

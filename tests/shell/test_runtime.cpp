@@ -1,9 +1,13 @@
 // The panel runtime: timers, values shown truthfully, nested loops, popups through the seam.
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
+#include "ui/store.h"
 #include "ui/widgets.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -199,4 +203,81 @@ TEST_F(Runtime, DialogsTakeEnterAndEscapeScreensDoNot)
     InstallPopup(screen);
     QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Escape);
     EXPECT_EQ(g_pressed, QStringList{"TEST_EXIT"});
+}
+
+// --- the settings store -------------------------------------------------------------------
+
+// Until it writes, the store reads a plain file without the settings library. Whatever the
+// file holds (written by the library or by hand, plain or not), every answer must be the
+// library's own reading of that file.
+TEST(Store, AnswersAsTheSettingsLibraryReadsTheFile)
+{
+    const QString path = QDir(qEnvironmentVariable("TVK_CONFIG_DIR")).filePath("tvk.ini");
+    const QList<QPair<QString, QString>> plain = {
+        {"Link/Pause", "0.15"}, {"Link/Empty", ""}, {"SerialPorts/7", "/dev/ttyUSB0"},
+        {"Language/Language", "2"}, {"Backup/Perm_Contr", "647"}, {"Link/Negative", "-1e-3"}};
+    const QList<QPair<QString, QString>> special = {
+        {"Backup/Unit", "mA h"}, {"Backup/Comma", "a,b"}, {"Backup/Quote", "say \"x\""},
+        {"Backup/Semicolon", "x;y"}, {"Backup/Accent", "\u00b0C"}, {"Backup/At", "@x"},
+        {"Backup/Lead", " 5"}, {"Help/WebSite", "http://x/y?a=b"}, {"Odd key/Name", "1"}};
+    auto writtenByTheLibrary = [&](const QList<QPair<QString, QString>> &values) {
+        QFile::remove(path);
+        {
+            QSettings s(path, QSettings::IniFormat);
+            for (const auto &[k, v] : values)
+                s.setValue(k, v);
+        }
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char *name;
+        QByteArray file; // null: no file at all
+    } files[] = {
+        {"the library's, plain values", writtenByTheLibrary(plain)},
+        {"the library's, every value", writtenByTheLibrary(plain + special)},
+        {"by hand, plain", "[Link]\nPause = 0\r\nReplyTimeout=2.5\n\n[Language]\nLanguage=3x\n"},
+        {"by hand, a comment", "; note\n[Link]\nPause=0.5\n"},
+        {"by hand, a name twice", "[Link]\nPause=1\nPause=2\n"},
+        {"by hand, a group twice", "[Link]\nPause=1\n[Language]\nLanguage=4\n[Link]\nReplyTimeout=3\n"},
+        {"by hand, General", "[General]\nPause=1\n[Link]\nPause=3\n"},
+        {"by hand, quoted", "[Link]\nPause=\"0.25\"\n"},
+        {"by hand, no name", "[Link]\n=4\nPause=5\n"},
+        {"by hand, before any group", "Pause=6\n[Link]\nPause=7\n"},
+        {"by hand, escaped group", "[Li%6Ek]\nPause=8\n"},
+        {"empty", ""},
+        {"none", QByteArray()},
+    };
+    // Names the plain reading does not take come last: asking for one hands the store to the
+    // library for good.
+    QStringList keys;
+    for (const auto &[k, v] : plain + special)
+        keys << k;
+    keys.removeOne("Odd key/Name");
+    keys << "Link/ReplyTimeout" << "Missing/Key" << "Odd key/Name" << "Link/Pause ";
+    for (const auto &f : files) {
+        QFile::remove(path);
+        if (!f.file.isNull()) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(f.file);
+        }
+        store::reload();
+        const QSettings library(path, QSettings::IniFormat);
+        for (const QString &k : keys) {
+            const QString group = k.section('/', 0, 0), name = k.section('/', 1);
+            const QVariant expected = library.value(k);
+            QString got;
+            EXPECT_EQ(store::readString(group, name, &got), expected.isValid()) << f.name << " " << k.toStdString();
+            EXPECT_EQ(got, expected.isValid() ? expected.toString() : QString()) << f.name << " " << k.toStdString();
+            bool ok = false;
+            const double number = expected.toDouble(&ok);
+            EXPECT_EQ(store::readNumber(group, name, -42.0), ok ? number : -42.0) << f.name << " " << k.toStdString();
+        }
+    }
+    // Once the store writes, the library answers everything, the new value included.
+    ASSERT_TRUE(store::writeString("Link", "Pause", "0.75"));
+    EXPECT_EQ(store::readNumber("Link", "Pause", -1), 0.75);
+    QFile::remove(path);
+    store::reload();
 }

@@ -27,6 +27,7 @@
 #include "ui/widgets.h"
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -448,4 +449,39 @@ TEST_F(Shell, ErrorPopupFilterDropsRoutineLinkFailures)
         if (r.shown && !rec.seen.isEmpty())
             EXPECT_EQ(rec.seen[0].title, "Alpha:21 - TVK");
     }
+}
+
+// The serial ports are listed once the main window has been painted (enumerating them
+// would keep it from coming up), or at once when the port ring is used before that.
+TEST_F(Shell, SerialPortsAreListedOnceTheWindowIsUpOrTheRingIsUsed)
+{
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}));
+    store::writeString("Language", "Language", "2");
+    store::writeString("SerialPorts", "5", "/dev/tvk-test-port");
+    const auto listed = [](int panel) {
+        auto *ring = qobject_cast<QComboBox *>(CtrlWidget(panel, "PRINCIPAL_PUERTO"));
+        const int i = ring ? ring->findData(5) : -1;
+        return i < 0 ? QString() : ring->itemText(i);
+    };
+
+    // Never shown: the TCP choices alone until the ring is used.
+    const int hidden = principal_load();
+    ASSERT_GT(hidden, 0);
+    auto *ring = qobject_cast<QComboBox *>(CtrlWidget(hidden, "PRINCIPAL_PUERTO"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->count(), 2);
+    EXPECT_EQ(listed(hidden), "");
+    QTest::keyClick(ring, Qt::Key_Shift);
+    EXPECT_EQ(listed(hidden), "5 - /dev/tvk-test-port");
+    EXPECT_EQ(ring->itemData(ring->count() - 1).toInt(), 100); // the TCP choices stay last
+    EXPECT_EQ(GetCtrlVal(hidden, "PRINCIPAL_PUERTO").toInt(), 100);
+    DiscardPanel(hidden);
+
+    // The program: listed after the window came up, the choice kept.
+    runProgram([&](int panel) {
+        EXPECT_TRUE(waitUntil([&] { return !listed(panel).isEmpty(); }, 5000));
+        EXPECT_EQ(listed(panel), "5 - /dev/tvk-test-port");
+        EXPECT_EQ(GetCtrlVal(panel, "PRINCIPAL_PUERTO").toInt(), 100);
+        click(panel, "PRINCIPAL_SALIR");
+    });
 }
