@@ -12,6 +12,7 @@
 #include "ui/store.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QStringList>
@@ -110,6 +111,10 @@ void placeForShow(QWidget *w)
 {
     if (!w->isWindow() || w->isVisible())
         return;
+    // Its size from its texts and style as they will be shown.
+    w->ensurePolished();
+    if (QLayout *l = w->layout())
+        l->activate();
     const QMargins m = frameMargins(w);
     QPoint corner;
     QSize size;

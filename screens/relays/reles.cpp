@@ -35,6 +35,7 @@ void sizeColumns(int panel)
                             top ? top->findChild<QGroupBox *>("CONF_RELES_GRUPO_R2") : nullptr};
     if (!scroll || !columns[0] || !columns[1])
         return;
+    top->ensurePolished(); // measured with the layout's style sheet applied
     auto relayout = [&] {
         for (QGroupBox *c : columns)
             for (QLayout *l : c->findChildren<QLayout *>())
@@ -62,7 +63,8 @@ void sizeColumns(int panel)
     for (QGroupBox *c : columns)
         c->setFixedWidth(width);
     QWidget *inner = scroll->widget();
-    inner->layout()->invalidate();
+    for (QLayout *l : inner->findChildren<QLayout *>())
+        l->invalidate();
     const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
     scroll->setMinimumWidth(inner->minimumSizeHint().width() + bar + 2 * scroll->frameWidth());
     // Tall enough for the columns at their tallest; DisplayPanel keeps it on the screen.

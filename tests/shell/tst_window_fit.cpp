@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -142,6 +143,16 @@ TEST_F(WindowFit, RelayScreenInEveryModeCombination)
         const QSize size = w->size();
         const QRect col1 = c1->geometry(), col2 = c2->geometry();
         EXPECT_EQ(col1.width(), col2.width()) << "language " << language;
+        // Both columns whole in the window's width: the columns scroll up and down only.
+        auto *scroll = w->findChild<QScrollArea *>("relayColumnsScroll");
+        ASSERT_TRUE(scroll);
+        for (QGroupBox *c : {c1, c2}) {
+            const QRect inView(c->mapTo(scroll->viewport(), QPoint()), c->size());
+            EXPECT_TRUE(inView.left() >= 0 && inView.right() < scroll->viewport()->width())
+                << "language " << language << ": " << c->objectName().toStdString() << " at "
+                << inView.x() << " to " << inView.right() << " in a view "
+                << scroll->viewport()->width() << " wide";
+        }
         for (int m1 = 0; m1 < 5; ++m1)
             for (int m2 = 0; m2 < 5; ++m2) {
                 setModes(p, m1, m2);
