@@ -191,19 +191,6 @@ void TvkGauge::paintEvent(QPaintEvent *)
 
     const QPointF c = ring.center();
     const double radius = ring.width() / 2;
-    // Past the scale: an arrowhead just beyond the pinned end, pointing on along the scale.
-    if (out) {
-        const double endDeg = out > 0 ? start + span : start;
-        const double dir = out > 0 ? -1.0 : 1.0; // the way the scale would go on
-        const double a0 = qDegreesToRadians(endDeg + dir * 4.0);
-        const double a1 = qDegreesToRadians(endDeg + dir * 16.0);
-        auto at = [&](double a, double r) { return c + QPointF(std::cos(a) * r, -std::sin(a) * r); };
-        const QPolygonF head{at(a0, radius - pen * 0.9), at(a0, radius + pen * 0.9), at(a1, radius)};
-        p.setPen(Qt::NoPen);
-        p.setBrush(warning);
-        p.drawPolygon(head);
-    }
-
     // Needle.
     const double ang = qDegreesToRadians(start + span * frac);
     const double len = radius - pen;
@@ -225,7 +212,8 @@ void TvkGauge::paintEvent(QPaintEvent *)
     p.setPen(out ? warning : text);
     const QRectF readout(0, c.y() + len * 0.25, width(), fontMetrics().height() * 1.4);
     p.drawText(readout, Qt::AlignCenter, QString::number(m_value, 'f', m_decimals));
-    const double ey = c.y() + len * 0.55;
+    // Below the needle's hub, and never below the control's edge.
+    const double ey = std::min(c.y() + len * 0.55, height() - 16.0);
     QString low = QString::number(m_min, 'g', 6), high = QString::number(m_max, 'g', 6);
     QFont endFont = font();
     if (out) {

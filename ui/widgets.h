@@ -57,8 +57,8 @@ private:
 
 // A dial gauge with a value readout. The scale follows min/max; a value outside the scale
 // pins the needle at the end, and the gauge says so: the readout (always the true value),
-// the needle and the filled scale turn to a warning colour, an arrowhead at the pinned end
-// points past it, and that end's number reads "> max" (or "< min").
+// the needle and the filled scale turn to a warning colour, and the passed end's number
+// reads "> max" (or "< min") in that colour.
 class TvkGauge : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE setValue)

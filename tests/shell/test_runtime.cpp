@@ -223,7 +223,7 @@ int warningPixels(TvkGauge &g)
 } // namespace
 
 // A value beyond the gauge's scale pins the needle at the end; the gauge then says so in its
-// warning colour (readout, needle, arrowhead, the passed end's number) and nowhere else.
+// warning colour (readout, needle, filled scale, the passed end's number) and nowhere else.
 TEST(Gauge, ValueBeyondTheScaleIsShownAsSuch)
 {
     struct Case {
