@@ -135,6 +135,8 @@ int principal_load()
     principal_fill_link_choices(panel, true);
     traffic_light_attach(panel);
     ui::setMainPanel(panel);
+    // Opens where the user left it, in this run and the next.
+    ui::rememberPlace(panel, "Main");
     return panel;
 }
 
@@ -189,6 +191,7 @@ int tvk_main(int, char **)
         return 0;
     tvk_after_start(panel);
     RunUserInterface();
+    ui::savePlace(panelPrincipal);
     WT_RemoveSysTrayIcon(icono_comunicaciones_barra_tareas);
     return 0;
 }

@@ -15,6 +15,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
@@ -126,7 +128,38 @@ QString csvField(const QString &s)
     return '"' + q + '"';
 }
 
+// The whole of one exchange, request and reply, as the detail pane shows it: the table's
+// frame and decoding columns are cut to their width.
+void showDetail(int panel, int row)
+{
+    auto *detail = qobject_cast<QPlainTextEdit *>(CtrlWidget(panel, "TRAFFIC_DETAIL"));
+    if (!detail)
+        return;
+    QStringList lines;
+    const int first = row - row % 2;
+    for (int r = first; r <= first + 1 && row >= 0; ++r) {
+        const QStringList f = traffic_row(r);
+        if (f.size() < 6)
+            break;
+        QString head = QString("%1 %2").arg(f[1], f[0]);
+        if (!f[4].isEmpty())
+            head += QString("  %1: %2").arg(label(579, "Round trip (ms)"), f[4]);
+        if (!f[5].isEmpty())
+            head += "  " + f[5];
+        lines << head << QString("   %1: %2").arg(label(577, "Frame"), f[2])
+              << QString("   %1: %2").arg(label(578, "Decoding"), f[3]);
+    }
+    detail->setPlainText(lines.join('\n'));
+}
+
 } // namespace
+
+QString traffic_detail_text()
+{
+    auto *detail = trafficPanel ? qobject_cast<QPlainTextEdit *>(CtrlWidget(trafficPanel, "TRAFFIC_DETAIL"))
+                                : nullptr;
+    return detail ? detail->toPlainText() : QString();
+}
 
 TrafficKind traffic_kind(int result)
 {
@@ -294,6 +327,10 @@ void traffic_window_open(int, const char *, void *, int)
             h->resizeSection(c, widths[c]);
         h->setStretchLastSection(true);
         view->scrollToBottom();
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                         [panel](const QModelIndex &now) { showDetail(panel, now.row()); });
+        QObject::connect(g_model, &QAbstractItemModel::modelReset, view,
+                         [panel] { showDetail(panel, -1); });
     }
     SetCtrlVal(panel, "TRAFFIC_PAUSE", g_paused ? 1 : 0);
     traffic_start_watching();

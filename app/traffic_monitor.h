@@ -48,6 +48,9 @@ int traffic_window_save(int panel, const char *control, int event, void *, int, 
 int traffic_window_close(int panel, const char *control, int event, void *, int, int);
 void traffic_window_label(int panel, char **labels);
 void traffic_label_menu(int menuBar);
+// What the window's detail pane shows: the whole request and reply of the selected row's
+// exchange (empty when none is selected).
+QString traffic_detail_text();
 void traffic_register();
 extern int trafficPanel;
 void traffic_reset_for_tests();

@@ -93,6 +93,10 @@ public:
         auto *w = static_cast<QWidget *>(o);
         if (e->type() == QEvent::KeyPress && isDialog(w))
             return dialogKey(w, static_cast<QKeyEvent *>(e));
+        if (e->type() == QEvent::Hide && !e->spontaneous())
+            noteHidden(w);
+        if (e->type() == QEvent::Resize)
+            keepOnScreen(w);
         if (e->type() != QEvent::Close)
             return false;
         const QString ctrl = w->property("closeControl").toString();
@@ -185,8 +189,10 @@ int DisplayPanel(int h)
     QWidget *w = panel(h);
     if (!w)
         return -1;
+    placeForShow(w);
     w->show();
     w->raise();
+    noteShown(w);
     return 0;
 }
 
@@ -372,6 +378,7 @@ void resetForTests()
     g_panels.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setPopupHandler(nullptr);
+    forgetPlaces();
     clearMissingControls();
     setProjectDir({});
     clearKeptCalls();

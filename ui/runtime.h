@@ -125,6 +125,18 @@ using PanelLabeller = void (*)(int panel, char **labels);
 void registerPanelLabeller(int resource, PanelLabeller labeller);
 QList<PanelLabeller> panelLabellers(int resource);
 
+// Windows on the screen (ui/placement.cpp). A panel shown by DisplayPanel opens whole on
+// the screen it opens on (over the window shown last, no larger than the screen leaves room
+// for), comes back where it was left when shown again, and is moved back onto its screen
+// when it grows past the edge. What a window manager adds around a window not framed yet:
+inline constexpr int kTitleBarHeight = 32;
+inline constexpr int kFrameBorder = 4;
+// The window's place and size are kept in the settings store under this name ([Windows]):
+// its first show takes them when they still lie on a present screen; they are saved
+// whenever the window is hidden, and by savePlace. Returns false when nothing was saved.
+void rememberPlace(int panel, const QString &name);
+bool savePlace(int panel);
+
 // Test fixtures: discards every panel (deleted at once) and forgets the popup handler, the
 // missing controls, the folder set with setProjectDir and the calls kept from a wait.
 // Registered panels, labellers and callbacks stay.

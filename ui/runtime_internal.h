@@ -38,6 +38,18 @@ void bindControl(QWidget *w);
 // Connects the menu actions under top that name a menu callback; handle is their panel.
 void bindMenus(QWidget *top, int handle);
 
+// placement.cpp ------------------------------------------------------------------------
+
+// Before a window is shown: its place and size on the screen (see ui/placement.cpp).
+void placeForShow(QWidget *w);
+// A window was shown or hidden (the next window opens over it; a remembered one is saved).
+void noteShown(QWidget *w);
+void noteHidden(QWidget *w);
+// A shown window that grew past its screen's edge is moved back onto it.
+void keepOnScreen(QWidget *w);
+// Test fixtures: no window shown yet.
+void forgetPlaces();
+
 // waiting.cpp ----------------------------------------------------------------------------
 
 // Forgets the calls and input kept from a wait and the main window (ui::resetForTests).

@@ -149,6 +149,13 @@ void TvkGauge::setDecimals(int d)
 
 QSize TvkGauge::sizeHint() const { return {140, 120}; }
 
+int TvkGauge::outOfRange() const
+{
+    if (std::isnan(m_value) || !(m_max > m_min))
+        return 0;
+    return m_value > m_max ? 1 : m_value < m_min ? -1 : 0;
+}
+
 void TvkGauge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -175,17 +182,22 @@ void TvkGauge::paintEvent(QPaintEvent *)
         frac = std::clamp((m_value - m_min) / (m_max - m_min), 0.0, 1.0);
     else
         frac = m_value > m_max ? 1.0 : 0.0;
-    p.setPen(QPen(accent, pen, Qt::SolidLine, Qt::FlatCap));
+    const int out = outOfRange();
+    const QColor warning = isEnabled() ? warningColor() : accent;
+    const QColor fill = out ? warning : accent;
+    p.setPen(QPen(fill, pen, Qt::SolidLine, Qt::FlatCap));
     if (frac > 0)
         p.drawArc(ring, int(start * 16), int(span * frac * 16));
 
+    const QPointF c = ring.center();
+    const double radius = ring.width() / 2;
     // Needle.
     const double ang = qDegreesToRadians(start + span * frac);
-    const QPointF c = ring.center();
-    const double len = ring.width() / 2 - pen;
-    p.setPen(QPen(text, 2, Qt::SolidLine, Qt::RoundCap));
+    const double len = radius - pen;
+    const QColor needle = out ? warning : text;
+    p.setPen(QPen(needle, 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(c, c + QPointF(std::cos(ang) * len, -std::sin(ang) * len));
-    p.setBrush(text);
+    p.setBrush(needle);
     p.drawEllipse(c, 3, 3);
 
     QFont f = font();
@@ -193,18 +205,28 @@ void TvkGauge::paintEvent(QPaintEvent *)
         p.setPen(text);
         p.drawText(QRectF(0, 0, width(), captionH), Qt::AlignCenter, m_caption);
     }
-    // Readout and scale ends.
+    // Readout and scale ends; the end the value is beyond reads "> max" or "< min".
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.15);
     p.setFont(f);
+    p.setPen(out ? warning : text);
     const QRectF readout(0, c.y() + len * 0.25, width(), fontMetrics().height() * 1.4);
     p.drawText(readout, Qt::AlignCenter, QString::number(m_value, 'f', m_decimals));
-    p.setFont(font());
-    p.setPen(text.lighter(160));
-    const double ey = c.y() + len * 0.55;
-    p.drawText(QRectF(ring.left() - 10, ey, len, 16), Qt::AlignLeft,
-               QString::number(m_min, 'g', 6));
-    p.drawText(QRectF(c.x(), ey, len + 10, 16), Qt::AlignRight, QString::number(m_max, 'g', 6));
+    // Below the needle's hub, and never below the control's edge.
+    const double ey = std::min(c.y() + len * 0.55, height() - 16.0);
+    QString low = QString::number(m_min, 'g', 6), high = QString::number(m_max, 'g', 6);
+    QFont endFont = font();
+    if (out) {
+        endFont.setBold(true);
+        (out > 0 ? high : low).prepend(out > 0 ? QStringLiteral("> ") : QStringLiteral("< "));
+    }
+    auto end = [&](const QRectF &r, int align, const QString &t, bool passed) {
+        p.setFont(passed ? endFont : font());
+        p.setPen(passed ? warning : text.lighter(160));
+        p.drawText(r, align, t);
+    };
+    end(QRectF(ring.left() - 10, ey, len + 10, 16), Qt::AlignLeft, low, out < 0);
+    end(QRectF(c.x(), ey, len + 10, 16), Qt::AlignRight, high, out > 0);
 }
 
 // ---- TvkSwitch ------------------------------------------------------------------------
@@ -278,15 +300,31 @@ void TvkPicture::setImageFile(const QString &file)
     QString path = file;
     if (QFileInfo(file).isRelative())
         path = GetProjectDir() + '/' + file;
-    QPixmap pm(path);
-    if (pm.isNull()) {
+    m_source = QPixmap(path);
+    fit();
+}
+
+void TvkPicture::resizeEvent(QResizeEvent *e)
+{
+    QLabel::resizeEvent(e);
+    fit();
+}
+
+// Fitted into the control with a 2-pixel margin, keeping its proportions: a wide schematic
+// fills a wide control, and a picture of exactly that size is not resampled. Fitted again
+// when the layout gives the control its final size.
+void TvkPicture::fit()
+{
+    if (m_source.isNull()) {
         setPixmap({});
         return;
     }
-    // Fitted into the control with a 2-pixel margin, keeping its proportions: a wide
-    // schematic fills a wide control (a picture of exactly that size is not resampled).
     const QSize box(std::max(16, width() - 4), std::max(16, height() - 4));
-    setPixmap(pm.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!pixmap().isNull() && pixmap().size() == m_source.size().scaled(box, Qt::KeepAspectRatio))
+        return;
+    setPixmap(m_source.size() == box ? m_source
+                                     : m_source.scaled(box, Qt::KeepAspectRatio,
+                                                       Qt::SmoothTransformation));
 }
 
 // ---- TvkGraph -------------------------------------------------------------------------

@@ -56,7 +56,9 @@ private:
 };
 
 // A dial gauge with a value readout. The scale follows min/max; a value outside the scale
-// pins the needle at the end but the readout always shows the true value.
+// pins the needle at the end, and the gauge says so: the readout (always the true value),
+// the needle and the filled scale turn to a warning colour, and the passed end's number
+// reads "> max" (or "< min") in that colour.
 class TvkGauge : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE setValue)
@@ -76,6 +78,10 @@ public:
     void setCaption(const QString &c);
     int decimals() const { return m_decimals; }
     void setDecimals(int d);
+    // +1 above the scale, -1 below it, 0 on it (and for a value that is not a number or a
+    // scale without span, which the needle cannot place).
+    int outOfRange() const;
+    static QColor warningColor() { return {0xb3, 0x26, 0x1e}; }
     QSize sizeHint() const override;
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -114,9 +120,13 @@ public:
     void setOn(bool on) { m_on = on; }
     QString imageFile() const { return m_file; }
     void setImageFile(const QString &file); // a bare name is looked up beside the program
+protected:
+    void resizeEvent(QResizeEvent *e) override;
 private:
+    void fit();
     bool m_on = false;
     QString m_file;
+    QPixmap m_source; // the file's picture, fitted anew whenever the control's size changes
 };
 
 // A graph of x/y curves (transfer curves of the analog outputs).

@@ -22,9 +22,11 @@ namespace {
 constexpr const char *kScreenProperty = "tvkDeviceScreen";
 
 // One colour scheme for every screen. Marked fields keep dark text on a pale amber ground,
-// and an open ring list keeps the normal colours, so every state stays readable.
+// and an open ring list keeps the normal colours, so every state stays readable; a marked
+// field that a mode dims keeps its mark, paler, with grey text, so it reads as dimmed.
 constexpr const char *kStyle = R"(
 *[edited="true"] { background-color: #fff0c2; color: #1a1a1a; }
+*[edited="true"]:disabled { background-color: #f4efe2; color: #666666; }
 QComboBox[edited="true"] QAbstractItemView { background-color: palette(base); color: palette(text);
   selection-background-color: palette(highlight); selection-color: palette(highlighted-text); }
 QLineEdit[invalid="true"], QAbstractSpinBox[invalid="true"] { border: 2px solid #b3261e; }

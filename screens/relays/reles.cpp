@@ -12,9 +12,66 @@
 #include "ui/number_field.h"
 #include "ui/runtime.h"
 
+#include <QGroupBox>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
 int panelConfReles = 0;
 
 namespace {
+
+// Both relay columns get one fixed width, the widest any mode of either relay needs, so that
+// a change of mode never moves the other relay or resizes the window: a column's width with
+// every element shown is at least its width in any mode, since a mode only hides elements.
+// The columns scroll up and down inside the window, whose footer (state, save, exit) stays in
+// view; the window is as tall as the columns with every element shown, or the screen.
+void sizeColumns(int panel)
+{
+    QWidget *top = PanelWidget(panel);
+    auto *scroll = top ? top->findChild<QScrollArea *>("relayColumnsScroll") : nullptr;
+    QGroupBox *columns[] = {top ? top->findChild<QGroupBox *>("CONF_RELES_GRUPO_R1") : nullptr,
+                            top ? top->findChild<QGroupBox *>("CONF_RELES_GRUPO_R2") : nullptr};
+    if (!scroll || !columns[0] || !columns[1])
+        return;
+    top->ensurePolished(); // measured with the layout's style sheet applied
+    auto relayout = [&] {
+        for (QGroupBox *c : columns)
+            for (QLayout *l : c->findChildren<QLayout *>())
+                l->invalidate();
+    };
+    QList<QWidget *> hidden;
+    for (QGroupBox *c : columns) {
+        c->setMinimumWidth(0);
+        c->setMaximumWidth(QWIDGETSIZE_MAX);
+        for (QWidget *w : c->findChildren<QWidget *>())
+            if (w->isHidden() && w->parentWidget() == c) {
+                hidden << w;
+                w->setVisible(true);
+            }
+    }
+    relayout();
+    int width = 0, height = 0;
+    for (QGroupBox *c : columns) {
+        width = std::max(width, c->minimumSizeHint().width());
+        height = std::max(height, c->sizeHint().height());
+    }
+    for (QWidget *w : hidden)
+        w->setVisible(false);
+    relayout();
+    for (QGroupBox *c : columns)
+        c->setFixedWidth(width);
+    QWidget *inner = scroll->widget();
+    for (QLayout *l : inner->findChildren<QLayout *>())
+        l->invalidate();
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setMinimumWidth(inner->minimumSizeHint().width() + bar + 2 * scroll->frameWidth());
+    // Tall enough for the columns at their tallest; DisplayPanel keeps it on the screen.
+    top->layout()->invalidate();
+    const int rest = top->minimumSizeHint().height() - scroll->minimumSizeHint().height();
+    top->resize(top->minimumSizeHint().width(), rest + height + 2 * scroll->frameWidth());
+}
 
 // Controls of the screen that the kit does not watch as the operator's edits: the NO/NC
 // switches (written on their own the moment they change) and the slot state LEDs, and the
@@ -190,6 +247,7 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
     SetCtrlAttribute(panel, "CONF_RELES_GUARDAR", ATTR_LABEL_TEXT, reles::kEtqGuardar.texto());
     SetCtrlAttribute(panel, "CONF_RELES_SALIR", ATTR_LABEL_TEXT, kit::text(449));
     reles::llenarAnillos(panel);
+    sizeColumns(panel);
     if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
         s->relabel();
 }

@@ -9,8 +9,12 @@
 #include "ui/number_field.h"
 #include "ui/runtime.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -97,6 +101,50 @@ TEST_F(DeviceScreenTest, MarksAnEditUntilTheValueReturnsToWhatWasRead)
     EXPECT_FALSE(screen->hasUnsavedEdits());
     EXPECT_EQ(screen->state(), State::Read);
     EXPECT_EQ(status(), wordingOf(State::Read));
+}
+
+namespace {
+double luminance(const QColor &c)
+{
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+} // namespace
+
+// A marked field reads well in every state: text against its ground when edited, when a
+// mode dims it (and then it looks dimmed), and an edited ring's open list keeps the normal
+// selection colours.
+TEST_F(DeviceScreenTest, EditMarksLeaveEveryStateReadable)
+{
+    read(3, 1, 2.5f);
+    auto *mode = qobject_cast<QComboBox *>(CtrlWidget(panel, "MODE"));
+    auto *count = qobject_cast<QSpinBox *>(CtrlWidget(panel, "COUNT"));
+    mode->setCurrentIndex(0);
+    count->setValue(4);
+    ASSERT_EQ(screen->editedFields().size(), 2);
+    struct Field {
+        QWidget *w;
+        QPalette::ColorRole text, ground;
+    } const fields[] = {{mode, QPalette::ButtonText, QPalette::Button},
+                        {count, QPalette::Text, QPalette::Base}};
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.w->objectName().toStdString() + " " + f.w->metaObject()->className());
+        f.w->ensurePolished();
+        const QPalette p = f.w->palette();
+        EXPECT_GE(contrast(p.color(QPalette::Active, f.text), p.color(QPalette::Active, f.ground)), 7.0);
+        EXPECT_GE(contrast(p.color(QPalette::Disabled, f.text), p.color(QPalette::Disabled, f.ground)), 4.5);
+        EXPECT_NE(p.color(QPalette::Disabled, f.text), p.color(QPalette::Active, f.text))
+            << "a dimmed field looks dimmed";
+    }
+    const QPalette list = mode->view()->palette(), plain = QApplication::palette();
+    EXPECT_EQ(list.color(QPalette::Highlight), plain.color(QPalette::Highlight));
+    EXPECT_EQ(list.color(QPalette::HighlightedText), plain.color(QPalette::HighlightedText));
+    EXPECT_GE(contrast(list.color(QPalette::Text), list.color(QPalette::Base)), 7.0);
 }
 
 TEST_F(DeviceScreenTest, ANumberTheDeviceHoldsAsNaNIsNoEditByItself)

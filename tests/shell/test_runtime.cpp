@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QImage>
 #include <QTest>
+#include <cmath>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -280,4 +282,52 @@ TEST(Store, AnswersAsTheSettingsLibraryReadsTheFile)
     EXPECT_EQ(store::readNumber("Link", "Pause", -1), 0.75);
     QFile::remove(path);
     store::reload();
+
+namespace {
+
+// Pixels of the gauge drawn in (nearly) its warning colour.
+int warningPixels(TvkGauge &g)
+{
+    const QImage img = g.grab().toImage();
+    const QColor w = TvkGauge::warningColor();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += std::abs(c.red() - w.red()) + std::abs(c.green() - w.green())
+                     + std::abs(c.blue() - w.blue()) < 40;
+        }
+    return n;
+}
+
+} // namespace
+
+// A value beyond the gauge's scale pins the needle at the end; the gauge then says so in its
+// warning colour (readout, needle, filled scale, the passed end's number) and nowhere else.
+TEST(Gauge, ValueBeyondTheScaleIsShownAsSuch)
+{
+    struct Case {
+        double value, min, max;
+        int out;
+    } const cases[] = {
+        {13.25, 0, 3.75, 1}, {3.75, 0, 3.75, 0}, {0, 0, 3.75, 0},   {1.2, 0, 3.75, 0},
+        {-0.5, 0, 3.75, -1}, {25, 4, 20, 1},     {3.9, 4, 20, -1},  {qInf(), 0, 10, 1},
+        {-qInf(), 0, 10, -1}, {qQNaN(), 0, 10, 0}, {5, 10, 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 on %2..%3").arg(c.value).arg(c.min).arg(c.max).toStdString());
+        TvkGauge g;
+        g.resize(160, 130);
+        g.setCaption("Analog output");
+        g.setMinimum(c.min);
+        g.setMaximum(c.max);
+        g.setDecimals(2);
+        g.setValue(c.value);
+        EXPECT_EQ(g.outOfRange(), c.out);
+        const int warned = warningPixels(g);
+        if (c.out)
+            EXPECT_GT(warned, 60);
+        else
+            EXPECT_EQ(warned, 0);
+    }
 }

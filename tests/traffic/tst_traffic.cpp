@@ -212,6 +212,31 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
     EXPECT_EQ(traffic_counters().exchanges, 1);
 }
 
+// A frame wider than its column is cut with "…" in the table; selecting its row (by keyboard
+// or mouse) shows the whole request and reply, frames and decodings, in the detail pane.
+TEST_P(Traffic, DetailPaneShowsTheSelectedExchangeWhole)
+{
+    auto *view = qobject_cast<QTableView *>(CtrlWidget(trafficPanel, "TRAFFIC_TABLE"));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(rawRead(6, 60), 1); // a 120-byte reply: far wider than its column
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_TRUE(traffic_detail_text().isEmpty());
+    const QStringList request = traffic_row(0), reply = traffic_row(1);
+    ASSERT_GT(view->fontMetrics().horizontalAdvance(reply[2]), view->columnWidth(2));
+
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    const QString detail = traffic_detail_text();
+    for (const QString &whole : {request[2], request[3], reply[2], reply[3], reply[5]})
+        EXPECT_TRUE(detail.contains(whole)) << qPrintable(whole) << "\n" << qPrintable(detail);
+    // Either row of the exchange shows the same pair.
+    view->setCurrentIndex(view->model()->index(0, 2));
+    EXPECT_EQ(traffic_detail_text(), detail);
+
+    traffic_window_clear(trafficPanel, "TRAFFIC_CLEAR", EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_TRUE(traffic_detail_text().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Traffic, ::testing::Values(Path::Serial, Path::Mbap, Path::RtuTcp),
                          [](const auto &info) { return pathName(info.param); });
 
