@@ -45,8 +45,16 @@ ui::PopupAnswer runPrompt(const QString &title, const QString &prompt, int maxLe
     field->setMinimumWidth(240);
     auto *refused = new QLabel(&d);
     refused->setObjectName("PROMPT_POPUP_REFUSED");
-    if (!refusedText.isEmpty())
+    if (!refusedText.isEmpty()) {
         ui::showRefusals(field, refused, refusedText);
+        // Room for the refusal from the start: the window does not jump when it appears.
+        constexpr int kWidth = 340;
+        refused->setMinimumHeight(
+            refused->fontMetrics()
+                .boundingRect(QRect(0, 0, kWidth, 1000), Qt::TextWordWrap, refusedText)
+                .height());
+        d.setMinimumWidth(kWidth + 2 * layout->contentsMargins().left());
+    }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
@@ -152,6 +160,7 @@ void showRefusals(QLineEdit *field, QLabel *line, const QString &text)
     line->setStyleSheet(QStringLiteral("color: #a93226;"));
     line->setMinimumHeight(line->fontMetrics().lineSpacing());
     field->setProperty("refused", false);
+    field->setProperty("refusalLine", QVariant::fromValue<QObject *>(line));
     // The text the field held when it refused: a paste cut at the maximum length is refused
     // and then taken in part, and that edit must leave the message standing.
     auto atRefusal = std::make_shared<QString>();
@@ -161,8 +170,12 @@ void showRefusals(QLineEdit *field, QLabel *line, const QString &text)
         *atRefusal = field->text();
         field->setProperty("refused", true);
         field->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #c0392b; }"));
-        if (shown)
+        if (shown) {
             shown->setText(text);
+            // Tall enough for the whole text at its width: the window grows if it must.
+            shown->setMinimumHeight(qMax(shown->minimumHeight(),
+                                         shown->heightForWidth(qMax(shown->width(), 1))));
+        }
     });
     QObject::connect(field, &QLineEdit::textEdited, field,
                      [field, shown, atRefusal](const QString &now) {
@@ -171,8 +184,15 @@ void showRefusals(QLineEdit *field, QLabel *line, const QString &text)
         *atRefusal = QString();
         if (sameEdit)
             return;
-        field->setProperty("refused", false);
-        field->setStyleSheet(QString());
+        // The line may serve several fields: an edit taken in any of them clears the line
+        // and every frame that went with it.
+        for (QLineEdit *f : field->window()->findChildren<QLineEdit *>()) {
+            if (f->property("refusalLine").value<QObject *>() != shown.data()
+                || !f->property("refused").toBool())
+                continue;
+            f->setProperty("refused", false);
+            f->setStyleSheet(QString());
+        }
         if (shown)
             shown->setText(QString());
     });

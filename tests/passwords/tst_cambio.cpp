@@ -327,6 +327,13 @@ TEST_F(Cambio, AKeyAPasswordFieldCannotTakeIsRefusedVisibly)
         f->clear();
         QApplication::clipboard()->clear();
     }
+    // One line serves the three fields: an edit taken in another field clears the line
+    // and the frame of the field that refused.
+    QTest::keyClicks(field("CAMBIO_CONTRASENA_ACTUAL"), "12345");
+    EXPECT_EQ(line->text(), says);
+    QTest::keyClicks(field("CAMBIO_CONTRASENA_NUEVA"), "1");
+    EXPECT_EQ(line->text(), "");
+    EXPECT_FALSE(field("CAMBIO_CONTRASENA_ACTUAL")->property("refused").toBool());
     kRelays.volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
 
     // The password entry of the guarded paths refuses the same way (there 9999 too).
