@@ -1,17 +1,77 @@
 // Modal popups: message, confirmation, prompt and file selection, all answered by the
-// popup handler when one is set; and the mouse cursor put back to the arrow.
+// popup handler when one is set; line edits that refuse visibly; and the mouse cursor put
+// back to the arrow.
 #include "ui/runtime.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
 ui::PopupHandler g_popupHandler;
+
+// The prompt window: its question over one line of text, the line that says why a key was
+// not taken, OK and Cancel. Enter answers OK, Escape cancels.
+ui::PopupAnswer runPrompt(const QString &title, const QString &prompt, int maxLength,
+                          bool masked, const QString &refusedText, const QString &allowed)
+{
+    QDialog d(QApplication::activeWindow());
+    d.setObjectName("PROMPT_POPUP");
+    d.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&d);
+    auto *question = new QLabel(prompt, &d);
+    auto *field = new QLineEdit(&d);
+    field->setObjectName("PROMPT_POPUP_TEXT");
+    question->setBuddy(field);
+    field->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (masked)
+        field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    if (maxLength > 0)
+        field->setMaxLength(maxLength);
+    if (!allowed.isEmpty())
+        field->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QRegularExpression::anchoredPattern(allowed)), field));
+    field->setMinimumWidth(240);
+    auto *refused = new QLabel(&d);
+    refused->setObjectName("PROMPT_POPUP_REFUSED");
+    if (!refusedText.isEmpty()) {
+        ui::showRefusals(field, refused, refusedText);
+        // Room for the refusal from the start: the window does not jump when it appears.
+        constexpr int kWidth = 340;
+        refused->setMinimumHeight(
+            refused->fontMetrics()
+                .boundingRect(QRect(0, 0, kWidth, 1000), Qt::TextWordWrap, refusedText)
+                .height());
+        d.setMinimumWidth(kWidth + 2 * layout->contentsMargins().left());
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    layout->addWidget(question);
+    layout->addWidget(field);
+    layout->addWidget(refused);
+    layout->addWidget(buttons);
+    if (refusedText.isEmpty())
+        refused->hide();
+    field->setFocus();
+
+    ui::PopupAnswer a;
+    a.result = d.exec() == QDialog::Accepted ? 0 : -1;
+    a.text = field->text();
+    field->clear();
+    return a;
+}
 
 } // namespace
 
@@ -42,26 +102,22 @@ int ConfirmPopup(const QString &title, const QString &text)
 }
 
 int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
-                bool masked)
+                bool masked, const QString &refusedText, const QString &allowed)
 {
     ui::PopupAnswer a;
     if (g_popupHandler) {
         ui::PopupRequest r{ui::PopupKind::Prompt, title, prompt};
         r.maxLength = maxLength;
         r.masked = masked;
+        r.refusedText = refusedText;
+        r.allowed = allowed;
         a = g_popupHandler(r);
     } else {
-        QInputDialog d(QApplication::activeWindow());
-        d.setWindowTitle(title);
-        d.setLabelText(prompt);
-        d.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-        if (auto *le = d.findChild<QLineEdit *>())
-            le->setMaxLength(maxLength);
-        a.result = d.exec() == QDialog::Accepted ? 0 : -1;
-        a.text = d.textValue();
+        a = runPrompt(title, prompt, maxLength, masked, refusedText, allowed);
     }
     if (a.result == 0 && out)
         *out = a.text.left(maxLength);
+    a.text.fill(QLatin1Char('0')); // the answer may be a password
     return a.result;
 }
 
@@ -94,6 +150,53 @@ namespace ui {
 
 void setPopupHandler(PopupHandler handler) { g_popupHandler = std::move(handler); }
 bool hasPopupHandler() { return bool(g_popupHandler); }
+
+void showRefusals(QLineEdit *field, QLabel *line, const QString &text)
+{
+    if (!field || !line)
+        return;
+    line->setText(QString());
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: #a93226;"));
+    line->setMinimumHeight(line->fontMetrics().lineSpacing());
+    field->setProperty("refused", false);
+    field->setProperty("refusalLine", QVariant::fromValue<QObject *>(line));
+    // The text the field held when it refused: a paste cut at the maximum length is refused
+    // and then taken in part, and that edit must leave the message standing.
+    auto atRefusal = std::make_shared<QString>();
+    const QPointer<QLabel> shown(line);
+    QObject::connect(field, &QLineEdit::inputRejected, field, [field, shown, text, atRefusal] {
+        atRefusal->fill(QLatin1Char('0'));
+        *atRefusal = field->text();
+        field->setProperty("refused", true);
+        field->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #c0392b; }"));
+        if (shown) {
+            shown->setText(text);
+            // Tall enough for the whole text at its width: the window grows if it must.
+            shown->setMinimumHeight(qMax(shown->minimumHeight(),
+                                         shown->heightForWidth(qMax(shown->width(), 1))));
+        }
+    });
+    QObject::connect(field, &QLineEdit::textEdited, field,
+                     [field, shown, atRefusal](const QString &now) {
+        const bool sameEdit = !atRefusal->isNull() && now == *atRefusal;
+        atRefusal->fill(QLatin1Char('0'));
+        *atRefusal = QString();
+        if (sameEdit)
+            return;
+        // The line may serve several fields: an edit taken in any of them clears the line
+        // and every frame that went with it.
+        for (QLineEdit *f : field->window()->findChildren<QLineEdit *>()) {
+            if (f->property("refusalLine").value<QObject *>() != shown.data()
+                || !f->property("refused").toBool())
+                continue;
+            f->setProperty("refused", false);
+            f->setStyleSheet(QString());
+        }
+        if (shown)
+            shown->setText(QString());
+    });
+}
 
 PopupAnswer notifyPanelPopup(int panelHandle, const QString &title, const QString &text)
 {

@@ -26,6 +26,9 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+
 using CtrlId = const char *;
 
 enum UiEvent {
@@ -245,8 +248,13 @@ void runWhenFree(std::function<void()> fn);
 void MessagePopup(const QString &title, const QString &text);
 int ConfirmPopup(const QString &title, const QString &text);            // 1 = yes
 // Returns 0 when confirmed (answer in *out, at most maxLength characters), -1 cancelled.
+// `allowed`, when given, is a pattern every state of the answer must match in full (a key
+// that would break it is not taken). A key or a paste the field does not take, beyond
+// maxLength or outside `allowed`, is never dropped in silence: `refusedText` appears under
+// the field until the next edit it takes.
 int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
-                bool masked = false);
+                bool masked = false, const QString &refusedText = {},
+                const QString &allowed = {});
 // Returns 0 when nothing was chosen, 1 for an existing file, 2 for a new file.
 int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const QString &filters,
                       const QString &title, bool save, QString *path);
@@ -266,6 +274,8 @@ struct PopupRequest {
     bool save = false; // file popups: save button
     bool masked = false;
     int maxLength = 0;
+    QString refusedText; // prompts: what the line under the field says of a refused key
+    QString allowed;     // prompts: the pattern the answer keeps to
     int panel = 0;     // PopupKind::Panel: the panel just shown as a popup
 };
 
@@ -282,5 +292,11 @@ bool hasPopupHandler();
 // Tells the handler of a panel shown as a popup (InstallPopup does it itself); returns
 // its answer, or an empty one without a handler.
 PopupAnswer notifyPanelPopup(int panel, const QString &title, const QString &text);
+
+// A line edit that refuses visibly: whenever it does not take a key or a paste (its
+// validator refuses it, or it is already at its maximum length) the field is framed in red
+// and `line` shows `text`; both clear at the next edit the field takes. The line keeps its
+// height when empty, so the window does not jump.
+void showRefusals(QLineEdit *field, QLabel *line, const QString &text);
 
 } // namespace ui

@@ -12,9 +12,12 @@
 #include "ui_cambio_contrasena.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+
+#include <initializer_list>
 
 int panelCambioContrasena = 0;
 
@@ -33,6 +36,26 @@ const Gemelo kGemeloEquipo{PANEL_CAMBIO_CONTRASENA_E, &claves::kEquipo,
 const Gemelo kGemeloReles{PANEL_CAMBIO_CONTRASENA_R, &claves::kReles,
                           "TVK_new_Guardar_Cambio_Cont_R", "TVK_new_Volver_Contra_R"};
 
+// Enter in a field moves on to `next`, as Tab does, instead of reaching the panel.
+class EnterMovesOn : public QObject {
+public:
+    EnterMovesOn(QWidget *next, QObject *parent) : QObject(parent), m_next(next) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            || (k->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        m_next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QWidget *m_next;
+};
+
 template <const Gemelo &G>
 QWidget *crear()
 {
@@ -41,13 +64,21 @@ QWidget *crear()
     form.setupUi(w);
     form.CAMBIO_CONTRASENA_GUARDAR->setProperty("callback", G.guardar);
     form.CAMBIO_CONTRASENA_VOLVER->setProperty("callback", G.volver);
-    // Digits only; Enter in either field saves, as the save button does.
-    for (QLineEdit *campo : {form.CAMBIO_CONTRASENA_ACTUAL, form.CAMBIO_CONTRASENA_NUEVA}) {
+    // Digits only, four at most, refused visibly. Enter moves on to the next field and, in
+    // the repeated new password, saves as the save button does.
+    QLineEdit *const campos[] = {form.CAMBIO_CONTRASENA_ACTUAL, form.CAMBIO_CONTRASENA_NUEVA,
+                                 form.CAMBIO_CONTRASENA_REPETIR};
+    for (QLineEdit *campo : campos) {
         campo->setValidator(
             new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), campo));
-        QObject::connect(campo, &QLineEdit::returnPressed, form.CAMBIO_CONTRASENA_GUARDAR,
-                         &QAbstractButton::click);
+        claves::showRefusals(campo, form.CAMBIO_CONTRASENA_AVISO);
     }
+    // (The popup is a dialog panel: Enter that a field passes on presses its default
+    // button, save.)
+    form.CAMBIO_CONTRASENA_ACTUAL->installEventFilter(
+        new EnterMovesOn(form.CAMBIO_CONTRASENA_NUEVA, form.CAMBIO_CONTRASENA_ACTUAL));
+    form.CAMBIO_CONTRASENA_NUEVA->installEventFilter(
+        new EnterMovesOn(form.CAMBIO_CONTRASENA_REPETIR, form.CAMBIO_CONTRASENA_NUEVA));
     // Escape goes back, as the back button does.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), w);
     QObject::connect(escape, &QShortcut::activated, form.CAMBIO_CONTRASENA_VOLVER,
@@ -69,6 +100,7 @@ void etiquetar(const Gemelo &g, int p)
     SetPanelAttribute(p, ATTR_TITLE, kit::text(g.registro->titulo));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, kit::text(213));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, kit::text(215));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_REPETIR", ATTR_LABEL_TEXT, claves::label(661));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, kit::text(535, "Save"));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, kit::text(536, "Back"));
 }
@@ -95,19 +127,29 @@ void menu(const Gemelo &g, int panel)
         DisplayPanel(panel); // no popup: the main window must not stay hidden
 }
 
+// Empties the fields named (typed passwords never stay longer than needed).
+void vaciar(int panel, std::initializer_list<const char *> ids)
+{
+    for (const char *id : ids)
+        SetCtrlVal(panel, id, QString());
+}
+
 int guardar(const Gemelo &g, int panel, int event)
 {
     if (event != EVENT_COMMIT)
         return 0;
     QString actual = GetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL").toString();
     QString nueva = GetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA").toString();
-    int p = 0, n = 0;
+    QString repetida = GetCtrlVal(panel, "CAMBIO_CONTRASENA_REPETIR").toString();
+    int p = 0, n = 0, r = 0;
     const bool okActual = claves::leer(actual, &p);
     const bool okNueva = claves::leer(nueva, &n);
+    const bool okRepetida = claves::leer(repetida, &r);
     actual.fill(QLatin1Char('0'));
     nueva.fill(QLatin1Char('0'));
+    repetida.fill(QLatin1Char('0'));
 
-    // Current first, then new; nothing is sent unless both are passwords.
+    // Current first, then new, then its repetition; nothing is sent unless all three hold.
     if (!okActual) {
         claves::avisoNoNumero();
         return -2;
@@ -124,12 +166,21 @@ int guardar(const Gemelo &g, int panel, int event)
         MessagePopup("ERROR", "MAx value for New Password is 9998");
         return -2;
     }
+    // A typing slip in a masked field would lock the operator out of the device: the new
+    // password counts only when it was typed the same way twice.
+    if (!okRepetida || r != n) {
+        vaciar(panel, {"CAMBIO_CONTRASENA_NUEVA", "CAMBIO_CONTRASENA_REPETIR"});
+        MessagePopup("ERROR", claves::label(662));
+        if (QWidget *campo = CtrlWidget(panel, "CAMBIO_CONTRASENA_NUEVA"))
+            campo->setFocus();
+        return -2;
+    }
     if (!claves::secuencia(*g.registro, p, n)) {
         claves::avisoNoAceptada();
         return -1;
     }
-    SetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL", QString());
-    SetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA", QString());
+    vaciar(panel, {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
+                   "CAMBIO_CONTRASENA_REPETIR"});
     MessagePopup("", "Password change");
     // New passwords: protection is on again. The main window's item follows when the
     // popup is closed (volver).

@@ -5,10 +5,32 @@
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
 
+#include <iterator>
+
 namespace claves {
 
 const Registro kEquipo{211, 192, TVK_new_Brix_Escribir_Contrasena_E};
 const Registro kReles{212, 190, TVK_new_Brix_Escribir_Contrasena_R};
+
+QString label(int n)
+{
+    static const char *const kEnglish[] = {
+        "Repeat new password",
+        "The two new passwords are not the same.\nNothing has been sent to the device.",
+        "A password has at most four digits (0 to 9998): what you just typed was not taken.",
+        "Password protection has been removed: the configuration screens open without asking "
+        "for a password.",
+        "Password protection has been restored: the configuration screens ask for the new "
+        "passwords.",
+        "Password protection has not been removed.",
+        "Password protection has not been restored.",
+        "The equipment password has been changed; the relay password is still the "
+        "unprotected-mode password.",
+    };
+    constexpr int kFirst = 661;
+    const int i = n - kFirst;
+    return kit::text(n, i >= 0 && i < int(std::size(kEnglish)) ? kEnglish[i] : "");
+}
 
 bool leer(const QString &escrito, int *valor)
 {
@@ -29,7 +51,9 @@ int pedir(int titulo, int pregunta, bool admitirComando)
 {
     for (;;) {
         QString respuesta;
-        if (PromptPopup(kit::text(titulo), kit::text(pregunta), &respuesta, kCifras, true) != 0)
+        if (PromptPopup(kit::text(titulo), label(pregunta), &respuesta, kCifras, true,
+                        label(663), QStringLiteral("[0-9]*"))
+            != 0)
             return -1;
         // The prompt is gone from the screen before the device writes block the window.
         ProcessSystemEvents();
@@ -40,6 +64,26 @@ int pedir(int titulo, int pregunta, bool admitirComando)
             return v;
         avisoNoNumero();
     }
+}
+
+int askNewPassword(int titulo)
+{
+    for (;;) {
+        const int nueva = pedir(titulo, 213, true);
+        if (nueva < 0 || nueva == kComandoCambio)
+            return nueva;
+        const int repetida = pedir(titulo, 661, true);
+        if (repetida < 0)
+            return -1;
+        if (repetida == nueva)
+            return nueva;
+        MessagePopup("ERROR", label(662));
+    }
+}
+
+void showRefusals(QLineEdit *field, QLabel *line)
+{
+    ui::showRefusals(field, line, label(663));
 }
 
 int escribir(const Registro &r, int valor)
@@ -57,9 +101,12 @@ bool secuencia(const Registro &r, int desbloqueo, int nueva)
            && escribir(r, nueva) == 1;
 }
 
-void avisoNoAceptada()
+void avisoNoAceptada(const QString &outcome)
 {
-    MessagePopup(kit::text(325), kit::text(326));
+    QString texto = kit::text(326);
+    if (!outcome.isEmpty())
+        texto += QStringLiteral("\n\n") + outcome;
+    MessagePopup(kit::text(325), texto);
 }
 
 void avisoNoNumero()

@@ -7,6 +7,9 @@
 // the same register. A password is therefore a number from 0 to 9998.
 #include <QString>
 
+class QLabel;
+class QLineEdit;
+
 namespace claves {
 
 inline constexpr int kComandoCambio = 9999;
@@ -28,11 +31,23 @@ extern const Registro kReles;
 // (empty, a sign, letters) is not a password and is refused.
 bool leer(const QString &escrito, int *valor);
 
-// Asks for a password with a masked prompt of at most four characters. An answer that is
-// not a number gets a message and the question again. Returns -1 when the operator cancels;
+// Asks for a password with a masked prompt of at most four digits; a fifth digit or any
+// other key is refused with a line under the field (label 663). An answer that is not a
+// number gets a message and the question again. Returns -1 when the operator cancels;
 // otherwise the number, 0..9998, or 9999 when admitirComando is set (the caller decides
 // what the change command as an answer means).
 int pedir(int titulo, int pregunta, bool admitirComando = false);
+
+// Asks for a new password twice (label 213, then label 661 to repeat it) under the title
+// `titulo`. Two answers that differ are refused with a message (label 662) and both are
+// asked again; nothing is sent meanwhile. Returns -1 when the operator cancels either
+// prompt, 9999 when the first answer is the change command (not asked again), else the
+// password both answers agree on.
+int askNewPassword(int titulo);
+
+// Makes a password field of a panel refuse visibly: a key or paste it does not take shows
+// label 663 on `line` and frames the field (ui::showRefusals).
+void showRefusals(QLineEdit *field, QLabel *line);
 
 // Writes one value to the register (high byte first) over the link globals; 1 or -1.
 int escribir(const Registro &r, int valor);
@@ -41,8 +56,13 @@ int escribir(const Registro &r, int valor);
 // accepted. True when all three were.
 bool secuencia(const Registro &r, int desbloqueo, int nueva);
 
-// The message for a password write the device did not accept (labels 325, 326).
-void avisoNoAceptada();
+// Label n as the password screens show it: the passwords' own labels (661 on) read in
+// English from a language file written before they existed.
+QString label(int n);
+
+// The message for a password write the device did not accept (labels 325, 326); `outcome`,
+// when given, says what that leaves in force, shown under it.
+void avisoNoAceptada(const QString &outcome = {});
 
 // The message for a typed password that is not a number from 0 to 9998 (label 530).
 void avisoNoNumero();

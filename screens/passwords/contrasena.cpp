@@ -3,6 +3,7 @@
 // goes to register 802 (equipment) or 803 (relays), and an accepted write opens the screen
 // registered for that target.
 #include "screens/passwords/contrasena.h"
+#include "screens/passwords/claves.h"
 #include "screens/passwords/passwords.h"
 
 #include "device/accessors.h"
@@ -16,6 +17,7 @@
 #include "ui_contrasena.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
@@ -38,6 +40,8 @@ void prepararCampo(int panel)
     static const QRegularExpression kHasta9998(
         "[0-9]{0,3}|[0-8][0-9]{3}|9[0-8][0-9]{2}|99[0-8][0-9]|999[0-8]");
     campo->setValidator(new QRegularExpressionValidator(kHasta9998, campo));
+    // A key the field does not take is refused visibly, on the line under it.
+    claves::showRefusals(campo, qobject_cast<QLabel *>(CtrlWidget(panel, "CONTRASENA_AVISO")));
     campo->setEchoMode(QLineEdit::Password);
     campo->setFocus();
     // Enter in the field accepts, as the OK button does.

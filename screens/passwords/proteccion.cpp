@@ -12,6 +12,9 @@
 // | removal stopped anywhere                  | unchanged      | same | unchanged   |
 // | restoration: equipment done, relay not    | 0              | 467  | still "647" |
 // | restoration complete                      | 0              | 467  | "653"       |
+//
+// A complete removal or restoration says so; one that stops on a password the device did
+// not take says what is left in force.
 #include "screens/passwords/cambio.h"
 #include "screens/passwords/claves.h"
 #include "screens/passwords/passwords.h"
@@ -31,6 +34,14 @@ bool guardarMarca(const char *marca)
     return false;
 }
 
+// What the device holds once the equipment password is the unprotected-mode one and the
+// relay password is not: protection is still on in the program.
+QString soloEquipoSinProteccion()
+{
+    return kit::text(534, "Password protection is still on. The equipment password is now the "
+                          "unprotected-mode password; the relay password has not been changed.");
+}
+
 void quitarProteccion(int menuBar)
 {
     const int sinProteccion = contrasena_sin_proteccion();
@@ -39,7 +50,7 @@ void quitarProteccion(int menuBar)
     if (e < 0)
         return;
     if (!claves::secuencia(claves::kEquipo, e, sinProteccion)) {
-        claves::avisoNoAceptada();
+        claves::avisoNoAceptada(claves::label(666));
         return;
     }
     // The equipment password is already the unprotected-mode one. Cancelling here sends
@@ -47,44 +58,45 @@ void quitarProteccion(int menuBar)
     // the device now holds.
     const int r = claves::pedir(claves::kReles.titulo, 215);
     if (r < 0) {
-        MessagePopup(kit::text(210), kit::text(534,
-            "Password protection is still on. The equipment password is now the "
-            "unprotected-mode password; the relay password has not been changed."));
+        MessagePopup(kit::text(210), soloEquipoSinProteccion());
         return;
     }
     if (!claves::secuencia(claves::kReles, r, sinProteccion)) {
-        claves::avisoNoAceptada();
+        claves::avisoNoAceptada(soloEquipoSinProteccion());
         return;
     }
     if (!guardarMarca(kMarcaSinProteccion))
         return;
     kit::setProtectionOff(true, menuBar); // menu label 468
+    MessagePopup(kit::text(210), claves::label(664));
 }
 
 void restaurarProteccion(int menuBar)
 {
     const int sinProteccion = contrasena_sin_proteccion();
 
-    // 9999 is the change command, never a password: that answer stops without a word.
-    const int e = claves::pedir(claves::kEquipo.titulo, 213, true);
+    // Each new password is typed twice and sent only when both agree. 9999 is the change
+    // command, never a password: that answer stops without a word.
+    const int e = claves::askNewPassword(claves::kEquipo.titulo);
     if (e < 0 || e == claves::kComandoCambio)
         return;
     if (!claves::secuencia(claves::kEquipo, sinProteccion, e)) {
-        claves::avisoNoAceptada();
+        claves::avisoNoAceptada(claves::label(667));
         return;
     }
     // From here on the running program is protected, whatever happens to the relays; the
     // marker changes only when both passwords are the operator's again.
     kit::setProtectionOff(false, menuBar); // menu label 467
 
-    const int r = claves::pedir(claves::kReles.titulo, 213, true);
+    const int r = claves::askNewPassword(claves::kReles.titulo);
     if (r < 0 || r == claves::kComandoCambio)
         return;
     if (!claves::secuencia(claves::kReles, sinProteccion, r)) {
-        claves::avisoNoAceptada();
+        claves::avisoNoAceptada(claves::label(668));
         return;
     }
-    guardarMarca(kMarcaConProteccion);
+    if (guardarMarca(kMarcaConProteccion))
+        MessagePopup(kit::text(210), claves::label(665));
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include "screens/kit/navigation.h"
 #include "screens/monitoring/monitoring.h"
 #include "screens/passwords/cambio.h"
+#include "screens/passwords/contrasena.h"
 #include "ui/runtime.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -42,12 +46,29 @@ protected:
         menu(t.menuItem);
         return panelCambioContrasena;
     }
+    // Saves with the new password typed twice the same way.
     int save(const Twin &t, const QString &current, const QString &fresh)
+    {
+        return save(t, current, fresh, fresh);
+    }
+    int save(const Twin &t, const QString &current, const QString &fresh, const QString &again)
     {
         SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_ACTUAL", current);
         SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_NUEVA", fresh);
+        SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_REPETIR", again);
         return t.guardar(panelCambioContrasena, "CAMBIO_CONTRASENA_GUARDAR", EVENT_COMMIT,
                          nullptr, 0, 0);
+    }
+    QLineEdit *field(const char *id) const
+    {
+        return qobject_cast<QLineEdit *>(CtrlWidget(panelCambioContrasena, id));
+    }
+    // The popup made the active window, so that keys go where its focus is.
+    void activate()
+    {
+        QWidget *w = PanelWidget(panelCambioContrasena);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
     static std::vector<Write> sequence(int reg, int a, int b)
     {
@@ -67,7 +88,9 @@ TEST_F(Cambio, TheMenuOpensAMaskedPopupOverTheHiddenMainWindow)
         EXPECT_EQ(GetPanelAttribute(popup, ATTR_TITLE).toString(), label(t->titleLabel));
         EXPECT_EQ(GetCtrlAttribute(popup, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT).toString(), label(215));
         EXPECT_EQ(GetCtrlAttribute(popup, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT).toString(), label(213));
-        for (const char *id : {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA"}) {
+        EXPECT_EQ(GetCtrlAttribute(popup, "CAMBIO_CONTRASENA_REPETIR", ATTR_LABEL_TEXT).toString(), label(661));
+        for (const char *id : {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
+                               "CAMBIO_CONTRASENA_REPETIR"}) {
             auto *field = qobject_cast<QLineEdit *>(CtrlWidget(popup, id));
             ASSERT_NE(field, nullptr) << id;
             EXPECT_EQ(field->echoMode(), QLineEdit::Password) << id;
@@ -105,6 +128,7 @@ TEST_F(Cambio, EachTwinWritesCurrentCommandAndNewToItsOwnRegisterOnly)
     // The save button itself, as the operator presses it.
     SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_ACTUAL", "5678");
     SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_NUEVA", "0");
+    SetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_REPETIR", "0");
     qobject_cast<QAbstractButton *>(CtrlWidget(panelCambioContrasena, "CAMBIO_CONTRASENA_GUARDAR"))->click();
     EXPECT_EQ(writes(), sequence(803, 5678, 0));
     EXPECT_EQ(sim->password(1), 0);
@@ -188,6 +212,147 @@ TEST_F(Cambio, ASuccessfulChangeTurnsProtectionBackOnWhenThePopupCloses)
     kRelays.volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(467));
     EXPECT_TRUE(PanelWidget(principal)->isVisible());
+}
+
+TEST_F(Cambio, ANewPasswordNotTypedTheSameTwiceSendsNothing)
+{
+    const QString differ = "ERROR | " + label(662);
+    EXPECT_FALSE(label(662).isEmpty());
+    struct Case {
+        const char *fresh, *again;
+    } cases[] = {{"4321", "4322"}, {"4321", ""}, {"4321", "432"}, {"0", "9998"}, {"12", "21"}};
+    for (const Twin *t : {&kEquipment, &kRelays}) {
+        const int current = sim->password(t->devicePassword);
+        open(*t);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.fresh) + " / " + c.again);
+            sim->clearRequests();
+            popups->seen.clear();
+            EXPECT_EQ(save(*t, "1234", c.fresh, c.again), -2);
+            EXPECT_EQ(sim->requestCount(), 0);
+            EXPECT_EQ(messages(), QStringList{differ});
+            // Both new entries are emptied to be typed again; the current one stays.
+            EXPECT_EQ(field("CAMBIO_CONTRASENA_NUEVA")->text(), "");
+            EXPECT_EQ(field("CAMBIO_CONTRASENA_REPETIR")->text(), "");
+            EXPECT_EQ(field("CAMBIO_CONTRASENA_ACTUAL")->text(), "1234");
+        }
+        EXPECT_EQ(sim->password(t->devicePassword), current);
+        t->volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+    }
+}
+
+TEST_F(Cambio, FromTheKeyboardEnterMovesOnAndTheAgreedPasswordIsWrittenAsTheDeviceTakesIt)
+{
+    open(kEquipment);
+    activate();
+    // Tab order: current, new, repeated, save, back.
+    const char *order[] = {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
+                           "CAMBIO_CONTRASENA_REPETIR", "CAMBIO_CONTRASENA_GUARDAR",
+                           "CAMBIO_CONTRASENA_VOLVER"};
+    ASSERT_EQ(QApplication::focusWidget(), field(order[0]));
+    for (int i = 1; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), CtrlWidget(panelCambioContrasena, order[i])) << order[i];
+    }
+    field(order[0])->setFocus();
+
+    // Enter in the first two fields moves on and sends nothing; in the last it saves. A
+    // slip in the repetition is refused with nothing sent.
+    sim->clearRequests();
+    const auto enter = [](const char *keys) {
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    enter("1234");
+    EXPECT_EQ(QApplication::focusWidget(), field("CAMBIO_CONTRASENA_NUEVA"));
+    enter("4321");
+    EXPECT_EQ(QApplication::focusWidget(), field("CAMBIO_CONTRASENA_REPETIR"));
+    EXPECT_EQ(sim->requestCount(), 0);
+    enter("4312");
+    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_EQ(messages(), QStringList{"ERROR | " + label(662)});
+    EXPECT_EQ(QApplication::focusWidget(), field("CAMBIO_CONTRASENA_NUEVA"));
+
+    enter("4321");
+    enter("4321");
+    // Register 802, one register, high byte first: 1234 = 04 d2, 9999 = 27 0f, 4321 = 10 e1.
+    const QList<QByteArray> expected = {QByteArray::fromHex("100322000102" "04d2"),
+                                        QByteArray::fromHex("100322000102" "270f"),
+                                        QByteArray::fromHex("100322000102" "10e1")};
+    EXPECT_EQ(sim->requests(), expected);
+    EXPECT_EQ(sim->password(0), 4321);
+    EXPECT_EQ(messages().last(), " | Password change");
+
+    // Escape leaves without sending anything more.
+    sim->clearRequests();
+    QTest::keyClicks(field("CAMBIO_CONTRASENA_ACTUAL"), "43");
+    QTest::keyClick(field("CAMBIO_CONTRASENA_ACTUAL"), Qt::Key_Escape);
+    EXPECT_EQ(panelCambioContrasena, 0);
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+TEST_F(Cambio, AKeyAPasswordFieldCannotTakeIsRefusedVisibly)
+{
+    open(kRelays);
+    const QString says = label(663);
+    ASSERT_FALSE(says.isEmpty());
+    auto *line = qobject_cast<QLabel *>(CtrlWidget(panelCambioContrasena, "CAMBIO_CONTRASENA_AVISO"));
+    ASSERT_NE(line, nullptr);
+    for (const char *id : {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
+                           "CAMBIO_CONTRASENA_REPETIR"}) {
+        SCOPED_TRACE(id);
+        QLineEdit *f = field(id);
+        QTest::keyClicks(f, "1234");
+        EXPECT_EQ(line->text(), "");
+        EXPECT_FALSE(f->property("refused").toBool());
+        // A fifth digit: the field keeps four and says why.
+        QTest::keyClicks(f, "5");
+        EXPECT_EQ(f->text(), "1234");
+        EXPECT_EQ(line->text(), says);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(f->property("refused").toBool());
+        // The next key the field takes clears it.
+        QTest::keyClick(f, Qt::Key_Backspace);
+        EXPECT_EQ(line->text(), "");
+        EXPECT_FALSE(f->property("refused").toBool());
+        // A letter, and a paste longer than four digits: the part taken is shown as cut.
+        QTest::keyClicks(f, "x");
+        EXPECT_EQ(f->text(), "123");
+        EXPECT_EQ(line->text(), says);
+        f->clear();
+        QApplication::clipboard()->setText("98765");
+        f->paste();
+        EXPECT_EQ(f->text(), "9876");
+        EXPECT_EQ(line->text(), says);
+        f->clear();
+        QApplication::clipboard()->clear();
+    }
+    // One line serves the three fields: an edit taken in another field clears the line
+    // and the frame of the field that refused.
+    QTest::keyClicks(field("CAMBIO_CONTRASENA_ACTUAL"), "12345");
+    EXPECT_EQ(line->text(), says);
+    QTest::keyClicks(field("CAMBIO_CONTRASENA_NUEVA"), "1");
+    EXPECT_EQ(line->text(), "");
+    EXPECT_FALSE(field("CAMBIO_CONTRASENA_ACTUAL")->property("refused").toBool());
+    kRelays.volver(panelCambioContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+
+    // The password entry of the guarded paths refuses the same way (there 9999 too).
+    Sin_Contrasena = 0;
+    ASSERT_EQ(contrasena_abrir(1, principal), 0);
+    ASSERT_GT(panelContrasena, 0);
+    auto *valor = qobject_cast<QLineEdit *>(CtrlWidget(panelContrasena, "CONTRASENA_VALOR"));
+    auto *aviso = qobject_cast<QLabel *>(CtrlWidget(panelContrasena, "CONTRASENA_AVISO"));
+    ASSERT_NE(valor, nullptr);
+    ASSERT_NE(aviso, nullptr);
+    for (const char *typed : {"99999", "12345"}) {
+        valor->clear();
+        QTest::keyClicks(valor, typed);
+        EXPECT_EQ(valor->text(), QString(typed).left(typed[0] == '9' ? 3 : 4)) << typed;
+        EXPECT_EQ(aviso->text(), says) << typed;
+        EXPECT_TRUE(aviso->isVisible());
+    }
+    TVK_Terminar_Contrasena(panelContrasena, "", EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(Cambio, ItsOwnTextsStayReadableWhereTheLabelTableStopsShort)
