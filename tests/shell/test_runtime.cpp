@@ -282,6 +282,7 @@ TEST(Store, AnswersAsTheSettingsLibraryReadsTheFile)
     EXPECT_EQ(store::readNumber("Link", "Pause", -1), 0.75);
     QFile::remove(path);
     store::reload();
+}
 
 namespace {
 
