@@ -2,6 +2,7 @@
 // popup handler when one is set; and the mouse cursor put back to the arrow.
 #include "ui/runtime.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,8 +13,29 @@
 namespace {
 
 ui::PopupHandler g_popupHandler;
+ui::PopupButtonTexts g_buttonTexts;
+
+// The standard buttons in the language in use; a button without a text of its own keeps
+// Qt's.
+void nameButtons(QMessageBox &box)
+{
+    const struct {
+        QMessageBox::StandardButton button;
+        const QString &text;
+    } names[] = {{QMessageBox::Yes, g_buttonTexts.yes},
+                 {QMessageBox::No, g_buttonTexts.no},
+                 {QMessageBox::Ok, g_buttonTexts.ok},
+                 {QMessageBox::Cancel, g_buttonTexts.cancel}};
+    for (const auto &n : names)
+        if (QAbstractButton *b = box.button(n.button); b && !n.text.isEmpty())
+            b->setText(n.text);
+}
 
 } // namespace
+
+void ui::setPopupButtonTexts(const PopupButtonTexts &texts) { g_buttonTexts = texts; }
+
+ui::PopupButtonTexts ui::popupButtonTexts() { return g_buttonTexts; }
 
 void SetMouseCursor(int)
 {
@@ -29,16 +51,20 @@ void MessagePopup(const QString &title, const QString &text)
         g_popupHandler({ui::PopupKind::Message, title, text});
         return;
     }
-    QMessageBox::information(QApplication::activeWindow(), title, text);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    nameButtons(box);
+    box.exec();
 }
 
 int ConfirmPopup(const QString &title, const QString &text)
 {
     if (g_popupHandler)
         return g_popupHandler({ui::PopupKind::Confirm, title, text}).result;
-    return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes
-               ? 1
-               : 0;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    nameButtons(box);
+    return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
 int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
@@ -55,6 +81,10 @@ int PromptPopup(const QString &title, const QString &prompt, QString *out, int m
         d.setWindowTitle(title);
         d.setLabelText(prompt);
         d.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+        if (!g_buttonTexts.ok.isEmpty())
+            d.setOkButtonText(g_buttonTexts.ok);
+        if (!g_buttonTexts.cancel.isEmpty())
+            d.setCancelButtonText(g_buttonTexts.cancel);
         if (auto *le = d.findChild<QLineEdit *>())
             le->setMaxLength(maxLength);
         a.result = d.exec() == QDialog::Accepted ? 0 : -1;
@@ -77,6 +107,8 @@ int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const Q
         QFileDialog d(QApplication::activeWindow(), title, directory, filter);
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!g_buttonTexts.cancel.isEmpty())
+            d.setLabelText(QFileDialog::Reject, g_buttonTexts.cancel);
         const QString ext = fileSpec.section('.', -1);
         if (!ext.isEmpty() && !ext.contains('*'))
             d.setDefaultSuffix(ext);
