@@ -215,4 +215,27 @@ TEST(LayoutTexts, PopupButtonsSpeakTheLanguageInUse)
     ui::resetForTests();
 }
 
+// The shipped language file is read up to its last label in every language: the label table
+// ends at the first item missing from a section, so a gap in the numbering would leave every
+// label after it empty.
+TEST(LayoutTexts, TheShippedFileReachesItsLastLabelsInEveryLanguage)
+{
+    freshStore();
+    ui::resetForTests();
+    ProgramDir dir(testsupport::shippedLanguageFile());
+    int count = 0;
+    ASSERT_EQ(Brix_NumeroDeIdiomas(&count), 0);
+    ASSERT_GE(count, 5);
+    for (int language = 1; language <= count; ++language) {
+        ASSERT_TRUE(language_load(language, "", ""));
+        for (int n : {621, 650, 680, 697, 698, 699})
+            EXPECT_STRNE(Label(n), "") << "language " << language << ", label " << n;
+        EXPECT_FALSE(ui::popupButtonTexts().yes.isEmpty()) << "language " << language;
+    }
+    language_free_table(etiqueta, etiqueta_slots);
+    etiqueta = nullptr;
+    etiqueta_slots = 0;
+    ui::resetForTests();
+}
+
 } // namespace
