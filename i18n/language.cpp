@@ -276,6 +276,15 @@ int Brix_SeleccionarIdioma(int *language)
     return chosen;
 }
 
+// The popups' standard buttons in the table's language: yes, no, OK and cancel.
+static void applyPopupButtons(char **table, int nslots)
+{
+    const auto text = [&](int n) {
+        return n < nslots && table[n] ? QString::fromUtf8(table[n]) : QString();
+    };
+    ui::setPopupButtonTexts({text(698), text(699), text(303), text(595)});
+}
+
 char **Brix_AsignarIdioma()
 {
     if (fontGuardTripped())
@@ -306,6 +315,7 @@ char **Brix_AsignarIdioma()
         etiqueta_slots = nslots;
         fallbackOnFirstMiss(lang, table, nslots);
         applyNumberLocale(ini, lang);
+        applyPopupButtons(table, nslots);
     }
     return table;
 }
@@ -332,6 +342,7 @@ bool language_load(int n, const QString &restartTitle, const QString &restartTex
     etiqueta_slots = nslots;
     fallbackOnFirstMiss(n, table, nslots);
     applyNumberLocale(ini, n);
+    applyPopupButtons(table, nslots);
     if (!restartTitle.isEmpty())
         MessagePopup(restartTitle, restartText);
     return true;

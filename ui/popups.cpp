@@ -3,6 +3,7 @@
 // back to the arrow.
 #include "ui/runtime.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,6 +21,23 @@
 namespace {
 
 ui::PopupHandler g_popupHandler;
+ui::PopupButtonTexts g_buttonTexts;
+
+// The standard buttons in the language in use; a button without a text of its own keeps
+// Qt's.
+void nameButtons(QMessageBox &box)
+{
+    const struct {
+        QMessageBox::StandardButton button;
+        const QString &text;
+    } names[] = {{QMessageBox::Yes, g_buttonTexts.yes},
+                 {QMessageBox::No, g_buttonTexts.no},
+                 {QMessageBox::Ok, g_buttonTexts.ok},
+                 {QMessageBox::Cancel, g_buttonTexts.cancel}};
+    for (const auto &n : names)
+        if (QAbstractButton *b = box.button(n.button); b && !n.text.isEmpty())
+            b->setText(n.text);
+}
 
 // The prompt window: its question over one line of text, the line that says why a key was
 // not taken, OK and Cancel. Enter answers OK, Escape cancels.
@@ -56,6 +74,10 @@ ui::PopupAnswer runPrompt(const QString &title, const QString &prompt, int maxLe
         d.setMinimumWidth(kWidth + 2 * layout->contentsMargins().left());
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    if (!g_buttonTexts.ok.isEmpty())
+        buttons->button(QDialogButtonBox::Ok)->setText(g_buttonTexts.ok);
+    if (!g_buttonTexts.cancel.isEmpty())
+        buttons->button(QDialogButtonBox::Cancel)->setText(g_buttonTexts.cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     layout->addWidget(question);
@@ -75,6 +97,10 @@ ui::PopupAnswer runPrompt(const QString &title, const QString &prompt, int maxLe
 
 } // namespace
 
+void ui::setPopupButtonTexts(const PopupButtonTexts &texts) { g_buttonTexts = texts; }
+
+ui::PopupButtonTexts ui::popupButtonTexts() { return g_buttonTexts; }
+
 void SetMouseCursor(int)
 {
     while (QApplication::overrideCursor())
@@ -89,16 +115,20 @@ void MessagePopup(const QString &title, const QString &text)
         g_popupHandler({ui::PopupKind::Message, title, text});
         return;
     }
-    QMessageBox::information(QApplication::activeWindow(), title, text);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    nameButtons(box);
+    box.exec();
 }
 
 int ConfirmPopup(const QString &title, const QString &text)
 {
     if (g_popupHandler)
         return g_popupHandler({ui::PopupKind::Confirm, title, text}).result;
-    return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes
-               ? 1
-               : 0;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    nameButtons(box);
+    return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
 int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,
@@ -133,6 +163,8 @@ int FileSelectPopupEx(const QString &directory, const QString &fileSpec, const Q
         QFileDialog d(QApplication::activeWindow(), title, directory, filter);
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!g_buttonTexts.cancel.isEmpty())
+            d.setLabelText(QFileDialog::Reject, g_buttonTexts.cancel);
         const QString ext = fileSpec.section('.', -1);
         if (!ext.isEmpty() && !ext.contains('*'))
             d.setDefaultSuffix(ext);

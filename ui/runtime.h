@@ -288,6 +288,13 @@ struct PopupAnswer {
 // (InstallPopup, the language chooser) are real panels; the handler is only told of them.
 using PopupHandler = std::function<PopupAnswer(const PopupRequest &)>;
 void setPopupHandler(PopupHandler handler);
+// The texts of the popups' standard buttons in the language in use, set with each label
+// table; an empty text leaves Qt's own.
+struct PopupButtonTexts {
+    QString yes, no, ok, cancel;
+};
+void setPopupButtonTexts(const PopupButtonTexts &texts);
+PopupButtonTexts popupButtonTexts();
 bool hasPopupHandler();
 // Tells the handler of a panel shown as a popup (InstallPopup does it itself); returns
 // its answer, or an empty one without a handler.

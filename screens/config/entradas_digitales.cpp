@@ -26,6 +26,7 @@ void TVK_new_Poner_Etiquetas_Out_Digital(int panel, char **)
         SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, kit::text(300));
     for (const char *c : {"OUT_DIGITAL_PULSOS_1", "OUT_DIGITAL_PULSOS_2"})
         SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, kit::text(72));
+    SetCtrlVal(panel, "conf_3", kit::text(687));
     config::labelSaveAndClose(panel, kControls.save, "OUT_DIGITAL_CERRAR");
     if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
         s->relabel();

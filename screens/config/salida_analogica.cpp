@@ -91,6 +91,8 @@ void label(const Output &o, int panel)
     SetCtrlAttribute(panel, "OUT_ANAL_TIPO_LABEL", ATTR_LABEL_TEXT, kit::text(52));
     SetCtrlAttribute(panel, "OUT_ANAL_FONDO_ESCALA_A", ATTR_LABEL_TEXT, kit::text(53));
     SetCtrlAttribute(panel, "OUT_ANAL_FONDO_ESCALA_B", ATTR_LABEL_TEXT, kit::text(53));
+    SetCtrlAttribute(panel, "OUT_ANAL_MANUAL", ATTR_ON_TEXT, kit::text(38));
+    SetCtrlAttribute(panel, "OUT_ANAL_MANUAL", ATTR_OFF_TEXT, kit::text(39));
     // The lists are rebuilt in the new language; what they had chosen stays chosen.
     const QVariant mode = GetCtrlVal(panel, "OUT_ANAL_MODO");
     const QVariant variable = GetCtrlVal(panel, "OUT_ANAL_VARIABLE");

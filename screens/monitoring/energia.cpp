@@ -4,6 +4,7 @@
 
 #include "device/accessors.h"
 #include "device/measurements.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,31 @@ void cerrarReset(int popup)
 
 } // namespace
 
+void energy_label_panel(int panel, char **)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(446));
+    SetCtrlAttribute(panel, "ENERGIA_GRUPO", ATTR_LABEL_TEXT, kit::text(691));
+    // Active +/-, reactive +/-, apparent, reactive by quadrant.
+    const QString active = kit::text(692), reactive = kit::text(693);
+    const QString names[9] = {active + " +", active + QString::fromUtf8(" \u2212"),
+                              reactive + " +", reactive + QString::fromUtf8(" \u2212"),
+                              kit::text(694), reactive + " Q1", reactive + " Q2",
+                              reactive + " Q3", reactive + " Q4"};
+    for (int i = 0; i < 9; ++i)
+        SetCtrlAttribute(panel, id("ENERGIA_VALOR_", i).constData(), ATTR_LABEL_TEXT, names[i]);
+    SetCtrlAttribute(panel, "ENERGIA_RESET", ATTR_LABEL_TEXT, kit::text(695));
+    SetCtrlAttribute(panel, "ENERGIA_SALIR", ATTR_LABEL_TEXT, kit::text(498));
+}
+
+void energy_reset_label_panel(int panel, char **)
+{
+    SetPanelAttribute(panel, ATTR_TITLE, kit::text(696));
+    SetCtrlVal(panel, "resetInfo", kit::text(697));
+    SetCtrlAttribute(panel, "RESET_ENERGIA_CONTRASENA", ATTR_LABEL_TEXT, kit::text(312));
+    SetCtrlAttribute(panel, "RESET_ENERGIA_ACEPTAR", ATTR_LABEL_TEXT, kit::text(303));
+    SetCtrlAttribute(panel, "RESET_ENERGIA_CANCELAR", ATTR_LABEL_TEXT, kit::text(595));
+}
+
 void TVK_new_Unidades_Energia(int panel, float *values)
 {
     for (int i = 0; i < measurements::kEnergyCounters; ++i) {
@@ -46,6 +72,7 @@ int TVK_new_Energia(int panel, const char *, int event, void *, int, int)
     panelOrigen = panel;
     panelEnergia = p;
     HidePanel(panel);
+    energy_label_panel(panelEnergia, etiqueta);
     ResetTimer(panelEnergia, "ENERGIA_TIMER");
     SetCtrlAttribute(panelEnergia, "ENERGIA_TIMER", ATTR_ENABLED, true);
     DisplayPanel(panelEnergia);
@@ -94,6 +121,7 @@ int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)
         panelResetEnergia = 0;
         return 0;
     }
+    energy_reset_label_panel(panelResetEnergia, etiqueta);
     // The password is an integer and never shown in the clear (the layout masks it).
     if (auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panelResetEnergia,
                                                            "RESET_ENERGIA_CONTRASENA"))) {

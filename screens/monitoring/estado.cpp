@@ -35,8 +35,8 @@ void llenarAnillos(int panel)
         for (int f : {500, 501})
             InsertListItem(panel, funcion.constData(), -1, nombreFuncion(f), f);
         ClearListCtrl(panel, alarma.constData());
-        InsertListItem(panel, alarma.constData(), -1, "Follower", 0);
-        InsertListItem(panel, alarma.constData(), -1, "Latched", 1);
+        InsertListItem(panel, alarma.constData(), -1, kit::text(514), 0);
+        InsertListItem(panel, alarma.constData(), -1, kit::text(515), 1);
         for (int k = 0; k < 6; ++k) {
             const QByteArray slot = QByteArray(r) + "_F" + QByteArray::number(k);
             ClearListCtrl(panel, slot.constData());
@@ -218,6 +218,24 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
     SetCtrlAttribute(panel, "ESTADO_RELE_2", ATTR_LABEL_TEXT, L(300));
     SetCtrlAttribute(panel, "ESTADO_AI", ATTR_LABEL_TEXT, L(157));
     SetCtrlAttribute(panel, "ESTADO_AI_VALOR_0", ATTR_LABEL_TEXT, L(51));
+
+    // Contacts, digital inputs, indicators: their captions and tooltips.
+    const QString contacto = QString("%1: %2 / %3").arg(L(685), L(681), L(680));
+    for (int n = 1; n <= 2; ++n) {
+        const QByteArray k = QByteArray::number(n);
+        if (QWidget *w = CtrlWidget(panel, ("ESTADO_RELE_" + k).constData()))
+            w->setToolTip(contacto);
+        SetCtrlVal(panel, ("di" + k + "Title").constData(), QString("%1 %2").arg(L(686)).arg(n));
+        SetCtrlVal(panel, ("di" + k + "ConfCap").constData(), L(687));
+        const QByteArray led = "ESTADO_INDICADOR_" + k;
+        SetCtrlAttribute(panel, led.constData(), ATTR_LABEL_TEXT,
+                         QString("%1 %2").arg(L(689)).arg(n));
+        if (QWidget *w = CtrlWidget(panel, led.constData())) // register 101, bit n - 1
+            w->setToolTip(QString("%1 %2 (101.%3)").arg(L(688)).arg(n).arg(n - 1));
+    }
+    SetCtrlAttribute(panel, "ESTADO_R1_ALARMA", ATTR_LABEL_TEXT, L(524));
+    SetCtrlAttribute(panel, "ESTADO_R2_ALARMA", ATTR_LABEL_TEXT, L(524));
+    SetCtrlAttribute(panel, "ESTADO_AI_VALOR_10", ATTR_LABEL_TEXT, L(690));
 
     // Group titles and the close button.
     SetCtrlAttribute(panel, "ESTADO_GRUPO_EQUIPO", ATTR_LABEL_TEXT, L(1));

@@ -52,6 +52,9 @@ int TVK_new_Terminar_Tomadatos(int panel, const char *control, int event, void *
 int TVK_new_datos_timeloop(int panel, const char *control, int event, void *data, int e1,
                            int e2);
 void TVK_new_Poner_Etiquetas_PARAMETROS(int panel, char **labels);
+// The energy screen and its reset popup in the language in use.
+void energy_label_panel(int panel, char **labels);
+void energy_reset_label_panel(int panel, char **labels);
 void TVK_new_Unidades_Parametros(int panel, float *values);
 
 // Energy counters screen and reset (energia.cpp) --------------------------------------------

@@ -104,6 +104,8 @@ void monitoring_register()
     ui::registerPanel(PANEL_RESET_ENERGIA, "PANEL_RESET_ENERGIA", ui::makePanel<Ui::PanelResetEnergia>);
     ui::registerPanelLabeller(PANEL_ESTADO, TVK_new_Poner_Etiquetas_Estado);
     ui::registerPanelLabeller(PANEL_PARAMETROS, TVK_new_Poner_Etiquetas_PARAMETROS);
+    ui::registerPanelLabeller(PANEL_ENERGIA, energy_label_panel);
+    ui::registerPanelLabeller(PANEL_RESET_ENERGIA, energy_reset_label_panel);
 
     ui::registerCallback("TVK_new_Estado", TVK_new_Estado);
     ui::registerCallback("TVK_new_Terminar_Estado", TVK_new_Terminar_Estado);

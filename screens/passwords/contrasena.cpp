@@ -116,6 +116,7 @@ void TVK_new_Poner_Etiquetas_Contr_Eq(int panel, char **)
 {
     SetPanelAttribute(panel, ATTR_TITLE, kit::text(211));
     SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, kit::text(303));
+    SetCtrlAttribute(panel, "CONTRASENA_SALIR", ATTR_LABEL_TEXT, kit::text(498));
     SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, kit::text(312));
 }
 
@@ -123,6 +124,7 @@ void TVK_new_Poner_Etiquetas_Contr_Rele(int panel, char **)
 {
     SetPanelAttribute(panel, ATTR_TITLE, kit::text(212));
     SetCtrlAttribute(panel, "CONTRASENA_ACEPTAR", ATTR_LABEL_TEXT, kit::text(303));
+    SetCtrlAttribute(panel, "CONTRASENA_SALIR", ATTR_LABEL_TEXT, kit::text(498));
     SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, kit::text(311));
 }
 

@@ -16,6 +16,8 @@
 #include "ui_potenciometros.h"
 
 #include <QByteArray>
+#include <QComboBox>
+#include <QStandardItemModel>
 #include <algorithm>
 #include <cmath>
 
@@ -86,6 +88,13 @@ void llenarAnillos(int panel)
         ClearListCtrl(panel, r.modo);
         for (int m = 0; m <= 5; ++m)
             InsertListItem(panel, r.modo, -1, QString::number(m), m);
+        // A save writes modes 0 and 1 as 2: they stay on the ring to show a device that
+        // holds them, but the operator cannot pick a mode the save would not write.
+        if (auto *ring = qobject_cast<QComboBox *>(CtrlWidget(panel, r.modo)))
+            if (auto *items = qobject_cast<QStandardItemModel *>(ring->model()))
+                for (int m = 0; m < 2; ++m)
+                    if (QStandardItem *item = items->item(m))
+                        item->setEnabled(false);
         ClearListCtrl(panel, r.funcion);
         ClearListCtrl(panel, r.funcionM3);
         for (const Funcion &fn : kFunciones) {
@@ -109,18 +118,45 @@ int funcion(const Rele &r, int panel, const char *control, int event)
     return 0;
 }
 
+// The function ring a save reads for the mode the ring shows now: the ring of modes 0..2 below
+// mode 3, the mode-3 ring from 3 on.
+const char *functionRingOfMode(const Rele &r, long long modo)
+{
+    return modo < 3 ? r.funcion : r.funcionM3;
+}
+
+// Shows the function ring the save will read for the relay's current mode, hides the other,
+// and brings the schematic and description in line with the function it holds. Run after
+// the read and whenever the operator changes the mode ring, so that what the relay shows is
+// always the function its save writes.
+void showFunctionOfMode(int panel, const Rele &r)
+{
+    const long long modo = GetCtrlVal(panel, r.modo).toLongLong();
+    const char *anillo = functionRingOfMode(r, modo);
+    SetCtrlAttribute(panel, r.funcion, ATTR_VISIBLE, anillo == r.funcion);
+    SetCtrlAttribute(panel, r.funcionM3, ATTR_VISIBLE, anillo == r.funcionM3);
+    r.handler(panel, anillo, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+// The operator picked a mode: the relay then shows the function ring that mode saves.
+int modeRingCommitted(int panel, const char *control, int event, void *, int, int)
+{
+    if (event != EVENT_COMMIT || !control)
+        return 0;
+    for (const Rele &r : kReles)
+        if (qstrcmp(control, r.modo) == 0)
+            showFunctionOfMode(panel, r);
+    return 0;
+}
+
 // A relay from its nine values of the relay block: the mode as read (4 and 5 included), the
 // function on the ring of that mode, then the schematic and description.
 void mostrarRele(int panel, const Rele &r, const float *v)
 {
     const long long modo = kit::toInteger(v[0]);
-    const bool simple = modo < 3;
-    const char *anillo = simple ? r.funcion : r.funcionM3;
     SetCtrlVal(panel, r.modo, modo);
-    SetCtrlVal(panel, anillo, kit::toInteger(v[3]));
-    SetCtrlAttribute(panel, r.funcion, ATTR_VISIBLE, simple);
-    SetCtrlAttribute(panel, r.funcionM3, ATTR_VISIBLE, !simple);
-    r.handler(panel, anillo, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(panel, functionRingOfMode(r, modo), kit::toInteger(v[3]));
+    showFunctionOfMode(panel, r);
 }
 
 // An end value in tenths as its register holds it: the nearest whole number of tenths.
@@ -175,6 +211,8 @@ int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_POT(p, etiqueta);
     llenarAnillos(p);
+    for (const Rele &r : kReles)
+        InstallCtrlCallback(p, r.modo, modeRingCommitted, nullptr);
     // Nothing the fields hold comes from the device yet.
     atenuarExtremos(p, true);
     atenuarReles(p, true);

@@ -230,6 +230,27 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
         SetCtrlAttribute(panel, reles::id(r, "_ALARMA").constData(), ATTR_LABEL_TEXT,
                          reles::kEtqTipoAlarma.texto());
         SetCtrlVal(panel, reles::id(r, "_INACTIVO").constData(), kit::firstLine(452));
+        // The contact switch says NO and NC as the mode ring does, in the language in use.
+        const QString no = kit::text(680, "NO"), nc = kit::text(681, "NC");
+        SetCtrlAttribute(panel, reles::id(r, "_ESTADO").constData(), ATTR_ON_TEXT, no);
+        SetCtrlAttribute(panel, reles::id(r, "_ESTADO").constData(), ATTR_OFF_TEXT, nc);
+        const struct {
+            const char *sufijo;
+            QString texto;
+        } ayudas[] = {{"_ESTADO_IMAGEN", no + " / " + nc},
+                      {"_CODIGO", kit::text(682, "Code")},
+                      {"_GRUPO", kit::text(683, "Group")},
+                      {"_AUX_1", kit::text(684, "Aux") + " 1"},
+                      {"_AUX_2", kit::text(684, "Aux") + " 2"}};
+        for (const auto &a : ayudas)
+            if (QWidget *w = CtrlWidget(panel, reles::id(r, a.sufijo).constData()))
+                w->setToolTip(a.texto);
+        for (int n = 0; n < 6; ++n)
+            for (const auto &[sufijo, texto] :
+                 {std::pair{"_ECO", kit::text(301)}, std::pair{"_AUX", kit::text(684, "Aux")},
+                  std::pair{"_ESTADO", kit::text(300)}})
+                if (QWidget *w = CtrlWidget(panel, reles::idSlot(r, n, sufijo).constData()))
+                    w->setToolTip(texto);
         SetCtrlAttribute(panel, reles::id(r, "_ABRIR").constData(), ATTR_LABEL_TEXT,
                          reles::kEtqEsquema.texto());
         SetCtrlAttribute(panel, reles::id(r, "_ABRIR_ALARMA").constData(), ATTR_LABEL_TEXT,

@@ -80,6 +80,18 @@ void itemsFuncion(int panel, const QByteArray &anillo, int desde, int hasta)
                            QString("%1 - %2").arg(f).arg(kit::firstLine(x->descripcion)), f);
 }
 
+// Modes 0 and 1 leave the schematic and description dimmed, and a save writes the function
+// ring of modes 0..2 as the relay's function: they show that ring's function, never one left
+// over from the mode before (the mode-3 ring's, say). Nothing else is touched: the function
+// does not act in these modes.
+void showSavedFunction(int panel, const Rele &r)
+{
+    const Funcion *x = funcion(leerEntero(panel, id(r, "_FUNCION")));
+    SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE,
+                     x ? x->esquema : kEsquemaGeneral);
+    poner(panel, r, "_DESCRIPCION", x ? kit::text(x->descripcion) : QString());
+}
+
 } // namespace
 
 void modo(int panel, const Rele &r)
@@ -99,6 +111,7 @@ void modo(int panel, const Rele &r)
     case FinModo::SinFuncion:
         poner(panel, r, "_CODIGO", 0);
         poner(panel, r, "_GRUPO", 0);
+        showSavedFunction(panel, r);
         break;
     case FinModo::Funcion:
         funcion(panel, r, id(r, "_FUNCION"));

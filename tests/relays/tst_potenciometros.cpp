@@ -12,6 +12,7 @@
 #include "ui/widgets.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QDir>
 #include <QImage>
 
@@ -174,6 +175,107 @@ TEST_F(Potenciometros, ModeFloorAndFunctionRingChosenByTheMode)
         EXPECT_EQ(GetCtrlVal(p, "CONF_POT_R1_MODO").toInt(), c.savedMode); // what the device holds
         commit(TVK_new_Terminar_Conf_Pot, p);
     }
+}
+
+// The operator picks a mode on the ring as on the screen: the ring's own commit runs.
+void pickMode(int panel, const char *ring, int mode)
+{
+    auto *c = qobject_cast<QComboBox *>(CtrlWidget(panel, ring));
+    ASSERT_NE(c, nullptr);
+    const int i = c->findData(mode);
+    ASSERT_GE(i, 0);
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+// After a change of mode what a relay shows is what the save writes: the visible function
+// ring holds the function the save sends for that mode, its picture and description are
+// that function's, and the state line says the screen holds unsaved changes.
+TEST_F(Potenciometros, AfterAModeChangeTheShownFunctionIsTheSavedOne)
+{
+    struct Case {
+        int deviceMode, deviceFunction;
+        int pickedMode;
+        int savedMode;
+    };
+    const Case cases[] = {
+        {3, 500, 2, 2}, // the function of modes 0..2 shows, not "500"
+        {5, 501, 2, 2},
+        {2, 7, 3, 3},   // the mode-3 ring shows, not function 7
+        {2, 12, 5, 5},
+        {3, 501, 4, 4}, // the same ring: nothing moves
+    };
+    const struct {
+        const char *mode, *ring, *ringM3, *picture, *text;
+        int modeReg, functionReg;
+    } relays[] = {
+        {"CONF_POT_R1_MODO", "CONF_POT_R1_FUNCION", "CONF_POT_R1_FUNCION_M3",
+         "CONF_POT_R1_ESQUEMA", "CONF_POT_R1_DESCRIPCION", 816, 819},
+        {"CONF_POT_R2_MODO", "CONF_POT_R2_FUNCION", "CONF_POT_R2_FUNCION_M3",
+         "CONF_POT_R2_ESQUEMA", "CONF_POT_R2_DESCRIPCION", 827, 830},
+    };
+    const QStringList pictures = {"Esquema.png", "Esquema KOV.png", "Esquema KOV.png",
+                                  "Esquema TAZ2.png", "Esquema TAZD.png", "Esquema TAZE.png",
+                                  "Esquema LEPO.png", "Esquema LEPO.png", "Esquema LEPO.png",
+                                  "Esquema LEPO.png", "Esquema KAG.png", "Esquema KAG.png",
+                                  "Esquema TAZ2.png", "Esquema TAZ2.png"};
+    for (const auto &r : relays)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << r.mode << " device " << c.deviceMode << "/"
+                                            << c.deviceFunction << " picked " << c.pickedMode);
+            sim->setReg(r.modeReg, quint16(c.deviceMode));
+            sim->setReg(r.functionReg, quint16(c.deviceFunction));
+            const int p = openAndRead();
+            ASSERT_GT(p, 0);
+            pickMode(p, r.mode, c.pickedMode);
+            EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Edited));
+
+            // What the relay shows now.
+            const bool m3 = c.pickedMode >= 3;
+            const char *shownRing = m3 ? r.ringM3 : r.ring;
+            EXPECT_TRUE(visible(p, shownRing));
+            EXPECT_FALSE(visible(p, m3 ? r.ring : r.ringM3));
+            const int shown = GetCtrlVal(p, shownRing).toInt();
+            auto *ring = qobject_cast<QComboBox *>(CtrlWidget(p, shownRing));
+            ASSERT_NE(ring, nullptr);
+            EXPECT_TRUE(ring->currentText().startsWith(QString::number(shown) + "  "))
+                << ring->currentText().toStdString();
+
+            // What the save sends, decoded from the request the device received.
+            saveYes(p);
+            const auto w = writes();
+            ASSERT_EQ(w.size(), 2u);
+            ASSERT_EQ(w[1].start, 816);
+            const int off = 2 * (r.modeReg - 816);
+            const auto at = [&](int o) {
+                return (quint8(w[1].data[o]) << 8) | quint8(w[1].data[o + 1]);
+            };
+            EXPECT_EQ(at(off), c.savedMode);
+            EXPECT_EQ(at(off + 6), shown);
+            const QString picture = shown >= 500 ? QString("Esquema.png") : pictures.value(shown);
+            EXPECT_EQ(PotFixture::picture(p, r.picture), picture);
+            const int description = shown == 500 ? 464 : shown == 501 ? 465
+                                  : shown == 12  ? 469 : shown == 13  ? 470 : 452 + shown;
+            EXPECT_EQ(text(p, r.text), label(description));
+            commit(TVK_new_Terminar_Conf_Pot, p);
+        }
+}
+
+// Modes 0 and 1 are saved as 2: the ring shows them when the device holds them, but does not
+// offer them to the operator.
+TEST_F(Potenciometros, TheModeRingOffersOnlyModesTheSaveWrites)
+{
+    sim->setReg(816, 0);
+    sim->setReg(819, 3);
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    auto *ring = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R1_MODO"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->currentData().toInt(), 0); // as read
+    auto *items = qobject_cast<QStandardItemModel *>(ring->model());
+    ASSERT_NE(items, nullptr);
+    for (int m = 0; m <= 5; ++m)
+        EXPECT_EQ(items->item(ring->findData(m))->isEnabled(), m >= 2) << m;
 }
 
 TEST_F(Potenciometros, FunctionHandlerPictureAndDescription)

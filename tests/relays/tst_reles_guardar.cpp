@@ -44,6 +44,16 @@ protected:
         return p;
     }
     int save(int p) { return commit(TVK_new_Guardar_Conf_Reles, p, "CONF_RELES_GUARDAR"); }
+    // The operator picks an item of a ring: the ring's own commit runs, as on the screen.
+    static void pick(int p, const char *ring, int value)
+    {
+        auto *c = qobject_cast<QComboBox *>(CtrlWidget(p, ring));
+        ASSERT_NE(c, nullptr) << ring;
+        const int i = c->findData(value);
+        ASSERT_GE(i, 0) << ring << " " << value;
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
     QByteArray regs(int start, int count) const
     {
         QByteArray out;
@@ -88,6 +98,73 @@ TEST_F(Guardar, WritesTheRelayBlockAsTheOperatorSetIt)
     EXPECT_EQ(regs(816, 22).toHex(), (r1 + r2bytes).toHex());
     EXPECT_EQ(popups->titles(), QStringList{"SAVE CHANGES"});
     EXPECT_EQ(popups->texts(), QStringList{"Are you sure you want to save changes?"});
+}
+
+// After a change of mode the relay shows the function its save writes: in modes 0 and 1 the
+// dimmed schematic and description are those of the function ring the save reads, never a
+// description left over from the mode before.
+TEST_F(Guardar, AfterAModeChangeTheDescriptionIsOfTheSavedFunction)
+{
+    struct Case {
+        int deviceMode, deviceFunction;
+        std::vector<std::pair<int, int>> steps; // (ring, function picked there; -1: none)
+        int savedMode, savedFunction;
+    };
+    const Case cases[] = {
+        {3, 501, {{1, -1}}, 1, 0},             // the mode-3 function does not stay described
+        {3, 500, {{0, -1}}, 0, 0},
+        {2, 5, {{3, 501}, {1, -1}}, 1, 5},     // back to the ring of modes 0..2 and its function
+        {2, 12, {{3, 500}, {2, -1}, {0, -1}}, 0, 12},
+        {2, 4, {{1, -1}, {3, -1}}, 3, 500},    // mode 3 describes the mode-3 ring's function
+    };
+    const struct {
+        const char *mode, *ring, *ringM3, *text, *picture;
+        int offset;
+    } relays[] = {
+        {"CONF_RELES_R1_MODO", "CONF_RELES_R1_FUNCION", "CONF_RELES_R1_FUNCION_M3",
+         "CONF_RELES_R1_DESCRIPCION", "CONF_RELES_R1_ESQUEMA", 0},
+        {"CONF_RELES_R2_MODO", "CONF_RELES_R2_FUNCION", "CONF_RELES_R2_FUNCION_M3",
+         "CONF_RELES_R2_DESCRIPCION", "CONF_RELES_R2_ESQUEMA", 22},
+    };
+    for (const auto &r : relays)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << r.mode << " device " << c.deviceMode << "/"
+                                            << c.deviceFunction);
+            RelayRegs regsSet;
+            regsSet.mode = c.deviceMode;
+            regsSet.function = c.deviceFunction;
+            setRelay(r.offset ? 2 : 1, regsSet);
+            const int p = openAndRead();
+            for (const auto &[ring, function] : c.steps) {
+                pick(p, r.mode, ring);
+                if (function >= 0)
+                    pick(p, ring < 3 ? r.ring : r.ringM3, function);
+            }
+            EXPECT_EQ(status(p), wording(kit::State::Edited));
+
+            // What the relay shows: the function ring the save reads for the mode on screen,
+            // with that function's description and schematic.
+            const int ringNow = GetCtrlVal(p, r.mode).toInt();
+            const char *saved = ringNow < 3 ? r.ring : r.ringM3;
+            EXPECT_TRUE(visible(p, saved));
+            const int shown = GetCtrlVal(p, saved).toInt();
+            const int description = shown == 500 ? 464 : shown == 501 ? 465
+                                  : shown == 12  ? 469 : shown == 13  ? 470 : 452 + shown;
+            EXPECT_EQ(text(p, r.text), L(description));
+            EXPECT_FALSE(L(description).isEmpty());
+            if (shown == 0 || shown >= 500)
+                EXPECT_EQ(picture(p, r.picture), "Esquema.png");
+
+            // What the save sends, decoded from the request the device received.
+            save(p);
+            ASSERT_FALSE(writes().empty());
+            const QByteArray block = writes()[0].data;
+            ASSERT_EQ(block.size(), 44);
+            EXPECT_EQ(block.mid(r.offset, 2).toHex(), be16(c.savedMode).toHex());
+            EXPECT_EQ(block.mid(r.offset + 6, 2).toHex(), be16(shown).toHex());
+            EXPECT_EQ(shown, c.savedFunction);
+            commit(TVK_new_Terminar_Conf_Reles, p, "CONF_RELES_SALIR");
+        }
 }
 
 TEST_F(Guardar, MultiFunctionModesFoldBackAndWriteTheirSlots)
