@@ -228,7 +228,7 @@ TEST(LayoutTexts, TheShippedFileReachesItsLastLabelsInEveryLanguage)
     ASSERT_GE(count, 5);
     for (int language = 1; language <= count; ++language) {
         ASSERT_TRUE(language_load(language, "", ""));
-        for (int n : {621, 650, 680, 697, 698, 699})
+        for (int n : {621, 650, 660, 668, 680, 697, 698, 699, 761, 776})
             EXPECT_STRNE(Label(n), "") << "language " << language << ", label " << n;
         EXPECT_FALSE(ui::popupButtonTexts().yes.isEmpty()) << "language " << language;
     }
