@@ -5,6 +5,7 @@
 #include "screens/passwords/claves.h"
 
 #include "device/configfile.h"
+#include "journal/recorder.h"
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
 
@@ -62,7 +63,12 @@ void TVK_New_Cargar_Conf(int, const char *, void *, int)
         return;
 
     const QString titulo = kit::text(287);
-    switch (configfile::load(ruta)) {
+    configfile::Result cargado;
+    {
+        const journal::Source origen(QStringLiteral("file-load"));
+        cargado = configfile::load(ruta);
+    }
+    switch (cargado) {
     case configfile::Result::Ok:
         MessagePopup(titulo, kit::text(285));
         break;
