@@ -107,7 +107,7 @@ QWidget *makePanel()
 {
     auto *w = new QWidget;
     w->setObjectName("PANEL_HISTORY");
-    w->resize(1000, 560);
+    w->resize(940, 520);
     w->setProperty("closeControl", QStringLiteral("HISTORY_CLOSE"));
     auto *layout = new QVBoxLayout(w);
     auto *top = new QHBoxLayout;
