@@ -303,7 +303,8 @@ TEST_F(Cli, LargestRangesOnBothFramings)
         EXPECT_TRUE(r.out.trimmed().endsWith("a07ba07c")) << r.out.toStdString();
         r = run(link + QStringList{"write-range", "6", QString(492, QChar('1'))});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(peer.requests(), 2);
+        // The write is preceded by the change history's read of the range it replaces.
+        EXPECT_EQ(peer.requests(), 3);
     }
 }
 
@@ -313,7 +314,8 @@ TEST_F(Cli, RangeFailuresNameTheDevicesExceptionCode)
     CliRun r = run(mbap() + QStringList{"read-range", "153", "2"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("exception code 2")) << r.err.toStdString();
-    sim->setFault(sim::Fault::Exception, 3);
+    // After the change history's read of the range: the write itself is refused.
+    sim->setFaultAfter(1, sim::Fault::Exception, 3);
     r = run(rtu() + QStringList{"write-range", "153", "0001"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("exception code 3")) << r.err.toStdString();
@@ -339,7 +341,7 @@ TEST_F(Cli, LinkFailuresExitOneWithOneLine)
     EXPECT_EQ(r.errLines().size(), 1);
     EXPECT_TRUE(r.err.contains("exception code 2")) << r.err.toStdString();
 
-    sim->setFault(sim::Fault::Close);
+    sim->setFaultAfter(1, sim::Fault::Close); // the write, after the history's read
     r = run(rtu() + QStringList{"write", "digital-config", "0000"});
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
@@ -404,7 +406,7 @@ TEST_F(Cli, UsageErrorsExitTwo)
 TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
 {
     const bool shipped = QFile::exists(QDir(testsupport::binDir()).filePath("language.ini"));
-    sim->setFault(sim::Fault::Exception, 4);
+    sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
     CliRun r = run(mbap() + QStringList{"write", "digital-config", "0000"});
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1);
