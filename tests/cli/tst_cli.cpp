@@ -42,6 +42,18 @@ QString g9(double v)
     return QString::fromLatin1(b);
 }
 
+// The last two requests the device saw: the change history's read of the block at start,
+// then the write of it.
+void expectReadThenWrite(const sim::Simulator &s, int start)
+{
+    const QList<QByteArray> pdus = s.requests();
+    ASSERT_GE(pdus.size(), 2);
+    for (auto [pdu, function] : {std::pair{pdus[pdus.size() - 2], 3}, std::pair{pdus.back(), 16}}) {
+        EXPECT_EQ(quint8(pdu.at(0)), function);
+        EXPECT_EQ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)), start);
+    }
+}
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -421,10 +433,13 @@ TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
     r = run(mbap() + QStringList{"read", "passwords"}, copy);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
-    sim->setFault(sim::Fault::Exception, 4);
+    // The fault is aimed at the write: the change history's read of the block comes first.
+    sim->clearRequests();
+    sim->setFaultAfter(1, sim::Fault::Exception, 4);
     r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    expectReadThenWrite(*sim, 815);
 }
 
 // Configuration files: backup and restore --------------------------------------------------
@@ -489,18 +504,33 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     EXPECT_EQ(second.reg(805), 0x0201);
     EXPECT_EQ(second.password(0), 42);
     EXPECT_EQ(second.password(1), 4343);
-    // The passwords first, then the eight ranges in file order, then the eight read back.
+    // The passwords first, then the eight ranges in file order, each read for the change
+    // history just before its write, then the eight read back.
     const QList<QByteArray> pdus = second.requests();
-    ASSERT_EQ(pdus.size(), 18);
+    ASSERT_EQ(pdus.size(), 26);
     QList<int> starts, functions;
     for (const QByteArray &pdu : pdus) {
         starts << ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
         functions << quint8(pdu.at(0));
     }
-    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 124, 153, 806, 821, 832, 900, 163,
+    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 106, 124, 124, 153, 153, 806, 806, 821, 821,
+                                  832, 832, 900, 900, 163, 163,
                                   106, 124, 153, 806, 821, 832, 900, 163}));
-    EXPECT_EQ(functions, (QList<int>{16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
+    EXPECT_EQ(functions, (QList<int>{16, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16,
                                      3, 3, 3, 3, 3, 3, 3, 3}));
+    // The history holds the eight range writes with the second device's bytes before them,
+    // and neither the unlocking passwords nor the reads back.
+    const CliRun history = run({"history", "--json"});
+    ASSERT_EQ(history.code, 0) << history.err.toStdString();
+    const QJsonArray records = QJsonDocument::fromJson(history.out.toUtf8()).array();
+    ASSERT_EQ(records.size(), 8) << history.out.toStdString();
+    for (int i = 0; i < 8; ++i) {
+        const QJsonObject o = records[7 - i].toObject(); // newest first
+        EXPECT_EQ(o["start"].toInt(), kConfigRanges[i].first);
+        EXPECT_EQ(o["count"].toInt(), kConfigRanges[i].second);
+        EXPECT_EQ(o["outcome"].toString(), "taken");
+        EXPECT_EQ(o["link"].toObject()["address"].toInt(), 9);
+    }
 
     // The passwords from the environment or from standard input.
     fillConfig(second, 200);
@@ -579,15 +609,20 @@ TEST_F(Cli, BackupAndRestoreFailures)
     EXPECT_EQ(sim->requestCount(), 2);
 
     // A range the device does not take: the fault is armed inside the device to hit the
-    // second range (after both passwords and the first range); the ranges after it are not sent.
+    // second range's write (after both passwords, the first range's read and write and the
+    // second range's read for the change history); the ranges after it are not sent.
     sim->clearRequests();
-    sim->setFaultAfter(3, sim::Fault::Exception, 4);
+    sim->setFaultAfter(5, sim::Fault::Exception, 4);
     r = run(rtu() + QStringList{"restore", file, "--equipment-password", "1234",
                                 "--relay-password", "5678"});
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("restore: writing registers 124..140 failed")) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 4);
+    EXPECT_EQ(sim->requestCount(), 6);
+    QList<int> functions;
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{16, 16, 3, 16, 3, 16}));
     sim->setFault(sim::Fault::Exception, 2, true);
 
     // A failed backup over an existing file leaves it as it was.
@@ -861,10 +896,12 @@ TEST_F(Cli, SettingsOrLanguageFilesThatAreNotRegularFilesDoNotHoldItUp)
         r = run(mbap() + QStringList{"read", "passwords"}, copy);
         EXPECT_EQ(r.code, 0) << kind << ": " << r.err.toStdString();
         EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"})) << kind;
-        sim->setFault(sim::Fault::Exception, 4);
+        sim->clearRequests();
+        sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
         r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
         EXPECT_EQ(r.code, 1) << kind;
         EXPECT_EQ(r.errLines().size(), 1) << kind << ": " << r.err.toStdString();
+        expectReadThenWrite(*sim, 815);
     }
 }
 
@@ -897,7 +934,8 @@ TEST_F(Cli, APasswordLineLongerThan64CharactersIsRefusedAndNothingIsSent)
     sim->clearRequests();
     const CliRun r = runWith(args, {}, QByteArray(60, ' ') + "1234\r\n5678\n");
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 18); // two passwords, eight ranges written and read back
+    // Two passwords, eight ranges each read for the change history and written, then read back.
+    EXPECT_EQ(sim->requestCount(), 26);
 }
 
 TEST_F(Cli, TvkSimAndTvkCliGivenTheSameHostAndPortSpeakTheSameFraming)
@@ -1077,7 +1115,13 @@ TEST_F(Cli, RestoreChecksWhatTheDeviceTook)
     sim->clearRequests();
     r = run(mbap() + QStringList{"restore", file, "--no-verify"} + pw);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 10); // the passwords and the eight ranges, nothing read
+    // The passwords and the eight ranges, each with the change history's read before its
+    // write; nothing read back.
+    EXPECT_EQ(sim->requestCount(), 18);
+    QList<int> functions;
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{16, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16}));
     sim->setFault(sim::Fault::None);
     EXPECT_EQ(run(mbap() + QStringList{"show", file, "--no-verify"}).code, 2);
 }

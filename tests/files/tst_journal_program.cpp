@@ -96,9 +96,16 @@ TEST_F(JournalProgram, LoadRecordsEachRangeWithTheBytesReadJustBeforeItsWrite)
         EXPECT_EQ(all[i].source, "file-load");
         EXPECT_EQ(all[i].outcome, journal::Outcome::Taken);
     }
-    // The requests: the two passwords, then per range one read of it and its write.
+    // The requests: the two passwords, then per range one read of it and its write, then the
+    // check of what the device took: every range read back, in the same order (not recorded).
     const std::vector<testsupport::DeviceRequest> sent = requests();
-    ASSERT_EQ(sent.size(), 2u + 16u);
+    ASSERT_EQ(sent.size(), 2u + 16u + 8u);
+    for (int i = 0; i < 8; ++i) {
+        const testsupport::DeviceRequest &check = sent[size_t(18 + i)];
+        EXPECT_EQ(check.function, 3);
+        EXPECT_EQ(check.start, regmap::kConfigRanges[i].start);
+        EXPECT_EQ(check.count, regmap::kConfigRanges[i].count);
+    }
     for (int i = 0; i < 8; ++i) {
         const testsupport::DeviceRequest &read = sent[size_t(2 + 2 * i)];
         const testsupport::DeviceRequest &write = sent[size_t(3 + 2 * i)];
