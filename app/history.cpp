@@ -13,6 +13,8 @@
 #include "ui/runtime.h"
 
 #include <QComboBox>
+#include <QHash>
+#include <QLocale>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,9 +48,17 @@ QString changesText(const journal::Record &r)
     if (r.password)
         return t(816, "password written (value not recorded)");
     QStringList lines;
-    for (const journal::Change &c : journal::changes(r))
+    for (const journal::Change &c : journal::changes(r, QLocale()))
         lines << QStringLiteral("%1: %2 → %3").arg(c.name, c.before.isEmpty() ? QStringLiteral("?") : c.before, c.after);
     return lines.join(QLatin1Char('\n'));
+}
+
+// The device of a record as the window shows it: "TCP 10.0.0.5:502 #1", "Port 3 #1".
+QString deviceShown(const journal::Record &r)
+{
+    if (r.ip.isEmpty() && r.tcpPort == 0)
+        return QStringLiteral("%1 %2 #%3").arg(t(17, "Port")).arg(r.port).arg(r.address);
+    return r.deviceText();
 }
 
 QTableWidget *table() { return historyPanel ? qobject_cast<QTableWidget *>(CtrlWidget(historyPanel, "HISTORY_TABLE")) : nullptr; }
@@ -63,20 +73,26 @@ void refresh()
     if (!view || !devices)
         return;
     const QList<journal::Record> records = journal::readAll();
-    const QString chosen = devices->currentIndex() > 0 ? devices->currentText() : QString();
-    QStringList names;
+    // The filter's items carry the device's key (journal::Record::deviceText), their text
+    // is the device as the window names it.
+    const QString chosen = devices->currentIndex() > 0 ? devices->currentData().toString() : QString();
+    QStringList keys;
+    QHash<QString, QString> shown;
     for (const journal::Record &r : records)
-        if (!names.contains(r.deviceText()))
-            names << r.deviceText();
-    names.sort();
+        if (!keys.contains(r.deviceText())) {
+            keys << r.deviceText();
+            shown.insert(r.deviceText(), deviceShown(r));
+        }
+    keys.sort();
     {
         const QSignalBlocker block(devices);
         devices->clear();
         devices->addItem(t(804, "All devices"));
-        devices->addItems(names);
-        devices->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, int(names.indexOf(chosen)) + 1));
+        for (const QString &k : keys)
+            devices->addItem(shown.value(k), k);
+        devices->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, int(keys.indexOf(chosen)) + 1));
     }
-    g_rows = history_rows(records, devices->currentIndex() > 0 ? devices->currentText() : QString());
+    g_rows = history_rows(records, devices->currentIndex() > 0 ? devices->currentData().toString() : QString());
     view->setRowCount(int(g_rows.size()));
     for (int i = 0; i < g_rows.size(); ++i)
         for (int c = 0; c < g_rows[i].size(); ++c) {
@@ -210,12 +226,12 @@ QList<QStringList> history_rows(const QList<journal::Record> &records, const QSt
             QString u = t(817, "undo of %1");
             number += QStringLiteral(" (%1)").arg(u.contains(QLatin1String("%1")) ? u.arg(r.undoOf) : u);
         }
-        QString dev = r.deviceText();
+        QString dev = deviceShown(r);
         if (!r.model.isEmpty() || !r.version.isEmpty())
             dev += QStringLiteral("\n%1 %2").arg(r.model, r.version).trimmed();
         rows << QStringList{number, r.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                             dev,
-                            QStringLiteral("%1\n%2+%3").arg(journal::blockName(r.start, r.count)).arg(r.start).arg(r.count),
+                            QStringLiteral("%1\n%2+%3").arg(journal::blockTitle(r.start, r.count)).arg(r.start).arg(r.count),
                             changesText(r), outcomeText(r)};
     }
     return rows;
@@ -250,7 +266,8 @@ void history_undo(qint64 id)
     const journal::Record &r = *found;
     journal::UndoCheck check = journal::undoable(r);
     if (check.status != journal::UndoStatus::Ready) {
-        MessagePopup(title, t(818, "This change cannot be undone.") + QLatin1Char('\n') + check.why);
+        MessagePopup(title, t(818, "This change cannot be undone.") + QLatin1Char('\n')
+                                + (check.label ? t(check.label, "") : check.why));
         return;
     }
     if (!link_is_open() || r.address != Identidad || r.ip != QString::fromLatin1(IP)
@@ -259,7 +276,7 @@ void history_undo(qint64 id)
                                 + QLatin1Char('\n') + r.deviceText());
         return;
     }
-    check = journal::checkUndo(r);
+    check = journal::checkUndo(r, QLocale());
     if (check.status == journal::UndoStatus::ReadFailed) {
         MessagePopup(title, t(823, "The block could not be read from the device: nothing has been written."));
         return;
@@ -271,7 +288,7 @@ void history_undo(qint64 id)
         return;
     }
     // What the undo writes: from what the record wrote back to what the device held before.
-    const QString back = changeLines(journal::changes(r.readFrom(), r.count, &r.written, *r.before));
+    const QString back = changeLines(journal::changes(r.readFrom(), r.count, &r.written, *r.before, QLocale()));
     if (ConfirmPopup(title, t(820, "Undo this change? The device gets back the values it held before:")
                                 + QLatin1Char('\n') + back) != 1)
         return;

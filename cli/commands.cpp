@@ -565,6 +565,12 @@ int history(bool json)
         for (const journal::Record &r : records) {
             QJsonObject o = journal::toJson(r);
             o["block"] = journal::blockName(r.start, r.count);
+            QJsonArray changed;
+            for (const journal::Change &c : journal::changes(r))
+                changed.append(QJsonObject{{"key", c.key}, {"name", c.name},
+                                           {"before", r.before ? QJsonValue(c.before) : QJsonValue()},
+                                           {"after", c.after}});
+            o["changes"] = changed;
             all.append(o);
         }
         std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
@@ -589,7 +595,7 @@ int history(bool json)
         if (r.password)
             std::printf("    password written (value not recorded)\n");
         for (const journal::Change &c : journal::changes(r))
-            std::printf("    %s: %s -> %s\n", c.name.toLocal8Bit().constData(),
+            std::printf("    %s: %s -> %s\n", c.key.toLocal8Bit().constData(),
                         (c.before.isEmpty() ? QStringLiteral("?") : c.before).toLocal8Bit().constData(),
                         c.after.toLocal8Bit().constData());
     }
@@ -717,6 +723,9 @@ int tvkCliMain(int argc, char **argv)
     if (!positional.isEmpty() && positional[0] == "history") {
         if (positional.size() != 1)
             return usage("history takes only --json");
+        // Meanings and units as the English section of the language file names them.
+        cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
+                      "English", 2);
         return history(json);
     }
     if (tcp.isEmpty() == serial.isEmpty())
@@ -894,7 +903,7 @@ int tvkCliMain(int argc, char **argv)
                          check.why.toLocal8Bit().constData());
             for (const journal::Change &c : check.differences)
                 std::fprintf(stderr, "    %s: record wrote %s, device holds %s\n",
-                             c.name.toLocal8Bit().constData(), c.before.toLocal8Bit().constData(),
+                             c.key.toLocal8Bit().constData(), c.before.toLocal8Bit().constData(),
                              c.after.toLocal8Bit().constData());
             return 1;
         }

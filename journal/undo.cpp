@@ -23,19 +23,23 @@ UndoCheck undoable(const Record &r)
 {
     UndoCheck c;
     c.status = UndoStatus::Ready;
+    const auto no = [&c](const char *why, int label) {
+        c.status = UndoStatus::NotUndoable;
+        c.why = QString::fromLatin1(why);
+        c.label = label;
+    };
     if (r.password || coversPassword(r.start, r.count))
-        c = {UndoStatus::NotUndoable, QStringLiteral("a password register is never undone"), {}, {}};
+        no("a password register is never undone", 831);
     else if (r.outcome == Outcome::Refused)
-        c = {UndoStatus::NotUndoable, QStringLiteral("the device refused that write: nothing to undo"), {}, {}};
+        no("the device refused that write: nothing to undo", 832);
     else if (!r.before)
-        c = {UndoStatus::NotUndoable,
-             QStringLiteral("the bytes the device held before that write are not known"), {}, {}};
+        no("the bytes the device held before that write are not known", 833);
     else if (r.written.size() != 2 * r.count || r.before->size() != 2 * r.count)
-        c = {UndoStatus::NotUndoable, QStringLiteral("the record is damaged"), {}, {}};
+        no("the record is damaged", 834);
     return c;
 }
 
-UndoCheck checkUndo(const Record &r)
+UndoCheck checkUndo(const Record &r, const QLocale &locale)
 {
     UndoCheck c = undoable(r);
     if (c.status != UndoStatus::Ready)
@@ -53,7 +57,7 @@ UndoCheck checkUndo(const Record &r)
         c.status = UndoStatus::Differs;
         c.why = QStringLiteral("the device no longer holds what that write left: nothing written");
         // Per setting: what the record wrote ("before" here) and what the device holds now.
-        c.differences = changes(r.readFrom(), r.count, &r.written, present);
+        c.differences = changes(r.readFrom(), r.count, &r.written, present, locale);
     }
     return c;
 }

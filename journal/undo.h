@@ -20,6 +20,7 @@ enum class UndoStatus {
 struct UndoCheck {
     UndoStatus status = UndoStatus::NotUndoable;
     QString why;              // English, for tvk-cli and the log
+    int label = 0;            // NotUndoable: the label saying why in the chosen language
     QList<Change> differences; // Differs: per setting, what the record wrote and the device holds
     QByteArray present;       // the bytes read from the device
 };
@@ -29,8 +30,8 @@ int neededPasswords(int start, int count);
 
 // Whether the record could be taken back at all, without asking the device.
 UndoCheck undoable(const Record &r);
-// Reads the block and compares.
-UndoCheck checkUndo(const Record &r);
+// Reads the block and compares; the differences' numbers written with `locale`.
+UndoCheck checkUndo(const Record &r, const QLocale &locale = QLocale::c());
 // Writes the record's before-bytes after a Ready check (the check's read stands for the
 // bytes replaced). Returns the writer's result (1 taken, -1 otherwise); the write is recorded
 // with undoOf = r.id.

@@ -3,6 +3,9 @@
 // record changed, in the register map's words.
 #include "journal/decode.h"
 #include "journal/journal.h"
+#include "i18n/ini.h"
+#include "i18n/labels.h"
+#include "tests/support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,59 +194,107 @@ TEST_F(JournalFile, PasswordRegistersInsideARangeAreNeverStored)
     const QList<journal::Record> all = journal::readAll();
     ASSERT_EQ(all.size(), 1);
     const QList<journal::Change> c = journal::changes(all[0]);
-    QStringList names;
+    QStringList keys;
     for (const journal::Change &x : c)
-        names << x.name;
-    EXPECT_EQ(names, QStringList({"register 801", "equipment[0]"}));
+        keys << x.key;
+    EXPECT_EQ(keys, QStringList({"register-801", "equipment.address"}));
+}
+
+// Loads one section of the shipped language file into the label table.
+void useShippedLanguage(const QString &section)
+{
+    IniFile ini;
+    ini.parse(testsupport::shippedLanguageFile());
+    const IniSection *s = ini.section(section);
+    ASSERT_NE(s, nullptr) << section.toStdString();
+    int count = 0;
+    etiqueta = iniLabelTable(*s, &count);
+    etiqueta_slots = count;
 }
 
 struct DecodeRow {
     int start;
     const char *before; // hex, "" unknown
     const char *after;
-    const char *block;
-    const char *changes; // "name:old>new;..."
+    const char *block;   // the stable name
+    const char *title;   // English, German
+    const char *titleDe;
+    const char *changes; // "key=name:old>new;..." in English
+    const char *changesDe;
 };
 
-TEST(JournalDecode, BlocksAndChangedSettingsByName)
+// What a record changed, named by the named view of the configuration (keys, names in the
+// chosen language, units and meanings), the few registers outside the file by name, any
+// other by number; the block by the screens' groups.
+TEST(JournalDecode, BlocksAndChangedSettingsByNameInTwoLanguages)
 {
     const DecodeRow rows[] = {
-        // Equipment from 804: address 804, the two bytes of 805, 806 low byte...
+        // Equipment from 804: the rated frequency (807) from code 4 to 5.
         {804, "00010002000300040000000000000000000000000000", "00010002000300050000000000000000000000000000",
-         "equipment", "equipment[4]:4>5"},
-        // Relay 1's set point (float at 823) from 1.5 to 2.25.
+         "equipment", "Equipment configuration", "Gerätekonfiguration",
+         "equipment.rated-frequency=Equipment configuration: Rated frequency:4>5",
+         "equipment.rated-frequency=Gerätekonfiguration: Nennfrequenz:4>5"},
+        // The address and the baud rate code (805's high byte); the character format kept.
+        {804, "00010003", "00020103", "equipment", "Equipment configuration", "Gerätekonfiguration",
+         "equipment.address=Equipment configuration: Modbus address:1>2;"
+         "equipment.baud-rate=Equipment configuration: Baud rate:0>1",
+         "equipment.address=Gerätekonfiguration: Modbus-Adresse:1>2;"
+         "equipment.baud-rate=Gerätekonfiguration: Baudrate:0>1"},
+        // Relay 1's third value (float at 823) from 1.5 to 2.25: German writes a comma.
         {816, "00000000000000000000000000003fc000000000000000000000000000000000000000000000000000000000",
          "0000000000000000000000000000401000000000000000000000000000000000000000000000000000000000",
-         "relays", "relays[7]:1.5>2.25"},
-        {838, "0000", "0001", "relay-source", "relay-source[0]:0>1"},
-        // The version screen's block: "1.02" -> "1.03" (characters swapped in each register).
-        {839, "2e310230000000000000564b545400000000", "", "", ""},
-        // A register the map does not name.
-        {2000, "0001", "0002", "registers 2000-2000", "register 2000:0001>0002"},
+         "relays", "Relay 1, Relay 2", "Relais 1, Relais 2",
+         "relay1.value3=Relay 1: Value 3:1.5>2.25", "relay1.value3=Relais 1: Wert 3:1,5>2,25"},
+        // A code with a meaning.
+        {838, "0000", "0001", "relay-source", "Relays", "Relais",
+         "relays.source=Relays: Relays set by:0 (Potentiometers)>1 (Software)", ""},
+        // The NO/NC switch's register, outside the file.
+        {820, "0000", "0001", "relays", "Relay 1", "Relais 1",
+         "relay1.contact=Relay 1: NO/NC contact:0>1", "relay1.contact=Relais 1: Kontakt Schließer/Öffner:0>1"},
+        // A register nothing names.
+        {2000, "0001", "0002", "registers 2000-2000", "Registers 2000–2000", "Register 2000–2000",
+         "register-2000=Register 2000:0001>0002", "register-2000=Register 2000:0001>0002"},
         // Before unknown: every setting with its new value.
-        {815, "", "0102", "digital-config", "digital-config[0]:>1;digital-config[1]:>2"},
+        {815, "", "0102", "digital-config", "Digital inputs", "",
+         "digital-inputs.input1=Digital inputs: Configuration of input 1:>1;"
+         "digital-inputs.input2=Digital inputs: Configuration of input 2:>2", ""},
     };
-    for (const DecodeRow &row : rows) {
-        if (!*row.block)
-            continue;
-        const QByteArray after = QByteArray::fromHex(row.after);
-        const QByteArray before = QByteArray::fromHex(row.before);
-        const int count = int(after.size() / 2);
-        EXPECT_EQ(journal::blockName(row.start, count), row.block) << row.start;
-        QStringList got;
-        for (const journal::Change &c : journal::changes(row.start, count, *row.before ? &before : nullptr, after))
-            got << c.name + ":" + c.before + ">" + c.after;
-        EXPECT_EQ(got.join(';'), row.changes) << row.start;
+    for (const char *language : {"English", "Deutsch"}) {
+        useShippedLanguage(QString::fromUtf8(language));
+        const bool de = QByteArray(language) == "Deutsch";
+        const QLocale locale(de ? QLocale::German : QLocale::English);
+        for (const DecodeRow &row : rows) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(row.start));
+            const QByteArray after = QByteArray::fromHex(row.after);
+            const QByteArray before = QByteArray::fromHex(row.before);
+            const int count = int(after.size() / 2);
+            EXPECT_EQ(journal::blockName(row.start, count), row.block);
+            QStringList got;
+            for (const journal::Change &c : journal::changes(row.start, count, *row.before ? &before : nullptr, after, locale))
+                got << c.key + "=" + c.name + ":" + c.before + ">" + c.after;
+            const char *title = de ? row.titleDe : row.title;
+            const char *expected = de ? row.changesDe : row.changes;
+            if (*title)
+                EXPECT_EQ(journal::blockTitle(row.start, count), QString::fromUtf8(title));
+            if (*expected)
+                EXPECT_EQ(got.join(';'), QString::fromUtf8(expected));
+        }
     }
     // Model and version: written at 0x20E4, read at 839, shown as texts.
+    useShippedLanguage("English");
     EXPECT_EQ(journal::blockName(0x20E4, 8), "model-version");
+    EXPECT_EQ(journal::blockTitle(0x20E4, 8), "Model / Version");
     const QByteArray was = QByteArray::fromHex("2e31" "3230" "0000" "0000" "0000" "5654" "414b" "0000");
     const QByteArray now = QByteArray::fromHex("2e31" "3330" "0000" "0000" "0000" "5654" "414b" "0000");
     const QList<journal::Change> c = journal::changes(839, 8, &was, now);
     ASSERT_EQ(c.size(), 1);
-    EXPECT_EQ(c[0].name, "version");
+    EXPECT_EQ(c[0].key, "version");
+    EXPECT_EQ(c[0].name, "Version");
     EXPECT_EQ(c[0].before, "1.02");
     EXPECT_EQ(c[0].after, "1.03");
+    // A password register alone is named as the screens name it.
+    EXPECT_EQ(journal::blockTitle(802, 1), "Equipment password");
+    EXPECT_EQ(journal::blockTitle(803, 1), "Relay password");
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST_F(JournalProgram, UndoRestoresTheDeviceExactlyOnlyWhileItHoldsWhatWasWritte
     journal::UndoCheck check = journal::checkUndo(written);
     EXPECT_EQ(check.status, journal::UndoStatus::Differs);
     ASSERT_FALSE(check.differences.isEmpty());
-    EXPECT_EQ(check.differences[0].name, "analog-input[3]");
+    EXPECT_EQ(check.differences[0].key, "analog-input.x1");
     EXPECT_EQ(journal::applyUndo(written, check), -1);
     EXPECT_TRUE(writes().empty());
 
