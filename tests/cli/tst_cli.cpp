@@ -1125,3 +1125,76 @@ TEST_F(Cli, RestoreChecksWhatTheDeviceTook)
     sim->setFault(sim::Fault::None);
     EXPECT_EQ(run(mbap() + QStringList{"show", file, "--no-verify"}).code, 2);
 }
+
+namespace {
+
+// The change history from tvk-cli: history --json lists each write with its id, block and
+// changed settings; undo writes the bytes before back exactly, and only while the device
+// still holds what the record wrote.
+TEST_F(Cli, HistoryListsTheWritesAndUndoTakesBackOnlyWhatIsStillThere)
+{
+    for (int k = 0; k < 10; ++k)
+        sim->setReg(153 + k, quint16(100 + k));
+    QByteArray before;
+    for (int k = 0; k < 10; ++k)
+        before += char(0) + char(100 + k);
+    CliRun r = run(mbap() + QStringList{"write-range", "153", "00c8" "0065"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->reg(153), 200);
+
+    r = run({"history", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonArray all = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(all.size(), 1) << r.out.toStdString();
+    QJsonObject o = all[0].toObject();
+    EXPECT_EQ(o["id"].toInt(), 1);
+    EXPECT_EQ(o["start"].toInt(), 153);
+    EXPECT_EQ(o["count"].toInt(), 2);
+    EXPECT_EQ(o["outcome"].toString(), "taken");
+    EXPECT_EQ(o["block"].toString(), "pot-ranges");
+    const QJsonArray changed = o["changes"].toArray();
+    ASSERT_EQ(changed.size(), 1) << "register 154 was written with what it held";
+    // By the named view: the device holds tenths of a percent.
+    EXPECT_EQ(changed[0].toObject()["key"].toString(), "potentiometer1.minimum");
+    EXPECT_EQ(changed[0].toObject()["before"].toString(), "10 %");
+    EXPECT_EQ(changed[0].toObject()["after"].toString(), "20 %");
+
+    // Undo: the read of the block, then the write of the bytes before; recorded as the undo.
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"undo", "1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QByteArray now;
+    for (int k = 0; k < 10; ++k)
+        now += char(sim->reg(153 + k) >> 8) + char(sim->reg(153 + k));
+    EXPECT_EQ(now.toHex(), before.toHex());
+    QList<int> functions;
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{3, 16}));
+    r = run({"history", "--json"});
+    all = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].toObject()["id"].toInt(), 2); // newest first
+    EXPECT_EQ(all[0].toObject()["undoOf"].toInt(), 1);
+
+    // Changed again by someone else since record 3: nothing is written, the difference named.
+    ASSERT_EQ(run(mbap() + QStringList{"write-range", "153", "012c"}).code, 0);
+    sim->setReg(153, 301);
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"undo", "3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("potentiometer1.minimum: record wrote 30 %, device holds 30.1 %"))
+        << r.err.toStdString();
+    functions.clear();
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{3})) << "read only: nothing written";
+    EXPECT_EQ(sim->reg(153), 301);
+    EXPECT_EQ(QJsonDocument::fromJson(run({"history", "--json"}).out.toUtf8()).array().size(), 3);
+
+    // An id the history does not hold, and history with a stray word: usage.
+    EXPECT_EQ(run(mbap() + QStringList{"undo", "99"}).code, 2);
+    EXPECT_EQ(run({"history", "all"}).code, 2);
+}
+
+} // namespace
