@@ -13,10 +13,13 @@
 #include "link/link.h"
 #include "screens/kit/device_screen.h"
 #include "screens/passwords/cambio.h"
+#include "screens/passwords/config_windows.h"
 #include "screens/passwords/passwords.h"
 #include "ui/runtime.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace pwtest;
@@ -114,6 +117,52 @@ TEST_F(JournalProgram, LoadRecordsEachRangeWithTheBytesReadJustBeforeItsWrite)
         EXPECT_EQ(write.function, 16);
         EXPECT_EQ(write.start, regmap::kConfigRanges[i].start);
     }
+}
+
+// A write of ticked settings from the compare window: one record per range sent, the bytes
+// before being the device's as the window read them (no read of its own before a write).
+TEST_F(JournalProgram, CompareWindowWritesAreRecordedWithTheBytesTheWindowRead)
+{
+    const QString file = changedFile();
+    script({file});
+    menu("MENU_COMPARE_CONFIG");
+    QWidget *w = configview_compare_window();
+    ASSERT_NE(w, nullptr);
+    auto *t = w->findChild<QTableWidget *>("CONFIG_COMPARE_TABLE");
+    ASSERT_NE(t, nullptr);
+    w->findChild<QPushButton *>("CONFIG_COMPARE_NONE")->click();
+    // Tick the first setting of the analog input (range 1) and of the relay source (range 6).
+    int ticked = 0;
+    for (const char *key : {"analog-input.type", "relays.source"})
+        for (int row = 0; row < t->rowCount(); ++row)
+            if (QTableWidgetItem *i = t->item(row, 1); i && i->data(Qt::UserRole) == QString(key)) {
+                t->item(row, 0)->setCheckState(Qt::Checked);
+                ++ticked;
+            }
+    ASSERT_EQ(ticked, 2);
+    const QByteArray before106 = device(106, 14), before832 = device(832, 7);
+    sim->clearRequests();
+    script({"1234", "5678"});
+    w->findChild<QPushButton *>("CONFIG_COMPARE_WRITE")->click();
+
+    // Passwords, the two writes, then the two ranges read back: nothing read before a write.
+    std::vector<int> functions, starts;
+    for (const testsupport::DeviceRequest &r : requests()) {
+        functions.push_back(r.function);
+        starts.push_back(r.start);
+    }
+    EXPECT_EQ(functions, (std::vector<int>{16, 16, 16, 16, 3, 3}));
+    EXPECT_EQ(starts, (std::vector<int>{802, 803, 106, 832, 106, 832}));
+
+    const QList<journal::Record> all = journal::readAll();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].start, 106);
+    EXPECT_EQ(all[1].start, 832);
+    ASSERT_TRUE(all[0].before && all[1].before);
+    EXPECT_EQ(all[0].before->toHex(), before106.toHex());
+    EXPECT_EQ(all[1].before->toHex(), before832.toHex());
+    EXPECT_EQ(all[0].written.toHex(), device(106, 14).toHex());
+    EXPECT_EQ(all[0].source, "file-compare");
 }
 
 TEST_F(JournalProgram, ARefusedRangeIsRecordedAsRefused)
