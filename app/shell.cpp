@@ -1,5 +1,6 @@
 #include "app/shell.h"
 #include "screens/kit/navigation.h"
+#include "screens/kit/device_screen.h"
 
 #include "app/connect.h"
 #include "app/error_popup.h"
@@ -8,6 +9,8 @@
 #include "app/language_menu.h"
 #include "app/traffic_light.h"
 #include "app/traffic_monitor.h"
+#include "app/history.h"
+#include "journal/recorder.h"
 #include "i18n/labels.h"
 #include "screens/passwords/config_windows.h"
 #include "i18n/language.h"
@@ -95,6 +98,7 @@ void TVK_new_Poner_Etiquetas_PRINCIPAL(int panel, char **)
     SetMenuBarAttribute(bar, "MENU_INFO_ACERCA", ATTR_ITEM_NAME, Label(18) + QString("…"));
     SetMenuBarAttribute(bar, "MENU_AYUDA_MANUAL", ATTR_ITEM_NAME, Label(154));
     traffic_label_menu(bar);
+    history_label_menu(bar);
     finder_label_menu(bar);
     configview_label_menu(bar);
 }
@@ -160,6 +164,10 @@ void tvk_register_all()
     finder_register();
     tvk_register_screens();
     kit::setNavigation(&g_navigation);
+    // Every configuration write is recorded in the change history from the start.
+    journal::start();
+    kit::reportJournalFailures();
+    history_register();
     link_set_host({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed,
                    ui::tickCalledOff});
 }

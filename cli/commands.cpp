@@ -7,6 +7,10 @@
 #include "device/registers.h"
 #include "device/settings_view.h"
 #include "i18n/labels.h"
+#include "journal/decode.h"
+#include "journal/journal.h"
+#include "journal/recorder.h"
+#include "journal/undo.h"
 #include "link/engine.h"
 #include "link/exchange_text.h"
 #include "link/link.h"
@@ -23,6 +27,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <optional>
 #include <tuple>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +94,18 @@ const char kUsageTail[] =
     "                        every address)\". Replies that are no TVK are named (exception, another\n"
     "                        address, damaged). Reply time-out: [Link] FinderReplyTimeout.\n"
     "                        Exit 0 when a device was found\n"
+    "    history [--json]    the change history: every configuration write the program and tvk-cli\n"
+    "                        sent (write, write-range, restore, the program's saves), newest\n"
+    "                        first, with the settings each one changed; no LINK needed. --json:\n"
+    "                        one JSON array, each record with id, time, link, block, start, count,\n"
+    "                        outcome (taken, refused, no-reply) and undoOf. File: journal.jsonl in\n"
+    "                        $TVK_DATA_DIR, else $TVK_CONFIG_DIR, else ~/.local/share/tvk\n"
+    "    undo ID             take back record ID: the block is read; only when it still holds what\n"
+    "                        that record wrote are the bytes it held before written (with the\n"
+    "                        password the block needs); otherwise nothing is written and the\n"
+    "                        differences are shown (exit 1). A password write is never undone\n"
+    "  Every write, write-range and restore is recorded in the change history (password values\n"
+    "  never); a history that cannot be written is said on stderr, the write goes on.\n"
     "  LINK options, --id and the passwords at most once each.\n"
     "  Exit status: 0 success; 1 device or link failure (one line on stderr), or a restore the\n"
     "  device did not take as sent; 2 usage error, or a file that cannot be read or written or is\n"
@@ -537,6 +555,62 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
     return failure(QStringLiteral("scan: no device answered (%1 tried)").arg(order.size()));
 }
 
+// The change history, newest first.
+int history(bool json)
+{
+    QList<journal::Record> records = journal::readAll();
+    std::reverse(records.begin(), records.end());
+    if (json) {
+        QJsonArray all;
+        for (const journal::Record &r : records) {
+            QJsonObject o = journal::toJson(r);
+            o["block"] = journal::blockName(r.start, r.count);
+            QJsonArray changed;
+            for (const journal::Change &c : journal::changes(r))
+                changed.append(QJsonObject{{"key", c.key}, {"name", c.name},
+                                           {"before", r.before ? QJsonValue(c.before) : QJsonValue()},
+                                           {"after", c.after}});
+            o["changes"] = changed;
+            all.append(o);
+        }
+        std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
+        return 0;
+    }
+    for (const journal::Record &r : records) {
+        QString line = QStringLiteral("%1  %2  %3  %4 %5+%6  %7")
+                           .arg(r.id)
+                           .arg(r.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                           .arg(r.deviceText())
+                           .arg(journal::blockName(r.start, r.count))
+                           .arg(r.start)
+                           .arg(r.count)
+                           .arg(journal::outcomeText(r.outcome));
+        if (r.outcome == journal::Outcome::Refused)
+            line += QStringLiteral(" (exception %1)").arg(r.exceptionCode);
+        if (r.undoOf)
+            line += QStringLiteral("  undo of %1").arg(r.undoOf);
+        if (!r.model.isEmpty() || !r.version.isEmpty())
+            line += QStringLiteral("  [%1 %2]").arg(r.model, r.version);
+        std::printf("%s\n", line.toLocal8Bit().constData());
+        if (r.password)
+            std::printf("    password written (value not recorded)\n");
+        for (const journal::Change &c : journal::changes(r))
+            std::printf("    %s: %s -> %s\n", c.key.toLocal8Bit().constData(),
+                        (c.before.isEmpty() ? QStringLiteral("?") : c.before).toLocal8Bit().constData(),
+                        c.after.toLocal8Bit().constData());
+    }
+    return 0;
+}
+
+void sayJournalFailure()
+{
+    QString why;
+    if (journal::takeWriteFailure(&why))
+        std::fprintf(stderr, "tvk-cli: the change history could not be written (%s): the write "
+                             "was sent but is not in the history\n",
+                     why.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int tvkCliMain(int argc, char **argv)
@@ -619,8 +693,9 @@ int tvkCliMain(int argc, char **argv)
     // show FILE and diff FILE1 FILE2 read files only: no link, no password.
     const bool offline = !positional.isEmpty()
                          && (positional[0] == "show" || (positional[0] == "diff" && positional.size() == 3));
-    if (json && (positional.isEmpty() || (positional[0] != "show" && positional[0] != "diff")))
-        return usage("--json goes with show and diff");
+    if (json && (positional.isEmpty()
+                 || (positional[0] != "show" && positional[0] != "diff" && positional[0] != "history")))
+        return usage("--json goes with show, diff and history");
     if (noVerify && (positional.isEmpty() || positional[0] != "restore"))
         return usage("--no-verify goes with restore");
     if (offline) {
@@ -645,6 +720,14 @@ int tvkCliMain(int argc, char **argv)
             return showImage(images[0], json);
         return diffImages(images[0], images[1], json, {});
     }
+    if (!positional.isEmpty() && positional[0] == "history") {
+        if (positional.size() != 1)
+            return usage("history takes only --json");
+        // Meanings and units as the English section of the language file names them.
+        cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
+                      "English", 2);
+        return history(json);
+    }
     if (tcp.isEmpty() == serial.isEmpty())
         return usage("give exactly one of --tcp and --serial");
     if (mbap && tcp.isEmpty())
@@ -658,6 +741,7 @@ int tvkCliMain(int argc, char **argv)
     const WriteCmd *write = nullptr;
     int rangeStart = 0, rangeCount = 0;
     QByteArray data;
+    journal::Record undoRecord;
     if (command == "read") {
         if (positional.size() != 2)
             return usage("read takes one BLOCK");
@@ -697,6 +781,27 @@ int tvkCliMain(int argc, char **argv)
         if (command == "restore" && (equipmentSrc.kind == PasswordSource::None
                                      || relaySrc.kind == PasswordSource::None))
             return usage("restore needs the equipment and the relay password");
+    } else if (command == "undo") {
+        qint64 undoId = 0;
+        bool ok = false;
+        if (positional.size() == 2)
+            undoId = positional[1].toLongLong(&ok);
+        if (!ok || undoId < 1)
+            return usage("undo takes the ID of a record (tvk-cli history lists them)");
+        const std::optional<journal::Record> found = journal::find(undoId);
+        if (!found)
+            return usage(QStringLiteral("undo: there is no record %1 in the change history").arg(undoId));
+        undoRecord = *found;
+        const journal::UndoCheck can = journal::undoable(undoRecord);
+        if (can.status != journal::UndoStatus::Ready)
+            return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(can.why));
+        const int need = journal::neededPasswords(undoRecord.start, undoRecord.count);
+        if ((need & 1) && equipmentSrc.kind == PasswordSource::None)
+            return usage(QStringLiteral("undo %1: the %2 block needs --equipment-password")
+                             .arg(undoId).arg(journal::blockName(undoRecord.start, undoRecord.count)));
+        if ((need & 2) && relaySrc.kind == PasswordSource::None)
+            return usage(QStringLiteral("undo %1: the %2 block needs --relay-password")
+                             .arg(undoId).arg(journal::blockName(undoRecord.start, undoRecord.count)));
     } else if (command == "scan") {
         if (positional.size() != 1)
             return usage("scan takes no arguments but --quick");
@@ -733,6 +838,9 @@ int tvkCliMain(int argc, char **argv)
     bindHost();
     if (verbose)
         link_set_observer({printExchange, nullptr, nullptr});
+    // Every write below is recorded in the change history.
+    journal::start();
+    const journal::Source source("tvk-cli " + command);
 
     // The link.
     Identidad = (unsigned char)id;
@@ -776,6 +884,37 @@ int tvkCliMain(int argc, char **argv)
     }
 
     const QString what = command + (positional.size() > 1 && (read || write) ? " " + positional[1] : QString());
+    struct JournalNote {
+        ~JournalNote() { sayJournalFailure(); }
+    } journalNote;
+    if (command == "undo") {
+        // The record belongs to the device it was written to.
+        if (undoRecord.address != Identidad || undoRecord.ip != QString::fromLatin1(IP)
+            || undoRecord.tcpPort != TCP_Puerto)
+            return failure(QStringLiteral("undo %1: the record was written to %2, not to this "
+                                          "link and address")
+                               .arg(undoRecord.id)
+                               .arg(undoRecord.deviceText()));
+        const journal::UndoCheck check = journal::checkUndo(undoRecord);
+        if (check.status == journal::UndoStatus::ReadFailed)
+            return failure(engineFailure(QStringLiteral("undo %1: reading the block").arg(undoRecord.id)));
+        if (check.status == journal::UndoStatus::Differs) {
+            std::fprintf(stderr, "tvk-cli: undo %lld: %s\n", undoRecord.id,
+                         check.why.toLocal8Bit().constData());
+            for (const journal::Change &c : check.differences)
+                std::fprintf(stderr, "    %s: record wrote %s, device holds %s\n",
+                             c.key.toLocal8Bit().constData(), c.before.toLocal8Bit().constData(),
+                             c.after.toLocal8Bit().constData());
+            return 1;
+        }
+        if (check.status != journal::UndoStatus::Ready)
+            return failure(QStringLiteral("undo %1: %2").arg(undoRecord.id).arg(check.why));
+        if (journal::applyUndo(undoRecord, check) != 1)
+            return failure(engineFailure(QStringLiteral("undo %1: writing the block").arg(undoRecord.id)));
+        std::printf("undone: record %lld; the undo is record %lld\n", undoRecord.id,
+                    journal::lastRecordId());
+        return 0;
+    }
     if (read) {
         const size_t values = size_t(read->values());
         std::vector<float> f(values);

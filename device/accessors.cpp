@@ -1,6 +1,7 @@
 #include "device/accessors.h"
 
 #include "device/registers.h"
+#include "device/write_seam.h"
 #include "link/engine.h"
 #include "link/frames.h"
 #include "link/timing.h"
@@ -19,6 +20,11 @@ struct Link {
     const char *ip;
 };
 
+writeseam::Target target(const Link &l)
+{
+    return {l.port, l.slave, l.telephone ? l.telephone : "", l.tcpPort, l.ip ? l.ip : ""};
+}
+
 // One function-3 request for a block; on success decodes its values, else leaves them.
 int readBlock(const Link &l, const ReadBlock &b, float *floats, int *ints = nullptr,
               unsigned char *bytes = nullptr)
@@ -27,6 +33,7 @@ int readBlock(const Link &l, const ReadBlock &b, float *floats, int *ints = null
     if (Brix_Transmitir_Modbus(l.port, TVK_Buffer_Peticion, 6, TVK_Buffer_Respuesta,
                                2 * b.count, 0, l.telephone, l.tcpPort, l.ip) != 1)
         return -1;
+    writeseam::notifyRead(target(l), b.start, b.count, TVK_Buffer_Respuesta + 3);
     decodeBlock(b, TVK_Buffer_Respuesta + 3, floats, ints, bytes);
     return 1;
 }
@@ -34,11 +41,8 @@ int readBlock(const Link &l, const ReadBlock &b, float *floats, int *ints = null
 // One function-16 request for a block from the caller's bytes.
 int writeBlock(const Link &l, const WriteBlock &b, const unsigned char *values)
 {
-    int length = 2 * b.count;
-    Brix_Comando_16(l.slave, b.start, (unsigned char)b.count, values + b.sourceOffset,
-                    TVK_Buffer_Peticion, &length);
-    return Brix_Transmitir_Modbus(l.port, TVK_Buffer_Peticion, length, TVK_Buffer_Respuesta,
-                                  8, 1, l.telephone, l.tcpPort, l.ip) == 1 ? 1 : -1;
+    return writeseam::writeRegisters(target(l), b.start, b.count, values + b.sourceOffset,
+                                     TVK_Buffer_Peticion, TVK_Buffer_Respuesta) == 1 ? 1 : -1;
 }
 } // namespace
 
@@ -101,6 +105,7 @@ int TVK_new_Brix_Leer_Rango(int port, unsigned char slave, int start, int count,
     Brix_Comando_Lectura(slave, 3, start, (unsigned char)count, request);
     if (Brix_Transmitir_Modbus(port, request, 6, reply, 2 * count, 0, telephone, tcpPort, ip) != 1)
         return -1;
+    writeseam::notifyRead(target({port, slave, telephone, tcpPort, ip}), start, count, reply + 3);
     for (int i = 0; i < 2 * count; ++i)
         bytes[i] = reply[3 + i];
     return 1;
@@ -113,8 +118,6 @@ int TVK_new_Brix_Escribir_Rango(int port, unsigned char slave, int start, int co
     if (count < 1 || count > 123)
         return -1;
     unsigned char request[304], reply[304];
-    int length = 2 * count;
-    Brix_Comando_16(slave, start, (unsigned char)count, bytes, request, &length);
-    return Brix_Transmitir_Modbus(port, request, length, reply, 8, 1, telephone, tcpPort, ip) == 1
-               ? 1 : -1;
+    return writeseam::writeRegisters(target({port, slave, telephone, tcpPort, ip}), start, count,
+                                     bytes, request, reply) == 1 ? 1 : -1;
 }

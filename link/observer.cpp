@@ -14,8 +14,11 @@ LinkObserver link_set_observer(const LinkObserver &observer)
     return previous;
 }
 
+int link_open_count = 0;
+
 void link_notify_opened(int port)
 {
+    ++link_open_count;
     if (g_observer.opened)
         g_observer.opened(port, g_observer.context);
 }

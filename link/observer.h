@@ -34,5 +34,8 @@ LinkObserver link_set_observer(const LinkObserver &observer);
 // The listener's exchange callback, or null: what the engine checks before building a record.
 extern void (*link_exchange_observer)(const LinkExchange &, void *);
 void link_notify_exchange(const LinkExchange &exchange);
+// How many times a port or connection has been opened since the program started: what was
+// learnt from the device over one opening (its model, a screen's read image) belongs to it.
+extern int link_open_count;
 // Called by the link after it has opened a port or connection.
 void link_notify_opened(int port);

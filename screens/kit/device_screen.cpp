@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
@@ -117,6 +118,11 @@ DeviceScreen::DeviceScreen(int panel, const ScreenControls &controls)
         top->setStyleSheet(top->styleSheet() + QString::fromLatin1(kStyle));
     }
     beginRead();
+}
+
+DeviceScreen::~DeviceScreen()
+{
+    journal::releaseImage(&m_image);
 }
 
 DeviceScreen *DeviceScreen::of(int panel)
@@ -246,6 +252,7 @@ QStringList DeviceScreen::editedFields() const
 void DeviceScreen::beginRead()
 {
     m_read = false;
+    journal::beginCapture(&m_image);
     for (const QPointer<QWidget> &w : m_fields)
         if (w)
             setMark(w, "edited", false);
@@ -254,6 +261,7 @@ void DeviceScreen::beginRead()
 
 void DeviceScreen::endRead(ReadOutcome outcome)
 {
+    journal::endCapture(&m_image);
     m_read = outcome == ReadOutcome::Complete;
     if (m_read)
         takeCurrentAsRead();
@@ -293,7 +301,35 @@ bool DeviceScreen::confirmSave()
     return ConfirmPopup("SAVE CHANGES", "Are you sure you want to save changes?") == 1;
 }
 
-void DeviceScreen::beginSave() { show(State::Saving); }
+void DeviceScreen::startRecording()
+{
+    QString name;
+    if (QWidget *top = PanelWidget(m_panel))
+        name = top->objectName();
+    m_source = std::make_unique<journal::Source>(name);
+    journal::holdImage(&m_image);
+}
+
+// Ends what startRecording() began; a journal that could not be written is said after the
+// state's own wording (the save itself went on).
+void DeviceScreen::stopRecording()
+{
+    journal::releaseImage(&m_image);
+    m_source.reset();
+    if (!journal::takeWriteFailure())
+        return;
+    const QString line = GetCtrlVal(m_panel, m_controls.status).toString();
+    SetCtrlVal(m_panel, m_controls.status,
+               line + QLatin1Char(' ')
+                   + text(800, "The change history could not be written: this change is not "
+                               "in it."));
+}
+
+void DeviceScreen::beginSave()
+{
+    show(State::Saving);
+    startRecording();
+}
 
 void DeviceScreen::endSave(WriteOutcome outcome)
 {
@@ -303,7 +339,10 @@ void DeviceScreen::endSave(WriteOutcome outcome)
     } else {
         show(outcome == WriteOutcome::Refused ? State::SaveRefused : State::SaveUnreachable);
     }
+    stopRecording();
 }
+
+void DeviceScreen::beginImmediateWrite() { startRecording(); }
 
 void DeviceScreen::endImmediateWrite(const char *id, WriteOutcome outcome)
 {
@@ -319,6 +358,7 @@ void DeviceScreen::endImmediateWrite(const char *id, WriteOutcome outcome)
             setMark(w, "edited", true);
         show(outcome == WriteOutcome::Refused ? State::SaveRefused : State::SaveUnreachable);
     }
+    stopRecording();
 }
 
 bool DeviceScreen::confirmClose()
@@ -332,6 +372,21 @@ bool DeviceScreen::confirmClose()
 }
 
 void DeviceScreen::relabel() { show(m_state); }
+
+void reportJournalFailures()
+{
+    journal::setFailureListener([] {
+        // After the command that wrote: a screen's save says it on its own state line first.
+        QTimer::singleShot(0, [] {
+            QString why;
+            if (journal::takeWriteFailure(&why))
+                MessagePopup(text(801, "CHANGE HISTORY"),
+                             text(802, "The change history could not be written: the change "
+                                       "was sent to the device but is not in the history.")
+                                 + QLatin1Char('\n') + why);
+        });
+    });
+}
 
 void DeviceScreen::show(State s)
 {

@@ -10,11 +10,14 @@
 // as the panel's window. The screen's own callbacks stay the entry points: its tick calls
 // beginRead()/endRead(), its save button confirmSave() then endSave(), its close
 // confirmClose().
+#include "journal/recorder.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <initializer_list>
+#include <memory>
 
 class QWidget;
 
@@ -54,6 +57,7 @@ class DeviceScreen : public QObject {
     Q_OBJECT
 public:
     DeviceScreen(int panel, const ScreenControls &controls);
+    ~DeviceScreen() override;
     // The screen attached to a panel; null when it has none.
     static DeviceScreen *of(int panel);
 
@@ -75,7 +79,9 @@ public:
     // is on screen or a number field holds no number (that field is named and marked);
     // otherwise asks "SAVE CHANGES" and gives the answer. The caller then builds the image.
     bool confirmSave();
-    // Shown while a save writes (the window repaints while the link waits).
+    // Shown while a save writes (the window repaints while the link waits). From beginSave to
+    // endSave every write is recorded in the change journal with the bytes this screen read
+    // as the bytes it replaces; a journal that could not be written is said on the state line.
     void beginSave();
     // Saved: what the fields show now counts as the device's, marks cleared. Otherwise the
     // marks stay, so the operator sees what still has to be saved.
@@ -83,6 +89,8 @@ public:
     // One control written on its own the moment it changes (the relay contact switch):
     // reports the outcome; on success that control's value counts as the device's. Other
     // fields keep their marks.
+    // beginImmediateWrite() first, so the write is recorded as a save's is.
+    void beginImmediateWrite();
     void endImmediateWrite(const char *id, WriteOutcome outcome);
 
     // The program changed values itself (a rule that sets other fields): marks recomputed.
@@ -102,6 +110,8 @@ private:
     void setMark(QWidget *w, const char *property, bool on);
     QVariant currentValue(QWidget *w) const;
     void takeCurrentAsRead();
+    void startRecording();
+    void stopRecording();
 
     int m_panel;
     ScreenControls m_controls;
@@ -109,6 +119,13 @@ private:
     bool m_read = false;
     QHash<QWidget *, QVariant> m_readValues; // tracked fields and their values as read
     QList<QPointer<QWidget>> m_fields;
+    journal::ReadImage m_image; // the register bytes the last read pass brought
+    std::unique_ptr<journal::Source> m_source;
 };
+
+// The program's notice for a change journal that could not be written by a write outside a
+// screen's save (the configuration load, a password change): a message once the command has
+// ended. Installed by the program at start.
+void reportJournalFailures();
 
 } // namespace kit

@@ -1,6 +1,7 @@
 #include "screens/passwords/claves.h"
 
 #include "device/accessors.h"
+#include "journal/recorder.h"
 #include "link/link.h"
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
@@ -97,6 +98,9 @@ int escribir(const Registro &r, int valor)
 
 bool secuencia(const Registro &r, int desbloqueo, int nueva)
 {
+    // A change is recorded in the change history (that a password was written, never what).
+    const journal::PasswordChange cambio;
+    const journal::Source origen(QStringLiteral("password-change"));
     return escribir(r, desbloqueo) == 1 && escribir(r, kComandoCambio) == 1
            && escribir(r, nueva) == 1;
 }

@@ -3,6 +3,7 @@
 #include "device/accessors.h"
 #include "device/report.h"
 #include "device/settings_view.h"
+#include "journal/recorder.h"
 #include "link/link.h"
 #include "screens/kit/text.h"
 #include "screens/passwords/claves.h"
@@ -287,10 +288,22 @@ struct Compare {
     QString path;
     configfile::Image file{}, device{};
     QString model; // "Device: model …, version …"
+    // The device's registers as this window read them: what a write from here replaces, for
+    // the change history (no read of its own before the write).
+    journal::ReadImage seen;
     QLabel *counts = nullptr;
     QTableWidget *table = nullptr;
     std::vector<const Setting *> rows; // the setting of each row (null: a group row)
 };
+
+// The first byte of configuration range r in a file image.
+int configRangeByte(int r)
+{
+    int at = 0;
+    for (int i = 0; i < r; ++i)
+        at += 2 * regmap::kConfigRanges[i].count;
+    return at;
+}
 
 void fillCompare(Compare &c)
 {
@@ -368,7 +381,14 @@ void writeTicked(Compare &c)
         }
     }
     const settingsview::PartialWrite w = settingsview::partialWrite(c.device, c.file, chosen);
-    if (settingsview::writeRanges(w.image, w.ranges) != 1) {
+    int written;
+    {
+        const journal::Source source(QStringLiteral("file-compare"));
+        journal::holdImage(&c.seen);
+        written = settingsview::writeRanges(w.image, w.ranges);
+        journal::releaseImage(&c.seen);
+    }
+    if (written != 1) {
         MessagePopup(title, kit::text(286));
         return;
     }
@@ -378,6 +398,10 @@ void writeTicked(Compare &c)
         showCheck(w.image, nullptr, {});
         return;
     }
+    // What the device holds now is what the next write from here replaces.
+    for (int r : w.ranges)
+        c.seen.putRead(regmap::kConfigRanges[r].start, regmap::kConfigRanges[r].count,
+                       back.data() + configRangeByte(r));
     const auto differ = settingsview::verify(w.image, back, w.ranges);
     if (!differ.empty())
         showCheck(w.image, &back, differ);
@@ -386,7 +410,8 @@ void writeTicked(Compare &c)
 }
 
 void showCompare(const QString &path, const configfile::Image &file,
-                 const configfile::Image &device, const QString &model)
+                 const configfile::Image &device, const journal::ReadImage &seen,
+                 const QString &model)
 {
     QWidget *w = window(g_compareWindow, kit::text(753) + QStringLiteral(" — ")
                                              + QFileInfo(path).fileName(),
@@ -396,7 +421,8 @@ void showCompare(const QString &path, const configfile::Image &file,
     c->file = file;
     c->device = device;
     c->model = model;
-    QObject::connect(w, &QObject::destroyed, [c] { delete c; });
+    c->seen = seen;
+    QObject::connect(w, &QObject::destroyed, [c] { journal::releaseImage(&c->seen); delete c; });
     auto *layout = new QVBoxLayout(w);
     auto *where = new QLabel(QDir::toNativeSeparators(path), w);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -456,7 +482,11 @@ void configview_compare(int, const char *, void *, int)
     if (!readConfigFile(path, title, &file))
         return;
     // The eight ranges as a save reads them, then the model and version.
-    if (configfile::readDevice(&device) != 1) {
+    journal::ReadImage seen;
+    journal::beginCapture(&seen);
+    const int read = configfile::readDevice(&device);
+    journal::endCapture(&seen);
+    if (read != 1) {
         MessagePopup(title, kit::text(748));
         return;
     }
@@ -464,7 +494,7 @@ void configview_compare(int, const char *, void *, int)
     QString model;
     if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1)
         model = kit::text(738).arg(modelText(mv, 0, 6), modelText(mv, 6, 10));
-    showCompare(path, file, device, model);
+    showCompare(path, file, device, seen, model);
 }
 
 void configview_export_report(int, const char *, void *, int)

@@ -7,6 +7,7 @@
 #include "device/settings_view.h"
 
 #include "device/configfile.h"
+#include "journal/recorder.h"
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
 
@@ -64,11 +65,15 @@ void TVK_New_Cargar_Conf(int, const char *, void *, int)
         return;
 
     const QString titulo = kit::text(287);
-    // The file is read and checked before anything is sent (configfile::load's order).
+    // The file is read and checked before anything is sent (configfile::load's order); each
+    // range's write is recorded in the change history, with the one read before it.
     configfile::Image imagen{};
     configfile::Result r = configfile::readFile(ruta, &imagen);
-    if (r == configfile::Result::Ok && configfile::writeDevice(imagen) != 1)
-        r = configfile::Result::DeviceFailed;
+    if (r == configfile::Result::Ok) {
+        const journal::Source origen(QStringLiteral("file-load"));
+        if (configfile::writeDevice(imagen) != 1)
+            r = configfile::Result::DeviceFailed;
+    }
     switch (r) {
     case configfile::Result::Ok:
         MessagePopup(titulo, kit::text(285));

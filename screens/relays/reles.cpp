@@ -4,6 +4,7 @@
 #include "screens/relays/reles_internal.h"
 
 #include "device/accessors.h"
+#include "device/write_seam.h"
 #include "i18n/labels.h"
 #include "link/engine.h"
 #include "link/frames.h"
@@ -141,11 +142,12 @@ int estado(int panel, const reles::Rele &r)
     unsigned char datos[2] = {0, static_cast<unsigned char>(v)};
     unsigned char peticion[304] = {};
     unsigned char respuesta[304] = {};
-    int longitud = 2;
-    Brix_Comando_16(Identidad, r.registroEstado, 1, datos, peticion, &longitud);
-    const int resultado = Brix_Transmitir_Modbus(Puerto, peticion, longitud, respuesta, 8, 1,
-                                                 DEVICE_LINK);
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
+    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
+    if (s)
+        s->beginImmediateWrite();
+    const int resultado = writeseam::writeRegisters({Puerto, Identidad, Telefono, TCP_Puerto, IP},
+                                                    r.registroEstado, 1, datos, peticion, respuesta);
+    if (s)
         s->endImmediateWrite(control.constData(), kit::writeOutcome(resultado == 1 ? 1 : -1));
     return resultado == 1 ? 0 : -1;
 }

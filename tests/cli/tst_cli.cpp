@@ -42,6 +42,18 @@ QString g9(double v)
     return QString::fromLatin1(b);
 }
 
+// The last two requests the device saw: the change history's read of the block at start,
+// then the write of it.
+void expectReadThenWrite(const sim::Simulator &s, int start)
+{
+    const QList<QByteArray> pdus = s.requests();
+    ASSERT_GE(pdus.size(), 2);
+    for (auto [pdu, function] : {std::pair{pdus[pdus.size() - 2], 3}, std::pair{pdus.back(), 16}}) {
+        EXPECT_EQ(quint8(pdu.at(0)), function);
+        EXPECT_EQ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)), start);
+    }
+}
+
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -303,7 +315,8 @@ TEST_F(Cli, LargestRangesOnBothFramings)
         EXPECT_TRUE(r.out.trimmed().endsWith("a07ba07c")) << r.out.toStdString();
         r = run(link + QStringList{"write-range", "6", QString(492, QChar('1'))});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(peer.requests(), 2);
+        // The write is preceded by the change history's read of the range it replaces.
+        EXPECT_EQ(peer.requests(), 3);
     }
 }
 
@@ -313,7 +326,8 @@ TEST_F(Cli, RangeFailuresNameTheDevicesExceptionCode)
     CliRun r = run(mbap() + QStringList{"read-range", "153", "2"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("exception code 2")) << r.err.toStdString();
-    sim->setFault(sim::Fault::Exception, 3);
+    // After the change history's read of the range: the write itself is refused.
+    sim->setFaultAfter(1, sim::Fault::Exception, 3);
     r = run(rtu() + QStringList{"write-range", "153", "0001"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("exception code 3")) << r.err.toStdString();
@@ -339,7 +353,7 @@ TEST_F(Cli, LinkFailuresExitOneWithOneLine)
     EXPECT_EQ(r.errLines().size(), 1);
     EXPECT_TRUE(r.err.contains("exception code 2")) << r.err.toStdString();
 
-    sim->setFault(sim::Fault::Close);
+    sim->setFaultAfter(1, sim::Fault::Close); // the write, after the history's read
     r = run(rtu() + QStringList{"write", "digital-config", "0000"});
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
@@ -404,7 +418,7 @@ TEST_F(Cli, UsageErrorsExitTwo)
 TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
 {
     const bool shipped = QFile::exists(QDir(testsupport::binDir()).filePath("language.ini"));
-    sim->setFault(sim::Fault::Exception, 4);
+    sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
     CliRun r = run(mbap() + QStringList{"write", "digital-config", "0000"});
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1);
@@ -419,10 +433,13 @@ TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
     r = run(mbap() + QStringList{"read", "passwords"}, copy);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
-    sim->setFault(sim::Fault::Exception, 4);
+    // The fault is aimed at the write: the change history's read of the block comes first.
+    sim->clearRequests();
+    sim->setFaultAfter(1, sim::Fault::Exception, 4);
     r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+    expectReadThenWrite(*sim, 815);
 }
 
 // The language file is read only for a message that needs a label, and then only the
@@ -531,18 +548,33 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     EXPECT_EQ(second.reg(805), 0x0201);
     EXPECT_EQ(second.password(0), 42);
     EXPECT_EQ(second.password(1), 4343);
-    // The passwords first, then the eight ranges in file order, then the eight read back.
+    // The passwords first, then the eight ranges in file order, each read for the change
+    // history just before its write, then the eight read back.
     const QList<QByteArray> pdus = second.requests();
-    ASSERT_EQ(pdus.size(), 18);
+    ASSERT_EQ(pdus.size(), 26);
     QList<int> starts, functions;
     for (const QByteArray &pdu : pdus) {
         starts << ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
         functions << quint8(pdu.at(0));
     }
-    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 124, 153, 806, 821, 832, 900, 163,
+    EXPECT_EQ(starts, (QList<int>{802, 803, 106, 106, 124, 124, 153, 153, 806, 806, 821, 821,
+                                  832, 832, 900, 900, 163, 163,
                                   106, 124, 153, 806, 821, 832, 900, 163}));
-    EXPECT_EQ(functions, (QList<int>{16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
+    EXPECT_EQ(functions, (QList<int>{16, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16,
                                      3, 3, 3, 3, 3, 3, 3, 3}));
+    // The history holds the eight range writes with the second device's bytes before them,
+    // and neither the unlocking passwords nor the reads back.
+    const CliRun history = run({"history", "--json"});
+    ASSERT_EQ(history.code, 0) << history.err.toStdString();
+    const QJsonArray records = QJsonDocument::fromJson(history.out.toUtf8()).array();
+    ASSERT_EQ(records.size(), 8) << history.out.toStdString();
+    for (int i = 0; i < 8; ++i) {
+        const QJsonObject o = records[7 - i].toObject(); // newest first
+        EXPECT_EQ(o["start"].toInt(), kConfigRanges[i].first);
+        EXPECT_EQ(o["count"].toInt(), kConfigRanges[i].second);
+        EXPECT_EQ(o["outcome"].toString(), "taken");
+        EXPECT_EQ(o["link"].toObject()["address"].toInt(), 9);
+    }
 
     // The passwords from the environment or from standard input.
     fillConfig(second, 200);
@@ -621,15 +653,20 @@ TEST_F(Cli, BackupAndRestoreFailures)
     EXPECT_EQ(sim->requestCount(), 2);
 
     // A range the device does not take: the fault is armed inside the device to hit the
-    // second range (after both passwords and the first range); the ranges after it are not sent.
+    // second range's write (after both passwords, the first range's read and write and the
+    // second range's read for the change history); the ranges after it are not sent.
     sim->clearRequests();
-    sim->setFaultAfter(3, sim::Fault::Exception, 4);
+    sim->setFaultAfter(5, sim::Fault::Exception, 4);
     r = run(rtu() + QStringList{"restore", file, "--equipment-password", "1234",
                                 "--relay-password", "5678"});
     EXPECT_EQ(r.code, 1);
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("restore: writing registers 124..140 failed")) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 4);
+    EXPECT_EQ(sim->requestCount(), 6);
+    QList<int> functions;
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{16, 16, 3, 16, 3, 16}));
     sim->setFault(sim::Fault::Exception, 2, true);
 
     // A failed backup over an existing file leaves it as it was.
@@ -903,10 +940,12 @@ TEST_F(Cli, SettingsOrLanguageFilesThatAreNotRegularFilesDoNotHoldItUp)
         r = run(mbap() + QStringList{"read", "passwords"}, copy);
         EXPECT_EQ(r.code, 0) << kind << ": " << r.err.toStdString();
         EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"})) << kind;
-        sim->setFault(sim::Fault::Exception, 4);
+        sim->clearRequests();
+        sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
         r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
         EXPECT_EQ(r.code, 1) << kind;
         EXPECT_EQ(r.errLines().size(), 1) << kind << ": " << r.err.toStdString();
+        expectReadThenWrite(*sim, 815);
     }
 }
 
@@ -939,7 +978,8 @@ TEST_F(Cli, APasswordLineLongerThan64CharactersIsRefusedAndNothingIsSent)
     sim->clearRequests();
     const CliRun r = runWith(args, {}, QByteArray(60, ' ') + "1234\r\n5678\n");
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 18); // two passwords, eight ranges written and read back
+    // Two passwords, eight ranges each read for the change history and written, then read back.
+    EXPECT_EQ(sim->requestCount(), 26);
 }
 
 TEST_F(Cli, TvkSimAndTvkCliGivenTheSameHostAndPortSpeakTheSameFraming)
@@ -1119,7 +1159,86 @@ TEST_F(Cli, RestoreChecksWhatTheDeviceTook)
     sim->clearRequests();
     r = run(mbap() + QStringList{"restore", file, "--no-verify"} + pw);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(sim->requestCount(), 10); // the passwords and the eight ranges, nothing read
+    // The passwords and the eight ranges, each with the change history's read before its
+    // write; nothing read back.
+    EXPECT_EQ(sim->requestCount(), 18);
+    QList<int> functions;
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{16, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16, 3, 16}));
     sim->setFault(sim::Fault::None);
     EXPECT_EQ(run(mbap() + QStringList{"show", file, "--no-verify"}).code, 2);
 }
+
+namespace {
+
+// The change history from tvk-cli: history --json lists each write with its id, block and
+// changed settings; undo writes the bytes before back exactly, and only while the device
+// still holds what the record wrote.
+TEST_F(Cli, HistoryListsTheWritesAndUndoTakesBackOnlyWhatIsStillThere)
+{
+    for (int k = 0; k < 10; ++k)
+        sim->setReg(153 + k, quint16(100 + k));
+    QByteArray before;
+    for (int k = 0; k < 10; ++k)
+        before += char(0) + char(100 + k);
+    CliRun r = run(mbap() + QStringList{"write-range", "153", "00c8" "0065"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->reg(153), 200);
+
+    r = run({"history", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonArray all = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(all.size(), 1) << r.out.toStdString();
+    QJsonObject o = all[0].toObject();
+    EXPECT_EQ(o["id"].toInt(), 1);
+    EXPECT_EQ(o["start"].toInt(), 153);
+    EXPECT_EQ(o["count"].toInt(), 2);
+    EXPECT_EQ(o["outcome"].toString(), "taken");
+    EXPECT_EQ(o["block"].toString(), "pot-ranges");
+    const QJsonArray changed = o["changes"].toArray();
+    ASSERT_EQ(changed.size(), 1) << "register 154 was written with what it held";
+    // By the named view: the device holds tenths of a percent.
+    EXPECT_EQ(changed[0].toObject()["key"].toString(), "potentiometer1.minimum");
+    EXPECT_EQ(changed[0].toObject()["before"].toString(), "10 %");
+    EXPECT_EQ(changed[0].toObject()["after"].toString(), "20 %");
+
+    // Undo: the read of the block, then the write of the bytes before; recorded as the undo.
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"undo", "1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QByteArray now;
+    for (int k = 0; k < 10; ++k)
+        now += char(sim->reg(153 + k) >> 8) + char(sim->reg(153 + k));
+    EXPECT_EQ(now.toHex(), before.toHex());
+    QList<int> functions;
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{3, 16}));
+    r = run({"history", "--json"});
+    all = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].toObject()["id"].toInt(), 2); // newest first
+    EXPECT_EQ(all[0].toObject()["undoOf"].toInt(), 1);
+
+    // Changed again by someone else since record 3: nothing is written, the difference named.
+    ASSERT_EQ(run(mbap() + QStringList{"write-range", "153", "012c"}).code, 0);
+    sim->setReg(153, 301);
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"undo", "3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("potentiometer1.minimum: record wrote 30 %, device holds 30.1 %"))
+        << r.err.toStdString();
+    functions.clear();
+    for (const QByteArray &pdu : sim->requests())
+        functions << quint8(pdu.at(0));
+    EXPECT_EQ(functions, (QList<int>{3})) << "read only: nothing written";
+    EXPECT_EQ(sim->reg(153), 301);
+    EXPECT_EQ(QJsonDocument::fromJson(run({"history", "--json"}).out.toUtf8()).array().size(), 3);
+
+    // An id the history does not hold, and history with a stray word: usage.
+    EXPECT_EQ(run(mbap() + QStringList{"undo", "99"}).code, 2);
+    EXPECT_EQ(run({"history", "all"}).code, 2);
+}
+
+} // namespace

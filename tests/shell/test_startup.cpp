@@ -110,7 +110,7 @@ TEST_F(Shell, EveryTextOfTheMainWindowComesFromTheLabelTable)
     // language whose every label reads "Alpha:N". Not from the table: the title, numbers
     // (baud rates, port numbers), device names, character format codes and the names of
     // the languages in the language menu, each written in its own language.
-    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 607));
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 860));
     store::writeString("Language", "Language", "2");
     PopupRecorder rec;
     QStringList foreign;
@@ -228,7 +228,7 @@ TEST_F(Shell, ClosingTheMainWindowQuitsLikeTheQuitButton)
 // reach their functions through the names the layouts give them.
 TEST_F(Shell, HelpMenuOpensTheTrafficMonitorAndTheFinder)
 {
-    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 607));
+    ProgramDir dir(languageFile({"Zulu", "Alpha"}, 860));
     store::writeString("Language", "Language", "1");
     PopupRecorder rec;
     int traffic = 0, finder = 0, trafficAfterClose = -1, finderAfterClose = -1;
