@@ -463,7 +463,7 @@ TEST_F(Cli, LanguageFileReadOnlyForAMessage)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(testsupport::languageFile({"Zulu", "English", "Mike"}, 30).toUtf8());
     ini.close();
-    sim->setFault(sim::Fault::Exception, 4);
+    sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
     r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("English:21")) << r.err.toStdString();

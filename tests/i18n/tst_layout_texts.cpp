@@ -130,7 +130,7 @@ TEST(LayoutTexts, EveryPanelShowsOnlyLabelsInAnotherLanguage)
     freshStore();
     ui::resetForTests();
     tvk_register_all();
-    ProgramDir dir(languageFile({"Español", "English", "Deutsch", "Português", "Italiano"}, 700));
+    ProgramDir dir(languageFile({"Español", "English", "Deutsch", "Português", "Italiano"}, 900));
     PopupRecorder popups;
     ASSERT_TRUE(language_load(3, "", ""));
     ASSERT_EQ(QString::fromUtf8(Label(2)), "Deutsch:2");
@@ -177,7 +177,7 @@ TEST(LayoutTexts, PopupButtonsSpeakTheLanguageInUse)
 {
     freshStore();
     ui::resetForTests();
-    ProgramDir dir(languageFile({"Español", "English", "Deutsch", "Português", "Italiano"}, 700));
+    ProgramDir dir(languageFile({"Español", "English", "Deutsch", "Português", "Italiano"}, 900));
     ASSERT_TRUE(language_load(3, "", ""));
     ASSERT_FALSE(ui::hasPopupHandler()); // the real box, not a recorder
 
