@@ -1,4 +1,5 @@
 #include "manual_layout.h"
+#include "ui/pdf_document.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -145,29 +146,6 @@ QTextBlock previousContent(QTextBlock b)
 
 // ---- Styling ------------------------------------------------------------------------
 
-void styleHeadings(QTextDocument &doc)
-{
-    bool first = true;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const int level = b.blockFormat().headingLevel();
-        if (level == 0)
-            continue;
-        QTextCursor c(b);
-        QTextBlockFormat bf = b.blockFormat();
-        if (level == 1 && !first)
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        bf.setTopMargin(level == 1 ? 6 : 14);
-        bf.setBottomMargin(6);
-        c.setBlockFormat(bf);
-        c.select(QTextCursor::BlockUnderCursor);
-        QTextCharFormat cf;
-        cf.setForeground(QColor(level == 1 ? 0x1f4e79 : 0x2c3e50));
-        c.mergeCharFormat(cf);
-        if (level == 1)
-            first = false;
-    }
-}
-
 // Code in a paragraph or a table is set in one monospaced face a little smaller than the
 // text, so that its lines keep the height of the lines around it.
 void styleInlineCode(QTextDocument &doc)
@@ -257,22 +235,12 @@ void styleTables(QTextFrame *frame)
                         c.deleteChar();
                 }
             QTextTableFormat f = t->format();
-            f.setBorder(0.6);
-            f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            f.setBorderBrush(QColor(0xb8c2cc));
-            f.setBorderCollapse(true);
-            f.setCellPadding(4);
-            f.setCellSpacing(0);
-            f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            f.merge(pdfdoc::tableFormat(1)); // the header again on every page the table reaches
             f.setTopMargin(4);
-            f.setBottomMargin(8);
-            f.setHeaderRowCount(1); // the header again on every page the table reaches
             t->setFormat(f);
+            pdfdoc::shadeRow(t, 0);
             for (int col = 0; col < t->columns(); ++col) {
-                QTextTableCell cell = t->cellAt(0, col);
-                QTextCharFormat cf = cell.format();
-                cf.setBackground(QColor(0xe4ebf2));
-                cell.setFormat(cf);
+                const QTextTableCell cell = t->cellAt(0, col);
                 // The reader drops the header's bold in that same case.
                 QTextCursor c = cell.firstCursorPosition();
                 c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
@@ -535,7 +503,7 @@ std::unique_ptr<QTextDocument> compose(const QString &markdown, const QString &b
 
     const qreal textWidthPx = mmToScreenPx(210 - 2 * kMarginSideMm);
     const qreal textHeightPx = mmToScreenPx(297 - kMarginTopMm - kMarginBottomMm);
-    styleHeadings(*doc);
+    pdfdoc::styleHeadings(*doc, true);
     styleInlineCode(*doc);
     if (options.fitPages)
         styleCodeBlocks(*doc, device, textWidthPx * device->logicalDpiX() / kScreenPx);
