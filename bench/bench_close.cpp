@@ -14,6 +14,7 @@
 //                       could be called off)
 //   calls the tick off  the hook bound as the program binds it: the exchange in flight
 //                       finishes, the rest of the tick does not run, then the close
+#include "sim_process.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "link/engine.h"
@@ -116,14 +117,10 @@ int main(int argc, char **argv)
     store::reload();
     store::writeString("Language", "Language", "2");
 
-    const QString bin = QCoreApplication::applicationDirPath();
     QProcess device;
-    device.start(bin + "/tvk-sim", {"--tcp", "127.0.0.1:0", "--framing", "mbap"});
-    if (!device.waitForStarted(5000) || !device.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "tvk-sim did not start from %s\n", qPrintable(bin));
+    const quint16 port = startBenchSimulator(device);
+    if (!port)
         return 1;
-    }
-    const quint16 port = quint16(device.readLine().trimmed().toUInt());
 
     etiqueta = Brix_AsignarIdioma();
     if (!etiqueta)

@@ -6,6 +6,7 @@
 // Measures the processor time of this program's user-interface thread (CLOCK_THREAD_CPUTIME_ID),
 // split into the time inside the poll ticks and the time between them, and the whole
 // process (getrusage). The link's time constants are the program's defaults.
+#include "sim_process.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "link/engine.h"
@@ -77,15 +78,10 @@ int main(int argc, char **argv)
     store::reload();
     store::writeString("Language", "Language", "2");
 
-    const QString bin = QCoreApplication::applicationDirPath();
-    // The device picks a free port itself and prints it.
     QProcess device;
-    device.start(bin + "/tvk-sim", {"--tcp", "127.0.0.1:0", "--framing", "mbap"});
-    if (!device.waitForStarted(5000) || !device.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "tvk-sim did not start from %s\n", qPrintable(bin));
+    const quint16 port = startBenchSimulator(device);
+    if (!port)
         return 1;
-    }
-    const quint16 port = quint16(device.readLine().trimmed().toUInt());
 
     etiqueta = Brix_AsignarIdioma(); // language.ini beside the program
     if (!etiqueta)

@@ -7,6 +7,7 @@
 //   tvk-bench-paint-gaps [seconds (20)] [--blocking]
 // --blocking leaves the link's idle hook unbound: its waits then block the user-interface
 // thread as they did before the hook existed (the runtime's Delay is not affected).
+#include "sim_process.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "link/engine.h"
@@ -64,14 +65,10 @@ int main(int argc, char **argv)
     store::reload();
     store::writeString("Language", "Language", "2");
 
-    const QString bin = QCoreApplication::applicationDirPath();
     QProcess device;
-    device.start(bin + "/tvk-sim", {"--tcp", "127.0.0.1:0", "--framing", "mbap"});
-    if (!device.waitForStarted(5000) || !device.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "tvk-sim did not start from %s\n", qPrintable(bin));
+    const quint16 port = startBenchSimulator(device);
+    if (!port)
         return 1;
-    }
-    const quint16 port = quint16(device.readLine().trimmed().toUInt());
 
     etiqueta = Brix_AsignarIdioma();
     if (!etiqueta)
