@@ -56,7 +56,7 @@ TEST(Install, TreeHoldsTheProgramsTheirFilesAndTheManuals)
     EXPECT_TRUE(QFileInfo(root.filePath("share/applications/tvk.desktop")).isFile());
     EXPECT_TRUE(QFileInfo(root.filePath("share/icons/hicolor/scalable/apps/tvk.svg")).isFile());
     // Nothing of the build or the tests comes along.
-    EXPECT_FALSE(QFileInfo(root.filePath("bin/test_install")).exists());
+    EXPECT_FALSE(QFileInfo(root.filePath("bin/tvk_tests_shell")).exists());
     EXPECT_FALSE(QFileInfo(root.filePath("bin/language.ini")).exists());
 
     // The installed program reads its files from the data folder...
