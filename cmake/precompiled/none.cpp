@@ -1,0 +1,1 @@
+// Nothing: the target only builds its precompiled headers.
