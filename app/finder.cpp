@@ -46,7 +46,7 @@ const char kSlowDeviceEnglish[] =
     "A device that takes longer than %1 s to answer is not found: raise FinderReplyTimeout in "
     "the [Link] group of the settings file.";
 
-QString L(int n) { return info_label(n, n == 660 ? kSlowDeviceEnglish : kEnglish[n - 590]); }
+QString finderLabel(int n) { return info_label(n, n == 660 ? kSlowDeviceEnglish : kEnglish[n - 590]); }
 
 QWidget *make()
 {
@@ -74,13 +74,13 @@ void showState(const char *state, const QString &text)
 
 void label(int panel, char **)
 {
-    SetPanelAttribute(panel, ATTR_TITLE, L(590).remove(QStringLiteral("…")));
-    SetCtrlAttribute(panel, "FINDER_QUICK", ATTR_LABEL_TEXT, L(593));
-    SetCtrlAttribute(panel, "FINDER_SEARCH", ATTR_LABEL_TEXT, L(594));
-    SetCtrlAttribute(panel, "FINDER_CANCEL", ATTR_LABEL_TEXT, L(595));
-    SetCtrlAttribute(panel, "FINDER_USE", ATTR_LABEL_TEXT, L(596));
-    SetCtrlAttribute(panel, "FINDER_CLOSE", ATTR_LABEL_TEXT, L(597));
-    SetCtrlAttribute(panel, "FINDER_LIST_LABEL", ATTR_LABEL_TEXT, L(599));
+    SetPanelAttribute(panel, ATTR_TITLE, finderLabel(590).remove(QStringLiteral("…")));
+    SetCtrlAttribute(panel, "FINDER_QUICK", ATTR_LABEL_TEXT, finderLabel(593));
+    SetCtrlAttribute(panel, "FINDER_SEARCH", ATTR_LABEL_TEXT, finderLabel(594));
+    SetCtrlAttribute(panel, "FINDER_CANCEL", ATTR_LABEL_TEXT, finderLabel(595));
+    SetCtrlAttribute(panel, "FINDER_USE", ATTR_LABEL_TEXT, finderLabel(596));
+    SetCtrlAttribute(panel, "FINDER_CLOSE", ATTR_LABEL_TEXT, finderLabel(597));
+    SetCtrlAttribute(panel, "FINDER_LIST_LABEL", ATTR_LABEL_TEXT, finderLabel(599));
 }
 
 // Where the search looks, from the main window's link settings.
@@ -101,10 +101,10 @@ QString whereText(const finder::Target &t)
 {
     if (t.serialPort > 0) {
         const QString path = link_port_path(t.serialPort);
-        return QStringLiteral("%1 %2%3").arg(L(591)).arg(t.serialPort)
+        return QStringLiteral("%1 %2%3").arg(finderLabel(591)).arg(t.serialPort)
             .arg(path.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(path));
     }
-    return QStringLiteral("%1 %2:%3").arg(L(592), t.host).arg(t.tcpPort);
+    return QStringLiteral("%1 %2:%3").arg(finderLabel(592), t.host).arg(t.tcpPort);
 }
 
 void setSearching(bool on)
@@ -132,7 +132,7 @@ bool linkOpen() { return link_tcp_socket() != nullptr || (Puerto > 0 && link_ser
 
 void finder_label_menu(int menuBar)
 {
-    SetMenuBarAttribute(menuBar, "MENU_FIND_DEVICE", ATTR_ITEM_NAME, L(590));
+    SetMenuBarAttribute(menuBar, "MENU_FIND_DEVICE", ATTR_ITEM_NAME, finderLabel(590));
 }
 
 void finder_window_open(int, const char *, void *, int panel)
@@ -140,7 +140,7 @@ void finder_window_open(int, const char *, void *, int panel)
     if (finderPanel)
         return;
     if (GetCtrlVal(panel, "PRINCIPAL_CONECTAR").toInt() == 1 || linkOpen()) {
-        MessagePopup(L(590).remove(QStringLiteral("…")), L(605));
+        MessagePopup(finderLabel(590).remove(QStringLiteral("…")), finderLabel(605));
         return;
     }
     const int p = LoadPanel(0, kPanelFile, PANEL_FINDER);
@@ -178,7 +178,7 @@ int finder_window_search(int panel, const char *, int event, void *, int, int)
         bar->setValue(0);
     }
     setSearching(true);
-    showState("", L(600));
+    showState("", finderLabel(600));
 
     bool opened = false, cancelled = false;
     QString openError;
@@ -189,7 +189,7 @@ int finder_window_search(int panel, const char *, int event, void *, int, int)
             if (bar)
                 bar->setValue(index);
             SetCtrlVal(panel, "FINDER_TRYING",
-                       QStringLiteral("%1: %2").arg(L(598), finder::describe({c, {}})));
+                       QStringLiteral("%1: %2").arg(finderLabel(598), finder::describe({c, {}})));
             ProcessSystemEvents();
             return !g_cancel;
         };
@@ -223,13 +223,13 @@ int finder_window_search(int panel, const char *, int event, void *, int, int)
     SetCtrlVal(panel, "FINDER_TRYING", QStringLiteral(" "));
     setSearching(false);
     if (!g_found.empty())
-        showState("found", L(604));
+        showState("found", finderLabel(604));
     else if (cancelled)
-        showState("", L(602));
+        showState("", finderLabel(602));
     else if (!opened)
-        showState("failed", QStringLiteral("%1 %2").arg(L(603), openError));
+        showState("failed", QStringLiteral("%1 %2").arg(finderLabel(603), openError));
     else // a slow device is missed: say which setting waits for it
-        showState("failed", QStringLiteral("%1\n%2").arg(L(601), L(660).arg(linktiming::finderReplyTimeout())));
+        showState("failed", QStringLiteral("%1\n%2").arg(finderLabel(601), finderLabel(660).arg(linktiming::finderReplyTimeout())));
     if (g_closeAfter)
         closeWindow();
     return 0;
@@ -261,7 +261,7 @@ int finder_window_use(int, const char *, int event, void *, int, int)
         SetCtrlVal(g_origin, "PRINCIPAL_PUERTO", mbap && tcpPort != 502 ? 100 : 99);
     }
     SetCtrlVal(g_origin, "PRINCIPAL_IDENTIDAD", c.address);
-    showState("found", L(606));
+    showState("found", finderLabel(606));
     return 0;
 }
 

@@ -11,7 +11,6 @@ namespace journal {
 
 namespace {
 
-constexpr int kModelVersionRead = 839, kModelVersionWrite = 0x20E4, kModelVersionCount = 8;
 constexpr int kLabelContact = 828, kLabelRegisters = 829, kLabelRegister = 830;
 constexpr int kLabelNotTaken = 726; // "a value the device would not take"
 
@@ -98,7 +97,9 @@ QString identityText(const QByteArray &b, int from, int to)
 
 bool isModelVersion(int start, int count)
 {
-    return (start == kModelVersionRead || start == kModelVersionWrite) && count == kModelVersionCount;
+    using namespace regmap;
+    return (start == rd::ModelVersion.start || start == wr::ModelVersion.start)
+        && count == rd::ModelVersion.count;
 }
 
 // Every named value wholly inside the block read from readStart, in register order: its

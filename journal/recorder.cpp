@@ -1,5 +1,6 @@
 #include "journal/recorder.h"
 
+#include "device/registers.h"
 #include "device/write_seam.h"
 #include "link/link.h"
 #include "link/observer.h"
@@ -9,7 +10,6 @@ namespace journal {
 namespace {
 
 constexpr int kEnergyReset = 1000;
-constexpr int kModelVersionRead = 839, kModelVersionWrite = 0x20E4, kModelVersionCount = 8;
 
 QString g_source;
 int g_passwordChange = 0;
@@ -89,7 +89,9 @@ public:
 
     int readStartOf(int writeStart) const override
     {
-        return writeStart == kModelVersionWrite ? kModelVersionRead : writeStart;
+        // The model/version block is written at another address than it is read from.
+        return writeStart == regmap::wr::ModelVersion.start ? regmap::rd::ModelVersion.start
+                                                            : writeStart;
     }
 
     bool heldBefore(const writeseam::Target &link, int readStart, int count,
@@ -108,14 +110,14 @@ public:
             }
             g_capture->put(start, count, bytes);
         }
-        if (start <= kModelVersionRead
-            && start + count >= kModelVersionRead + kModelVersionCount) {
+        const regmap::ReadBlock &identity = regmap::rd::ModelVersion;
+        if (start <= identity.start && start + count >= identity.start + identity.count) {
             g_identity.openCount = link_open_count;
             g_identity.port = link.port;
             g_identity.address = link.slave;
             g_identity.tcpPort = link.tcpPort;
             g_identity.ip = QString::fromLatin1(link.ip);
-            identityTexts(bytes + 2 * (kModelVersionRead - start), &g_identity.version,
+            identityTexts(bytes + 2 * (identity.start - start), &g_identity.version,
                           &g_identity.model);
         }
     }

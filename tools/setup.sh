@@ -2,7 +2,7 @@
 # Shared by run.sh and test.sh: installs what is missing (Debian 12 packages) and builds.
 set -euo pipefail
 
-TVK_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+TVK_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
               qt6-charts-dev libgl-dev libgtest-dev googletest
               poppler-utils) # pdftotext: the device report's test reads the PDF back
 
@@ -28,9 +28,12 @@ tvk_build() {
     # ccache, when the machine has it, makes rebuilds in fresh folders quick.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
   else
     cmake "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j"$(nproc)"
+  # ccache's paths relative to the source folder, so that a fresh clone finds what another
+  # clone compiled; files that use precompiled headers are cached too.
+  CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros} \
+    cmake --build "$dir" -j"$(nproc)"
 }

@@ -22,14 +22,14 @@ int panelInAnalOrigen = 0;
 
 namespace {
 
-constexpr kit::ScreenControls kControls{"IN_ANAL_ORIGEN", "IN_ANAL_GUARDAR"};
+constexpr kit::ScreenControls kAnalogInputControls{"IN_ANAL_ORIGEN", "IN_ANAL_GUARDAR"};
 
 // Curve points in write-image order: X1, Y1, X2, Y2, X3, Y3 (values 3 to 8 of the block).
-constexpr const char *kPoints[6] = {"IN_ANAL_X1", "IN_ANAL_Y1", "IN_ANAL_X2",
+constexpr const char *kInputPoints[6] = {"IN_ANAL_X1", "IN_ANAL_Y1", "IN_ANAL_X2",
                                     "IN_ANAL_Y2", "IN_ANAL_X3", "IN_ANAL_Y3"};
 
 // The full-scale selector the type control calls for.
-const char *selectorInUse(int panel)
+const char *inputSelectorInUse(int panel)
 {
     return config::integerOf(panel, "IN_ANAL_TIPO") == 1 ? "IN_ANAL_FONDO_ESCALA_A"
                                                          : "IN_ANAL_FONDO_ESCALA_B";
@@ -54,7 +54,7 @@ void TVK_new_Poner_Etiquetas_In_anal(int panel, char **)
     InsertListItem(panel, "IN_ANAL_MODO", -1, kit::text(507, "Three points"), 1);
     if (mode.isValid())
         SetCtrlVal(panel, "IN_ANAL_MODO", mode);
-    config::labelSaveAndClose(panel, kControls.save, "IN_ANAL_CERRAR");
+    config::labelSaveAndClose(panel, kAnalogInputControls.save, "IN_ANAL_CERRAR");
     if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel)) {
         s->refreshMarks(); // rebuilding the list passed through other modes
         s->relabel();
@@ -71,7 +71,7 @@ int TVK_new_Anal_Input(int panel, const char *, int event, void *, int, int)
     panelInAnalOrigen = panel;
     panelInAnal = p;
     HidePanel(panel);
-    auto *screen = new kit::DeviceScreen(p, kControls);
+    auto *screen = new kit::DeviceScreen(p, kAnalogInputControls);
     TVK_new_Poner_Etiquetas_In_anal(p, etiqueta);
     screen->trackFields();
     // The layout's own values follow the same rules until the device's replace them.
@@ -108,11 +108,11 @@ int TVK_new_Timeloop_In_anal(int panel, const char *, int event, void *, int, in
     SetCtrlVal(panel, "IN_ANAL_TIPO", kit::toInteger(v[0]));
     SetCtrlVal(panel, "IN_ANAL_VALOR", double(v[9]));
     for (int i = 0; i < 6; ++i)
-        SetCtrlVal(panel, kPoints[i], double(v[3 + i]));
+        SetCtrlVal(panel, kInputPoints[i], double(v[3 + i]));
     SetCtrlVal(panel, "IN_ANAL_MODO", kit::toInteger(v[2]));
     // The device's full-scale code goes into the selector its type uses, the one shown and
     // saved; the other selector keeps its value.
-    SetCtrlVal(panel, selectorInUse(panel), kit::toInteger(v[1]));
+    SetCtrlVal(panel, inputSelectorInUse(panel), kit::toInteger(v[1]));
 
     TVK_new_Entrada_Anal(panel, "IN_ANAL_TIPO", EVENT_COMMIT, nullptr, 0, 0);
     TVK_new_Anal_In_Modo(panel, "IN_ANAL_MODO", EVENT_COMMIT, nullptr, 0, 0);
@@ -154,7 +154,7 @@ int TVK_new_Fondo_Escala(int panel, const char *, int event, void *, int, int)
     if (event != EVENT_COMMIT)
         return 0;
     SetCtrlAttribute(panel, "IN_ANAL_VALOR", ATTR_MAX_VALUE,
-                     double(config::integerOf(panel, selectorInUse(panel))));
+                     double(config::integerOf(panel, inputSelectorInUse(panel))));
     return 0;
 }
 
@@ -178,7 +178,7 @@ int TVK_new_Guardar_Anal_In(int panel, const char *, int event, void *, int, int
         return 0;
     float points[6] = {};
     for (int i = 0; i < 6; ++i)
-        if (!config::floatOf(panel, kPoints[i], &points[i]))
+        if (!config::floatOf(panel, kInputPoints[i], &points[i]))
             return 0; // the kit has named it already
 
     store::writeString("Backup", "Unit", GetCtrlVal(panel, "IN_ANAL_UNIDAD").toString());
@@ -186,7 +186,7 @@ int TVK_new_Guardar_Anal_In(int panel, const char *, int event, void *, int, int
     // Registers 106 to 119; the live values after them are never written. The dimmed middle
     // point of a two-point curve is written as it stands.
     unsigned char image[28] = {};
-    image[0] = kit::low8(config::integerOf(panel, selectorInUse(panel)));
+    image[0] = kit::low8(config::integerOf(panel, inputSelectorInUse(panel)));
     image[1] = kit::low8(config::integerOf(panel, "IN_ANAL_TIPO"));
     kit::putU16(image + 2, config::integerOf(panel, "IN_ANAL_MODO"));
     for (int i = 0; i < 6; ++i)

@@ -16,7 +16,7 @@ int panelOutDigital = 0;
 int panelOutDigitalOrigen = 0;
 
 namespace {
-constexpr kit::ScreenControls kControls{"OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR"};
+constexpr kit::ScreenControls kDigitalInputControls{"OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR"};
 }
 
 void TVK_new_Poner_Etiquetas_Out_Digital(int panel, char **)
@@ -27,7 +27,7 @@ void TVK_new_Poner_Etiquetas_Out_Digital(int panel, char **)
     for (const char *c : {"OUT_DIGITAL_PULSOS_1", "OUT_DIGITAL_PULSOS_2"})
         SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, kit::text(72));
     SetCtrlVal(panel, "conf_3", kit::text(687));
-    config::labelSaveAndClose(panel, kControls.save, "OUT_DIGITAL_CERRAR");
+    config::labelSaveAndClose(panel, kDigitalInputControls.save, "OUT_DIGITAL_CERRAR");
     if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
         s->relabel();
 }
@@ -43,7 +43,7 @@ int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
     panelOutDigitalOrigen = panel;
     panelOutDigital = p;
     HidePanel(panel);
-    auto *screen = new kit::DeviceScreen(p, kControls);
+    auto *screen = new kit::DeviceScreen(p, kDigitalInputControls);
     TVK_new_Poner_Etiquetas_Out_Digital(p, etiqueta);
     // The states and counts are shown, not edited: only the two configuration bytes are.
     screen->trackField("OUT_DIGITAL_CONF_ENTRADA_1");

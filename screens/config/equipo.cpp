@@ -38,7 +38,7 @@ constexpr Field kFields[] = {
 // window's format ring).
 constexpr const char *kFormats[] = {"8N1", "8O1", "8E1", "8N2"};
 
-constexpr kit::ScreenControls kControls{"CONF_EQUIPO_ESTADO", "CONF_EQUIPO_GUARDAR"};
+constexpr kit::ScreenControls kEquipmentControls{"CONF_EQUIPO_ESTADO", "CONF_EQUIPO_GUARDAR"};
 
 // The fields take input only once they hold the device's values.
 void enableFields(int panel, bool on)
@@ -97,7 +97,7 @@ int equipo_abrir(int hidePanel)
     for (int m = 0; m < 4; ++m)
         InsertListItem(p, "CONF_EQUIPO_MODO", -1, kFormats[m], m);
     HidePanel(hidePanel);
-    auto *screen = new kit::DeviceScreen(p, kControls);
+    auto *screen = new kit::DeviceScreen(p, kEquipmentControls);
     TVK_new_Poner_Etiquetas_Conf_Eq(p, etiqueta);
     screen->trackFields({"_16"}); // the address register as read is shown, not edited
     enableFields(p, false);

@@ -43,10 +43,10 @@ const Output kOutputs[2] = {
      TVK_new_Brix_Escribir_Out_Anal_2},
 };
 
-constexpr kit::ScreenControls kControls{"OUT_ANAL_ORIGEN", "OUT_ANAL_GUARDAR"};
+constexpr kit::ScreenControls kAnalogOutputControls{"OUT_ANAL_ORIGEN", "OUT_ANAL_GUARDAR"};
 
 // Curve points in write-image order: X1, Y1, X2, Y2, X3, Y3 (values 5 to 10 of the block).
-constexpr const char *kPoints[6] = {"OUT_ANAL_X1", "OUT_ANAL_Y1", "OUT_ANAL_X2",
+constexpr const char *kOutputPoints[6] = {"OUT_ANAL_X1", "OUT_ANAL_Y1", "OUT_ANAL_X2",
                                     "OUT_ANAL_Y2", "OUT_ANAL_X3", "OUT_ANAL_Y3"};
 // The controls the manual flag dims together: the mode and the six points.
 constexpr const char *kCurve[7] = {"OUT_ANAL_MODO", "OUT_ANAL_X1", "OUT_ANAL_Y1",
@@ -60,7 +60,7 @@ constexpr const char *kVariables[30] = {
     "S3",  "SΣ",  "PF1", "PF2", "PF3", "PFΣ", "f",   nullptr, nullptr, nullptr,
 };
 
-const char *selectorInUse(int panel)
+const char *outputSelectorInUse(int panel)
 {
     return config::integerOf(panel, "OUT_ANAL_TIPO") == 0 ? "OUT_ANAL_FONDO_ESCALA_B"
                                                         : "OUT_ANAL_FONDO_ESCALA_A";
@@ -114,7 +114,7 @@ void label(const Output &o, int panel)
         SetCtrlVal(panel, "OUT_ANAL_MODO", mode);
     if (variable.isValid())
         SetCtrlVal(panel, "OUT_ANAL_VARIABLE", variable);
-    config::labelSaveAndClose(panel, kControls.save, "OUT_ANAL_CERRAR");
+    config::labelSaveAndClose(panel, kAnalogOutputControls.save, "OUT_ANAL_CERRAR");
     if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel)) {
         s->refreshMarks(); // rebuilding the lists passed through other values
         s->relabel();
@@ -143,7 +143,7 @@ int manualRule(int panel)
 int fullScaleRule(int panel)
 {
     SetCtrlAttribute(panel, "OUT_ANAL_VALOR", ATTR_MAX_VALUE,
-                     double(config::integerOf(panel, selectorInUse(panel))));
+                     double(config::integerOf(panel, outputSelectorInUse(panel))));
     return 0;
 }
 
@@ -162,7 +162,7 @@ int openScreen(const Output &o, int opener)
         return 0;
     *o.opener = opener;
     *o.panel = p;
-    auto *screen = new kit::DeviceScreen(p, kControls);
+    auto *screen = new kit::DeviceScreen(p, kAnalogOutputControls);
     label(o, p);
     screen->trackFields();
     // The layout's own values follow the same rules until the device's replace them.
@@ -190,7 +190,7 @@ int snapshot(const Output &o, int panel)
     SetCtrlVal(panel, "OUT_ANAL_TIPO", kit::toInteger(v[3]));
     SetCtrlVal(panel, "OUT_ANAL_VARIABLE", kit::toInteger(v[2]));
     for (int i = 0; i < 6; ++i)
-        SetCtrlVal(panel, kPoints[i], double(v[5 + i]));
+        SetCtrlVal(panel, kOutputPoints[i], double(v[5 + i]));
     SetCtrlVal(panel, "OUT_ANAL_VALOR_MANUAL", double(v[11]));
     SetCtrlVal(panel, "OUT_ANAL_MODO", kit::toInteger(v[0]));
     SetCtrlVal(panel, "OUT_ANAL_MANUAL", kit::toInteger(v[1]));
@@ -216,7 +216,7 @@ int graph(int panel)
     float p[6];
     bool valid = true;
     for (int i = 0; i < 6; ++i)
-        valid = config::floatOf(panel, kPoints[i], &p[i]) && valid;
+        valid = config::floatOf(panel, kOutputPoints[i], &p[i]) && valid;
     if (valid) {
         if (config::integerOf(panel, "OUT_ANAL_MODO") == 0) {
             const float x[2] = {p[0], p[4]}, y[2] = {p[1], p[5]};
@@ -239,7 +239,7 @@ int value(const Output &o, int panel)
     SetCtrlVal(panel, "OUT_ANAL_VALOR", double(v[12]));
     SetCtrlAttribute(panel, "OUT_ANAL_VALOR", ATTR_MIN_VALUE, v[1] == 1.0f ? -20.0 : 0.0);
     // Headroom: a live value above the device's full-scale code gets a quarter more scale.
-    const double fullScale = double(config::integerOf(panel, selectorInUse(panel)));
+    const double fullScale = double(config::integerOf(panel, outputSelectorInUse(panel)));
     SetCtrlAttribute(panel, "OUT_ANAL_VALOR", ATTR_MAX_VALUE,
                      v[12] > v[4] ? fullScale * 1.25 : fullScale * 1.0);
     start(panel, "OUT_ANAL_TIMER_GRAFICO");
@@ -254,7 +254,7 @@ int save(const Output &o, int panel)
         return 0;
     float points[6] = {}, manual = 0;
     for (int i = 0; i < 6; ++i)
-        if (!config::floatOf(panel, kPoints[i], &points[i]))
+        if (!config::floatOf(panel, kOutputPoints[i], &points[i]))
             return 0; // the kit has named it already
     if (!config::floatOf(panel, "OUT_ANAL_VALOR_MANUAL", &manual))
         return 0;
@@ -265,7 +265,7 @@ int save(const Output &o, int panel)
     image[0] = kit::low8(config::integerOf(panel, "OUT_ANAL_MANUAL"));
     image[1] = kit::low8(config::integerOf(panel, "OUT_ANAL_MODO"));
     kit::putU16(image + 2, config::integerOf(panel, "OUT_ANAL_VARIABLE"));
-    image[4] = kit::low8(config::integerOf(panel, selectorInUse(panel)));
+    image[4] = kit::low8(config::integerOf(panel, outputSelectorInUse(panel)));
     image[5] = kit::low8(config::integerOf(panel, "OUT_ANAL_TIPO"));
     for (int i = 0; i < 6; ++i)
         kit::putF32(image + 6 + 4 * i, points[i]);

@@ -14,8 +14,6 @@
 
 namespace {
 
-QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
-
 // Takes the popup down for good: each opening loads a fresh one, so the old panel (and the
 // password typed into it) does not linger hidden.
 void cerrarReset(int popup)
@@ -39,7 +37,7 @@ void energy_label_panel(int panel, char **)
                               kit::text(694), reactive + " Q1", reactive + " Q2",
                               reactive + " Q3", reactive + " Q4"};
     for (int i = 0; i < 9; ++i)
-        SetCtrlAttribute(panel, id("ENERGIA_VALOR_", i).constData(), ATTR_LABEL_TEXT, names[i]);
+        SetCtrlAttribute(panel, mon::id("ENERGIA_VALOR_", i).constData(), ATTR_LABEL_TEXT, names[i]);
     SetCtrlAttribute(panel, "ENERGIA_RESET", ATTR_LABEL_TEXT, kit::text(695));
     SetCtrlAttribute(panel, "ENERGIA_SALIR", ATTR_LABEL_TEXT, kit::text(498));
 }
@@ -58,7 +56,7 @@ void TVK_new_Unidades_Energia(int panel, float *values)
     for (int i = 0; i < measurements::kEnergyCounters; ++i) {
         const measurements::UnitFamily &f = measurements::kEnergyUnits[i];
         const bool grande = monitoring_unidad_grande(&values[i]);
-        SetCtrlVal(panel, id("ENERGIA_UNIDAD_", i).constData(), grande ? f.large : f.base);
+        SetCtrlVal(panel, mon::id("ENERGIA_UNIDAD_", i).constData(), grande ? f.large : f.base);
     }
 }
 
@@ -91,7 +89,7 @@ int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, in
         return 0; // frozen on the last good reading until the screen is opened again
     TVK_new_Unidades_Energia(panel, contadores);
     for (int i = 0; i < 9; ++i)
-        mon::ponerMedida(panel, id("ENERGIA_VALOR_", i).constData(), contadores[i]);
+        mon::ponerMedida(panel, mon::id("ENERGIA_VALOR_", i).constData(), contadores[i]);
 
     ResetTimer(panel, "ENERGIA_TIMER");
     SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, true);

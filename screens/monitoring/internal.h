@@ -5,12 +5,16 @@
 #include "screens/kit/link_args.h"
 #include "screens/kit/text.h"
 
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QString>
 #include <cmath>
 
 namespace mon {
 
+
+// The name of a numbered control: "PARAMETROS_VALOR_" and 3 give "PARAMETROS_VALOR_3".
+inline QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
 
 // The low byte of a value converted to an unsigned integer.
 inline unsigned byteBajo(float v) { return static_cast<unsigned>(kit::toInteger(v)) & 0xFFu; }

@@ -8,11 +8,6 @@
 
 #include <QByteArray>
 
-namespace {
-
-QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
-
-} // namespace
 
 void TVK_new_Unidades_Parametros(int panel, float *values)
 {
@@ -21,7 +16,7 @@ void TVK_new_Unidades_Parametros(int panel, float *values)
         if (!*f.base)
             continue; // shown as received, without a unit
         const bool grande = monitoring_unidad_grande(&values[i]);
-        SetCtrlVal(panel, id("PARAMETROS_UNIDAD_", i).constData(), grande ? f.large : f.base);
+        SetCtrlVal(panel, mon::id("PARAMETROS_UNIDAD_", i).constData(), grande ? f.large : f.base);
     }
 }
 
@@ -77,7 +72,7 @@ int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
         return 0; // frozen on the last good reading until the screen is opened again
     TVK_new_Unidades_Parametros(panel, valores);
     for (int i = 0; i < 30; ++i)
-        mon::ponerMedida(panel, id("PARAMETROS_VALOR_", i).constData(), valores[i]);
+        mon::ponerMedida(panel, mon::id("PARAMETROS_VALOR_", i).constData(), valores[i]);
 
     ResetTimer(panel, "PARAMETROS_TIMER");
     SetCtrlAttribute(panel, "PARAMETROS_TIMER", ATTR_ENABLED, true);

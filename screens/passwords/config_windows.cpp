@@ -30,17 +30,6 @@ using settingsview::Value;
 
 QPointer<QWidget> g_fileWindow, g_compareWindow, g_checkWindow;
 
-const char kTituloFichero[] = "Select file name";
-
-QString chooseFile()
-{
-    QString path;
-    if (FileSelectPopupEx("", "*.bin", "*.*", kTituloFichero, false, &path) == 0)
-        return {};
-    ProcessSystemEvents(); // the chooser is gone before a transfer blocks the window
-    return path;
-}
-
 // A file that could not be used: the load's messages, under the window's title.
 bool readConfigFile(const QString &path, const QString &title, configfile::Image *image)
 {
@@ -464,7 +453,7 @@ void showCompare(const QString &path, const configfile::Image &file,
 
 void configview_open_file(int, const char *, void *, int)
 {
-    const QString path = chooseFile();
+    const QString path = configview_choose_file(false);
     if (path.isEmpty())
         return;
     configfile::Image image{};
@@ -474,7 +463,7 @@ void configview_open_file(int, const char *, void *, int)
 
 void configview_compare(int, const char *, void *, int)
 {
-    const QString path = chooseFile();
+    const QString path = configview_choose_file(false);
     if (path.isEmpty())
         return;
     const QString title = kit::text(753);
@@ -516,6 +505,15 @@ void configview_export_report(int, const char *, void *, int)
         return;
     }
     writeReport(image, origin, path);
+}
+
+QString configview_choose_file(bool save)
+{
+    QString path;
+    if (FileSelectPopupEx("", "*.bin", "*.*", "Select file name", save, &path) == 0)
+        return {};
+    ProcessSystemEvents(); // the chooser is gone before a transfer blocks the window
+    return path;
 }
 
 bool configview_check_written(const configfile::Image &sent, const std::vector<int> &ranges)

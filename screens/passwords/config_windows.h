@@ -15,6 +15,7 @@
 
 #include <vector>
 
+class QString;
 class QWidget;
 
 void configview_open_file(int menuBar, const char *item, void *data, int panel);
@@ -22,6 +23,10 @@ void configview_compare(int menuBar, const char *item, void *data, int panel);
 void configview_export_report(int menuBar, const char *item, void *data, int panel);
 void configview_label_menu(int menuBar);
 void configview_register();
+
+// The file chooser of every configuration-file command (a file to save into when `save`);
+// empty when cancelled.
+QString configview_choose_file(bool save);
 
 // Reads the given ranges back and, when the device does not hold them as sent (or cannot be
 // read), shows the check window. True when everything was read back as sent.

@@ -11,25 +11,9 @@
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
 
-namespace {
-
-const char kTituloFichero[] = "Select file name";
-
-QString elegir(bool guardar)
-{
-    QString ruta;
-    if (FileSelectPopupEx("", "*.bin", "*.*", kTituloFichero, guardar, &ruta) == 0)
-        return {};
-    // The chooser is gone from the screen before the transfer blocks the window.
-    ProcessSystemEvents();
-    return ruta;
-}
-
-} // namespace
-
 void TVK_New_Guardar_Conf(int, const char *, void *, int)
 {
-    const QString ruta = elegir(true);
+    const QString ruta = configview_choose_file(true);
     if (ruta.isEmpty())
         return;
     const QString titulo = kit::text(288);
@@ -60,7 +44,7 @@ void TVK_New_Cargar_Conf(int, const char *, void *, int)
             return;
         }
     }
-    const QString ruta = elegir(false);
+    const QString ruta = configview_choose_file(false);
     if (ruta.isEmpty())
         return;
 

@@ -50,11 +50,11 @@ const Funcion *buscarFuncion(int f)
 }
 
 // The controls of one relay.
-struct Rele {
+struct PotRelay {
     const char *modo, *funcion, *funcionM3, *esquema, *descripcion;
     CtrlCallback handler;
 };
-const Rele kReles[2] = {
+const PotRelay kPotRelays[2] = {
     {"CONF_POT_R1_MODO", "CONF_POT_R1_FUNCION", "CONF_POT_R1_FUNCION_M3", "CONF_POT_R1_ESQUEMA",
      "CONF_POT_R1_DESCRIPCION", TVK_new_Funcion_R1_Pot},
     {"CONF_POT_R2_MODO", "CONF_POT_R2_FUNCION", "CONF_POT_R2_FUNCION_M3", "CONF_POT_R2_ESQUEMA",
@@ -75,7 +75,7 @@ void atenuarExtremos(int panel, bool dimmed)
 
 void atenuarReles(int panel, bool dimmed)
 {
-    for (const Rele &r : kReles)
+    for (const PotRelay &r : kPotRelays)
         for (const char *id : {r.modo, r.funcion, r.funcionM3})
             SetCtrlAttribute(panel, id, ATTR_DIMMED, dimmed);
 }
@@ -84,7 +84,7 @@ void atenuarReles(int panel, bool dimmed)
 // line of its description.
 void llenarAnillos(int panel)
 {
-    for (const Rele &r : kReles) {
+    for (const PotRelay &r : kPotRelays) {
         ClearListCtrl(panel, r.modo);
         for (int m = 0; m <= 5; ++m)
             InsertListItem(panel, r.modo, -1, QString::number(m), m);
@@ -105,7 +105,7 @@ void llenarAnillos(int panel)
     }
 }
 
-int funcion(const Rele &r, int panel, const char *control, int event)
+int funcion(const PotRelay &r, int panel, const char *control, int event)
 {
     if (event != EVENT_COMMIT || !control)
         return 0;
@@ -120,7 +120,7 @@ int funcion(const Rele &r, int panel, const char *control, int event)
 
 // The function ring a save reads for the mode the ring shows now: the ring of modes 0..2 below
 // mode 3, the mode-3 ring from 3 on.
-const char *functionRingOfMode(const Rele &r, long long modo)
+const char *functionRingOfMode(const PotRelay &r, long long modo)
 {
     return modo < 3 ? r.funcion : r.funcionM3;
 }
@@ -129,7 +129,7 @@ const char *functionRingOfMode(const Rele &r, long long modo)
 // and brings the schematic and description in line with the function it holds. Run after
 // the read and whenever the operator changes the mode ring, so that what the relay shows is
 // always the function its save writes.
-void showFunctionOfMode(int panel, const Rele &r)
+void showFunctionOfMode(int panel, const PotRelay &r)
 {
     const long long modo = GetCtrlVal(panel, r.modo).toLongLong();
     const char *anillo = functionRingOfMode(r, modo);
@@ -143,7 +143,7 @@ int modeRingCommitted(int panel, const char *control, int event, void *, int, in
 {
     if (event != EVENT_COMMIT || !control)
         return 0;
-    for (const Rele &r : kReles)
+    for (const PotRelay &r : kPotRelays)
         if (qstrcmp(control, r.modo) == 0)
             showFunctionOfMode(panel, r);
     return 0;
@@ -151,7 +151,7 @@ int modeRingCommitted(int panel, const char *control, int event, void *, int, in
 
 // A relay from its nine values of the relay block: the mode as read (4 and 5 included), the
 // function on the ring of that mode, then the schematic and description.
-void mostrarRele(int panel, const Rele &r, const float *v)
+void mostrarRele(int panel, const PotRelay &r, const float *v)
 {
     const long long modo = kit::toInteger(v[0]);
     SetCtrlVal(panel, r.modo, modo);
@@ -187,7 +187,7 @@ void TVK_new_Poner_Etiquetas_POT(int panel, char **)
         SetCtrlAttribute(panel, extremo(i).constData(), ATTR_LABEL_TEXT, L(i % 2 == 0 ? 344 : 345));
     SetCtrlVal(panel, "CONF_POT_TEXTO_RELE", L(75));
     SetCtrlVal(panel, "CONF_POT_TEXTO_RELE_2", L(75));
-    for (const Rele &r : kReles) {
+    for (const PotRelay &r : kPotRelays) {
         SetCtrlAttribute(panel, r.funcion, ATTR_LABEL_TEXT, L(301));
         SetCtrlAttribute(panel, r.modo, ATTR_LABEL_TEXT, L(406));
     }
@@ -211,7 +211,7 @@ int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_POT(p, etiqueta);
     llenarAnillos(p);
-    for (const Rele &r : kReles)
+    for (const PotRelay &r : kPotRelays)
         InstallCtrlCallback(p, r.modo, modeRingCommitted, nullptr);
     // Nothing the fields hold comes from the device yet.
     atenuarExtremos(p, true);
@@ -251,8 +251,8 @@ int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
             s->endRead(kit::ReadOutcome::Partial);
         return 0;
     }
-    mostrarRele(panel, kReles[0], v);
-    mostrarRele(panel, kReles[1], v + 9);
+    mostrarRele(panel, kPotRelays[0], v);
+    mostrarRele(panel, kPotRelays[1], v + 9);
     atenuarReles(panel, false);
     if (s)
         s->endRead(kit::ReadOutcome::Complete);
@@ -261,12 +261,12 @@ int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
 
 int TVK_new_Funcion_R1_Pot(int panel, const char *control, int event, void *, int, int)
 {
-    return funcion(kReles[0], panel, control, event);
+    return funcion(kPotRelays[0], panel, control, event);
 }
 
 int TVK_new_Funcion_R2_Pot(int panel, const char *control, int event, void *, int, int)
 {
-    return funcion(kReles[1], panel, control, event);
+    return funcion(kPotRelays[1], panel, control, event);
 }
 
 int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, int)
@@ -292,7 +292,7 @@ int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, in
     unsigned char reles[44] = {};
     int modos[2] = {};
     for (int k = 0; k < 2; ++k) {
-        const Rele &r = kReles[k];
+        const PotRelay &r = kPotRelays[k];
         modos[k] = std::max(2, GetCtrlVal(panel, r.modo).toInt());
         const int f = GetCtrlVal(panel, modos[k] < 3 ? r.funcion : r.funcionM3).toInt();
         kit::putU16(reles + 22 * k, modos[k]);
@@ -305,7 +305,7 @@ int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, in
     if (escrito == kit::WriteOutcome::Saved) {
         // The mode rings show what the device now holds (a mode below 2 was raised).
         for (int k = 0; k < 2; ++k)
-            SetCtrlVal(panel, kReles[k].modo, modos[k]);
+            SetCtrlVal(panel, kPotRelays[k].modo, modos[k]);
     }
     s->endSave(escrito); // a failure was also reported by the writer itself
     return 0;

@@ -16,7 +16,7 @@ int panelConfReles1 = 0;
 
 namespace {
 
-void pararTimer(int panel)
+void stopHubTimer(int panel)
 {
     ResetTimer(panel, "CONF_RELES_1_TIMER");
     SetCtrlAttribute(panel, "CONF_RELES_1_TIMER", ATTR_ENABLED, false);
@@ -75,13 +75,13 @@ int TVK_new_Conf_Reles_1(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
-    pararTimer(panel);
+    stopHubTimer(panel);
     kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
     if (s)
         s->beginRead();
     float origen[1] = {};
     if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, origen, DEVICE_LINK) != 1) {
-        pararTimer(panel);
+        stopHubTimer(panel);
         if (s)
             s->endRead(kit::ReadOutcome::Failed);
         return 0;

@@ -20,7 +20,7 @@ using testsupport::f32;
 
 namespace {
 
-const char *const kPuntos[6] = {"IN_ANAL_X1", "IN_ANAL_Y1", "IN_ANAL_X2",
+const char *const kInputPoints[6] = {"IN_ANAL_X1", "IN_ANAL_Y1", "IN_ANAL_X2",
                                 "IN_ANAL_Y2", "IN_ANAL_X3", "IN_ANAL_Y3"};
 
 class EntradaAnalogica : public IoFixture {
@@ -67,7 +67,7 @@ TEST_F(EntradaAnalogica, ShowsTheDeviceValuesAndTheStoredUnit)
     EXPECT_EQ(attr(p, "IN_ANAL_VALOR", ATTR_MAX_VALUE), 20);
     const char *shown[6] = {"4", "0", "12", "5", "20", "10.5"};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(text(p, kPuntos[i]), shown[i]) << kPuntos[i];
+        EXPECT_EQ(text(p, kInputPoints[i]), shown[i]) << kInputPoints[i];
     EXPECT_FALSE(dimmed(p, "IN_ANAL_GUARDAR"));
     EXPECT_EQ(text(p, "IN_ANAL_ORIGEN"), says(kit::State::Read));
     EXPECT_FALSE(timer(p, "IN_ANAL_TIMER"));

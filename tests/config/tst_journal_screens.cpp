@@ -21,11 +21,11 @@ namespace {
 
 using testsupport::Callback;
 
-enum class Which { Equipment, AnalogInput, Output1, Output2, DigitalInputs };
+enum class JournalScreenKind { Equipment, AnalogInput, Output1, Output2, DigitalInputs };
 
-struct Screen {
+struct JournalScreen {
     const char *name;
-    Which which;
+    JournalScreenKind which;
     int *panel;
     Callback save;
     const char *status;
@@ -33,16 +33,16 @@ struct Screen {
     int start, count; // the block the save writes
 };
 
-const Screen kScreens[] = {
-    {"equipment", Which::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
+const JournalScreen kJournalScreens[] = {
+    {"equipment", JournalScreenKind::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
      "CONF_EQUIPO_ESTADO", "CONF_EQUIPO_813", 804, 11},
-    {"analogInput", Which::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In, "IN_ANAL_ORIGEN",
+    {"analogInput", JournalScreenKind::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In, "IN_ANAL_ORIGEN",
      "IN_ANAL_X1", 106, 14},
-    {"output1", Which::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out, "OUT_ANAL_ORIGEN",
+    {"output1", JournalScreenKind::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out, "OUT_ANAL_ORIGEN",
      "OUT_ANAL_Y3", 124, 17},
-    {"output2", Which::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2, "OUT_ANAL_ORIGEN",
+    {"output2", JournalScreenKind::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2, "OUT_ANAL_ORIGEN",
      "OUT_ANAL_Y3", 163, 17},
-    {"digitalInputs", Which::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
+    {"digitalInputs", JournalScreenKind::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
      "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_CONF_ENTRADA_1", 815, 1},
 };
 
@@ -80,10 +80,10 @@ protected:
         DeviceFixture::TearDown();
     }
 
-    int open(Which w)
+    int open(JournalScreenKind w)
     {
         int p = 0;
-        if (w == Which::Equipment) {
+        if (w == JournalScreenKind::Equipment) {
             EXPECT_EQ(equipo_abrir(origin), 0);
             p = panelConfEquipo;
             tick(TVK_new_Timeloop_Conf_Equipo, p, "CONF_EQUIPO_TIMER");
@@ -93,14 +93,14 @@ protected:
                 hub = panelInOut;
             }
             const struct {
-                Which which;
+                JournalScreenKind which;
                 Callback open, read;
                 int *panel;
             } ways[] = {
-                {Which::AnalogInput, TVK_new_Anal_Input, TVK_new_Timeloop_In_anal, &panelInAnal},
-                {Which::Output1, TVK_new_Anal_Output, TVK_new_Timeloop_Out_anal, &panelOutAnal},
-                {Which::Output2, TVK_new_Anal_Output_2, TVK_new_Timeloop_Out_anal_2, &panelOutAnal2},
-                {Which::DigitalInputs, TVK_new_Digital_Input, TVK_new_Timeloop_Out_digital,
+                {JournalScreenKind::AnalogInput, TVK_new_Anal_Input, TVK_new_Timeloop_In_anal, &panelInAnal},
+                {JournalScreenKind::Output1, TVK_new_Anal_Output, TVK_new_Timeloop_Out_anal, &panelOutAnal},
+                {JournalScreenKind::Output2, TVK_new_Anal_Output_2, TVK_new_Timeloop_Out_anal_2, &panelOutAnal2},
+                {JournalScreenKind::DigitalInputs, TVK_new_Digital_Input, TVK_new_Timeloop_Out_digital,
                  &panelOutDigital},
             };
             for (const auto &way : ways)
@@ -113,7 +113,7 @@ protected:
         EXPECT_GT(p, 0);
         return p;
     }
-    static void edit(const Screen &s, int p)
+    static void edit(const JournalScreen &s, int p)
     {
         if (auto *spin = qobject_cast<QSpinBox *>(CtrlWidget(p, s.field)))
             spin->setValue(spin->value() + 1);
@@ -134,7 +134,7 @@ protected:
 
 TEST_F(JournalScreens, EachSaveLeavesOneRecordWithTheBytesBeforeAndAfter)
 {
-    for (const Screen &s : kScreens) {
+    for (const JournalScreen &s : kJournalScreens) {
         SCOPED_TRACE(s.name);
         const int p = open(s.which);
         const QByteArray before = device(s.start, s.count);
@@ -181,7 +181,7 @@ TEST_F(JournalScreens, AHistoryThatCannotBeWrittenNeverStopsASave)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("TVK_DATA_DIR", data.filePath("blocker/history").toUtf8());
-    const Screen &s = kScreens[1];
+    const JournalScreen &s = kJournalScreens[1];
     const int p = open(s.which);
     const QByteArray before = device(s.start, s.count);
     edit(s, p);
@@ -199,7 +199,7 @@ TEST_F(JournalScreens, ATornLastLineNeverStopsASave)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"({"id":41,"time":"2024-01-01T00:00:00.000Z","link":{"po)");
     }
-    const Screen &s = kScreens[0];
+    const JournalScreen &s = kJournalScreens[0];
     const int p = open(s.which);
     edit(s, p);
     commit(s.save, p);

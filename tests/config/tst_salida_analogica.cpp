@@ -38,7 +38,7 @@ const Output kOutputs[] = {
      TVK_new_Guardar_Anal_Out_2, TVK_new_Terminar_Out_Anal_2},
 };
 
-const char *const kPuntos[6] = {"OUT_ANAL_X1", "OUT_ANAL_Y1", "OUT_ANAL_X2",
+const char *const kOutputPoints[6] = {"OUT_ANAL_X1", "OUT_ANAL_Y1", "OUT_ANAL_X2",
                                 "OUT_ANAL_Y2", "OUT_ANAL_X3", "OUT_ANAL_Y3"};
 const char *const kCurva[7] = {"OUT_ANAL_MODO", "OUT_ANAL_X1", "OUT_ANAL_Y1", "OUT_ANAL_X2",
                                "OUT_ANAL_Y2",   "OUT_ANAL_X3", "OUT_ANAL_Y3"};
@@ -110,7 +110,7 @@ TEST_P(SalidaAnalogica, ShowsTheDeviceValues)
     EXPECT_EQ(text(p, "OUT_ANAL_VALOR_MANUAL"), "3.5");
     const char *shown[6] = {"0", "4", "10", "12", "20", "20"};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(text(p, kPuntos[i]), shown[i]) << kPuntos[i];
+        EXPECT_EQ(text(p, kOutputPoints[i]), shown[i]) << kOutputPoints[i];
     EXPECT_EQ(text(p, "OUT_ANAL_ORIGEN"), says(kit::State::Read));
     EXPECT_FALSE(dimmed(p, "OUT_ANAL_GUARDAR"));
     EXPECT_FALSE(on(p, "OUT_ANAL_TIMER"));

@@ -2,6 +2,7 @@
 // load against simulated devices (the requests in order, failures in any range, the old
 // file surviving a failed save).
 #include "tests/passwords/pwfixture.h"
+#include "tests/files/file_helpers.h"
 
 #include "device/accessors.h"
 #include "device/configfile.h"
@@ -15,21 +16,9 @@
 
 using namespace pwtest;
 
+using namespace filetest;
+
 namespace {
-
-constexpr int kStarts[8] = {106, 124, 153, 806, 821, 832, 900, 163};
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // 238 numbers as the file's text, with a separator of choice.
 QByteArray numbers(int count, const QByteArray &sep = " ", int first = 0)

@@ -1,6 +1,7 @@
 // The File menu of the main window: save and load of configuration files with their
 // prompts, file choosers, messages and quiet cancels.
 #include "tests/passwords/pwfixture.h"
+#include "tests/files/file_helpers.h"
 
 #include "device/configfile.h"
 #include "device/registers.h"
@@ -12,21 +13,9 @@
 
 using namespace pwtest;
 
+using namespace filetest;
+
 namespace {
-
-constexpr int kStarts[8] = {106, 124, 153, 806, 821, 832, 900, 163};
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 class Ficheros : public PwFixture {
 protected:

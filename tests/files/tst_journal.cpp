@@ -6,6 +6,7 @@
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/shipped_labels.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,17 +201,6 @@ TEST_F(JournalFile, PasswordRegistersInsideARangeAreNeverStored)
     EXPECT_EQ(keys, QStringList({"register-801", "equipment.address"}));
 }
 
-// Loads one section of the shipped language file into the label table.
-void useShippedLanguage(const QString &section)
-{
-    IniFile ini;
-    ini.parse(testsupport::shippedLanguageFile());
-    const IniSection *s = ini.section(section);
-    ASSERT_NE(s, nullptr) << section.toStdString();
-    int count = 0;
-    etiqueta = iniLabelTable(*s, &count);
-    etiqueta_slots = count;
-}
 
 struct DecodeRow {
     int start;
@@ -260,7 +250,7 @@ TEST(JournalDecode, BlocksAndChangedSettingsByNameInTwoLanguages)
          "digital-inputs.input2=Digital inputs: Configuration of input 2:>2", ""},
     };
     for (const char *language : {"English", "Deutsch"}) {
-        useShippedLanguage(QString::fromUtf8(language));
+        testsupport::useShippedLanguage(QString::fromUtf8(language));
         const bool de = QByteArray(language) == "Deutsch";
         const QLocale locale(de ? QLocale::German : QLocale::English);
         for (const DecodeRow &row : rows) {
@@ -281,7 +271,7 @@ TEST(JournalDecode, BlocksAndChangedSettingsByNameInTwoLanguages)
         }
     }
     // Model and version: written at 0x20E4, read at 839, shown as texts.
-    useShippedLanguage("English");
+    testsupport::useShippedLanguage("English");
     EXPECT_EQ(journal::blockName(0x20E4, 8), "model-version");
     EXPECT_EQ(journal::blockTitle(0x20E4, 8), "Model / Version");
     const QByteArray was = QByteArray::fromHex("2e31" "3230" "0000" "0000" "0000" "5654" "414b" "0000");

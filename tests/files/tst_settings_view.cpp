@@ -6,6 +6,7 @@
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/shipped_labels.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,17 +18,6 @@ using namespace settingsview;
 
 namespace {
 
-// Loads one section of the shipped language file into the label table.
-void useShippedLanguage(const QString &section)
-{
-    IniFile ini;
-    ini.parse(testsupport::shippedLanguageFile());
-    const IniSection *s = ini.section(section);
-    ASSERT_NE(s, nullptr) << section.toStdString();
-    int count = 0;
-    etiqueta = iniLabelTable(*s, &count);
-    etiqueta_slots = count;
-}
 
 void putU16(configfile::Image &img, int at, int v)
 {
@@ -138,7 +128,7 @@ TEST(SettingsView, EveryByteBelongsToOneSetting)
 TEST(SettingsView, KnownFileInEnglishAndGerman)
 {
     const configfile::Image img = knownFile();
-    useShippedLanguage("English");
+    testsupport::useShippedLanguage("English");
     checkRows(img,
               {
                   {"analog-input.type", "Input type", "1", "", true},
@@ -164,7 +154,7 @@ TEST(SettingsView, KnownFileInEnglishAndGerman)
                   {"digital-inputs.input2", "Configuration of input 2", "2", "", true},
               },
               "English");
-    useShippedLanguage("Deutsch");
+    testsupport::useShippedLanguage("Deutsch");
     checkRows(img,
               {
                   {"analog-input.y3", "Kurvenpunkt Y3", "12.5", "", true},

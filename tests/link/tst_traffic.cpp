@@ -41,7 +41,7 @@ protected:
     testsupport::PopupRecorder popups;
 };
 
-struct Case {
+struct TrafficCase {
     const char *what;
     Fault fault;
     int param;
@@ -53,7 +53,7 @@ struct Case {
 
 TEST_P(Traffic, RowsAndCountersForEveryOutcome)
 {
-    const Case cases[] = {
+    const TrafficCase cases[] = {
         {"good", Fault::None, 0, false, 1, 1, 1, TrafficKind::Ok, "2 register(s) read"},
         {"exception", Fault::Exception, 2, false, -3, -3, -3, TrafficKind::Exception,
          "exception 2: illegal data address"},
@@ -67,7 +67,7 @@ TEST_P(Traffic, RowsAndCountersForEveryOutcome)
     };
     int expectedExchanges = 0;
     int failures[6] = {};
-    for (const Case &c : cases) {
+    for (const TrafficCase &c : cases) {
         SCOPED_TRACE(c.what);
         const int want = GetParam() == Path::Serial ? c.serialResult
                          : GetParam() == Path::Mbap ? c.mbapResult : c.rtuTcpResult;

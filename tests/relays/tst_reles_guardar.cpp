@@ -18,7 +18,6 @@ using namespace reltest;
 
 namespace {
 
-QByteArray be16(int v) { return QByteArray::fromHex(QByteArray::number(v & 0xFFFF, 16).rightJustified(4, '0')); }
 QByteArray be32f(float f)
 {
     quint32 b = 0;

@@ -14,11 +14,6 @@ using namespace reltest;
 
 namespace {
 
-QByteArray be16(int v)
-{
-    return QByteArray(1, char((v >> 8) & 0xFF)) + QByteArray(1, char(v & 0xFF));
-}
-
 class RelayJournal : public RelFixture {
 protected:
     void SetUp() override

@@ -10,6 +10,9 @@
 
 namespace simtest {
 
+// Bytes from their hexadecimal text ("01 03" or "0103").
+inline QByteArray hexBytes(const char *h) { return QByteArray::fromHex(h); }
+
 inline QByteArray bytes(std::initializer_list<int> b)
 {
     QByteArray r;

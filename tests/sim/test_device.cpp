@@ -18,7 +18,6 @@
 using namespace simtest;
 
 namespace {
-QByteArray hexBytes(const char *h) { return QByteArray::fromHex(h); }
 
 class SimDevice : public ::testing::Test {
 protected:

@@ -21,7 +21,6 @@
 using namespace simtest;
 
 namespace {
-QByteArray hexBytes(const char *h) { return QByteArray::fromHex(h); }
 
 // A plain blocking TCP client whose receive buffer is fixed small before it connects, so
 // that what it does not read backs up into the server.
