@@ -1,5 +1,6 @@
 #include "sim/device.h"
 
+#include "sim/framing.h"
 #include "sim/regmap.h"
 #include "ui/file_io.h"
 
@@ -16,7 +17,6 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr quint16 kChangeCommand = 9999; // written to 802/803 while unlocked: next write is the new password
 constexpr quint16 kMaxPassword = 9998;
 
-quint16 be16(const QByteArray &b, int i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
 
 QByteArray exception(quint8 fc, quint8 code)
 {

@@ -23,6 +23,13 @@ QByteArray damageReply(QByteArray adu, Framing framing, Fault fault);
 // Cuts a reply into n pieces (n >= 2, at most one byte per piece).
 QList<QByteArray> splitReply(const QByteArray &adu, int n);
 
+// The big-endian 16-bit number at byte i.
+inline quint16 be16(const char *b, qsizetype i)
+{
+    return quint16(quint8(b[i]) << 8 | quint8(b[i + 1]));
+}
+inline quint16 be16(const QByteArray &b, qsizetype i) { return be16(b.constData(), i); }
+
 // Hex text of a frame for the log ("01 03 00 06 ...").
 QByteArray hex(const QByteArray &b);
 

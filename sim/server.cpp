@@ -40,8 +40,6 @@ constexpr qsizetype kMaxBacklog = 64 * 1024;
 // Request bytes a session keeps while it cannot serve them.
 constexpr qsizetype kMaxPending = 64 * 1024;
 
-quint16 be16(const char *b, qsizetype i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
-quint16 be16(const QByteArray &b, qsizetype i) { return be16(b.constData(), i); }
 
 // True when a request PDU touches the password registers (its data or its reply is masked).
 bool touchesPasswords(const QByteArray &pdu)

@@ -27,16 +27,16 @@ namespace {
 
 enum class Kind { Mbap, RtuTcp, Serial };
 
-struct Case {
+struct WindowCase {
     const char *name;
     Kind kind;
 };
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
 
 const char *const kSettings[] = {"PRINCIPAL_MODO", "PRINCIPAL_VELOCIDAD", "PRINCIPAL_PUERTO",
                                  "PRINCIPAL_IP", "PRINCIPAL_TCP_PUERTO", "PRINCIPAL_IDENTIDAD"};
 
-class RelinkWindow : public ::testing::TestWithParam<Case> {
+class RelinkWindow : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
     {
@@ -206,9 +206,9 @@ TEST_P(RelinkWindow, ANewMainWindowShowsTheSwitchOffAfterTheLinkIsGivenUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RelinkWindow,
-                         ::testing::Values(Case{"ModbusTcp", Kind::Mbap},
-                                           Case{"RtuOverTcp", Kind::RtuTcp},
-                                           Case{"SerialPort", Kind::Serial}),
+                         ::testing::Values(WindowCase{"ModbusTcp", Kind::Mbap},
+                                           WindowCase{"RtuOverTcp", Kind::RtuTcp},
+                                           WindowCase{"SerialPort", Kind::Serial}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
