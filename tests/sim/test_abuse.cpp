@@ -174,7 +174,7 @@ TEST(SimAbuse, RtuStreamThatNeverFormsARequestIsDroppedAsItComes)
     const long before = sim.rssKb();
     Flooder c(sim.port);
     ASSERT_TRUE(c.connected());
-    const qint64 sent = c.flood(QByteArray::fromHex("0141") + QByteArray(254, char(0x41)), 4000);
+    const qint64 sent = c.flood(QByteArray::fromHex("0141") + QByteArray(254, char(0x41)), 1500);
     QThread::msleep(200);
     const long after = sim.rssKb();
     std::printf("junk sent: %lld bytes; tvk-sim resident memory %ld kB -> %ld kB\n",

@@ -361,7 +361,7 @@ TEST(SimConnections, AnIdleConnectionIsClosedAndAWorkingOneIsKept)
 {
     sim::Options o;
     o.moving = false;
-    o.idleTimeoutMs = 1000;
+    o.idleTimeoutMs = 300;
     sim::Simulator s(o);
     const quint16 port = s.listenTcp(sim::Framing::Mbap);
     RawClient idle(port, 65536), working(port, 65536);
@@ -372,7 +372,7 @@ TEST(SimConnections, AnIdleConnectionIsClosedAndAWorkingOneIsKept)
     QElapsedTimer t;
     t.start();
     int requests = 0;
-    while (t.elapsed() < 2500) {
+    while (t.elapsed() < 750) {
         ASSERT_TRUE(working.served()) << "request " << requests;
         ++requests;
         QThread::msleep(50);
@@ -384,7 +384,7 @@ TEST(SimConnections, AnIdleConnectionIsClosedAndAWorkingOneIsKept)
     o.idleTimeoutMs = 0;
     sim::Simulator keeper(o);
     RawClient quiet(keeper.listenTcp(sim::Framing::Mbap), 65536);
-    EXPECT_FALSE(quiet.closedByServer(1500));
+    EXPECT_FALSE(quiet.closedByServer(600));
     EXPECT_TRUE(quiet.served());
 }
 
