@@ -5,10 +5,12 @@
 add_library(tvk_precompiled_core OBJECT cmake/precompiled/none.cpp)
 target_link_libraries(tvk_precompiled_core PRIVATE Qt6::Core)
 target_precompile_headers(tvk_precompiled_core PRIVATE cmake/precompiled/core.h)
+set_target_properties(tvk_precompiled_core PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 
 add_library(tvk_precompiled_widgets OBJECT cmake/precompiled/none.cpp)
 target_link_libraries(tvk_precompiled_widgets PRIVATE Qt6::Widgets)
 target_precompile_headers(tvk_precompiled_widgets PRIVATE cmake/precompiled/widgets.h)
+set_target_properties(tvk_precompiled_widgets PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 
 # tvk_precompiled(CORE target... WIDGETS target...)
 function(tvk_precompiled)

@@ -11,7 +11,9 @@ function(tvk_add_test_program)
   cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${P_NAME} ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE tvk_testsupport ${P_LIBS} GTest::gtest)
-  set_target_properties(${P_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # No test file declares a Qt meta-object class or compiles a layout.
+  set_target_properties(${P_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                        AUTOMOC OFF AUTOUIC OFF)
   # The heavy Qt, GoogleTest and standard headers are parsed once for the whole suite.
   target_precompile_headers(${P_NAME} REUSE_FROM tvk_testsupport)
   if(P_DEPENDS)
