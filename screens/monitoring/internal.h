@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QString>
 #include <cmath>
 
@@ -21,11 +22,12 @@ inline unsigned byteBajo(float v) { return static_cast<unsigned>(kit::toInteger(
 
 // A measurement or counter as the measuring screens show it: four decimals, so the
 // fields line up and a value rescaled to the large unit keeps its resolution (1000.5 V is
-// 1.0005 kV).
-inline QString textoMedida(float v) { return QString::number(double(v), 'f', 4); }
+// 1.0005 kV), with the chosen language's decimal separator (1,0005 kV in German) as the
+// configuration screens' numbers have it.
+inline QString textoMedida(float v) { return QLocale().toString(double(v), 'f', 4); }
 
-// The same value in scientific notation ("1.000000E+27"): seven significant digits, more
-// when seven do not give back the very float the device sent.
+// The same value in scientific notation ("1.000000E+27", "1,000000E+27"): seven significant
+// digits, more when seven do not give back the very float the device sent.
 QString textoCientifico(float v);
 
 // What a field shows for a value that is no number at all (NaN, infinity): never digits.

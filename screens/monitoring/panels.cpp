@@ -41,10 +41,11 @@ void mon::soloLectura(int panel)
 
 QString mon::textoCientifico(float v)
 {
+    const QLocale locale;
     QString t;
     for (int digits = 7; digits <= 9; ++digits) {
-        t = QString::number(double(v), 'E', digits - 1);
-        if (float(t.toDouble()) == v) // (toFloat calls FLT_MAX rounded up an overflow)
+        t = locale.toString(double(v), 'E', digits - 1);
+        if (float(locale.toDouble(t)) == v) // (toFloat calls FLT_MAX rounded up an overflow)
             break;
     }
     return t;
@@ -89,7 +90,7 @@ void mon::ponerMedida(int panel, const char *ctrl, float v)
     const QString t = textoMedidaAjustada(v, le->fontMetrics(), anchoTexto(le));
     le->setText(t);
     le->setCursorPosition(0); // should a style still clip it, the head shows, not a tail
-    le->setToolTip(std::isfinite(v) ? QString::number(double(v), 'g', 9)
+    le->setToolTip(std::isfinite(v) ? QLocale().toString(double(v), 'g', 9)
                                     : QString::number(double(v)));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QLineEdit>
+#include <QLocale>
 #include <QWidget>
 #include <cmath>
 #include <limits>
@@ -134,6 +135,10 @@ const float kExtremos[] = {1.0e30f, -1.0e30f, 1.0e27f, 123456789.5f, 1.5e-05f, -
 
 TEST(TextoMedida, FitsOrTurnsScientificAndNeverShowsDigitsForNoNumber)
 {
+    const QLocale before;
+    QLocale english(QLocale::English);
+    english.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(english);
     const QFont font;
     const QFontMetrics fm(font);
     const int narrow = fm.horizontalAdvance("-000000.0000");
@@ -157,6 +162,39 @@ TEST(TextoMedida, FitsOrTurnsScientificAndNeverShowsDigitsForNoNumber)
     for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()})
         EXPECT_EQ(mon::textoMedidaAjustada(v, fm, 1000), marker);
+    QLocale::setDefault(before);
+}
+
+// The measurements read with the chosen language's decimal separator, as the configuration
+// screens' numbers do: a comma in the four languages that write one, the point in English;
+// scientific texts and tooltips alike, and every text still reads back as the value shown.
+TEST_F(Parametros, MeasurementsUseTheLanguagesDecimalSeparator)
+{
+    sim->setF32(6, 229.5f);      // V1
+    sim->setF32(6 + 2, 1.0e30f); // V2: too long for four decimals
+    const struct {
+        int language;
+        const char *v1, *v2, *tip;
+    } rows[] = {
+        {1, "229,5000", "1,000000E+27", "229,5"}, {2, "229.5000", "1.000000E+27", "229.5"},
+        {3, "229,5000", "1,000000E+27", "229,5"}, {4, "229,5000", "1,000000E+27", "229,5"},
+        {5, "229,5000", "1,000000E+27", "229,5"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.language);
+        useLanguage(r.language);
+        const int p = open();
+        poll(p);
+        EXPECT_EQ(text(p, valor(0)), r.v1);
+        EXPECT_EQ(text(p, valor(1)), r.v2); // 1.0e30 V shown as 1.0e27 kV
+        EXPECT_EQ(text(p, unidad(1)), "kV");
+        auto *v1 = qobject_cast<QLineEdit *>(CtrlWidget(p, valor(0)));
+        ASSERT_NE(v1, nullptr);
+        EXPECT_EQ(v1->toolTip(), r.tip);
+        EXPECT_EQ(QLocale().toFloat(text(p, valor(1))), 1.0e27f);
+        PanelWidget(p)->close();
+    }
+    useLanguage(2);
 }
 
 TEST_F(Parametros, ExtremeValuesShowWholeInTheirFields)
