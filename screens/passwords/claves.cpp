@@ -105,6 +105,20 @@ bool secuencia(const Registro &r, int desbloqueo, int nueva)
            && escribir(r, nueva) == 1;
 }
 
+bool unlockForLoad()
+{
+    for (const Registro *r : {&kEquipo, &kReles}) {
+        const int clave = pedir(191, r->textoCarga);
+        if (clave < 0)
+            return false;
+        if (escribir(*r, clave) != 1) {
+            avisoNoAceptada();
+            return false;
+        }
+    }
+    return true;
+}
+
 void avisoNoAceptada(const QString &outcome)
 {
     QString texto = kit::text(326);

@@ -56,6 +56,12 @@ int escribir(const Registro &r, int valor);
 // accepted. True when all three were.
 bool secuencia(const Registro &r, int desbloqueo, int nueva);
 
+// Before a configuration is written from a file: asks for the equipment password and then
+// the relay password (title label 191, each register's own question) and sends each; their
+// writes unlock the device for the configuration writes. False when the operator cancelled
+// or the device did not accept one (which has then been said).
+bool unlockForLoad();
+
 // Label n as the password screens show it: the passwords' own labels (661 on) read in
 // English from a language file written before they existed.
 QString label(int n);

@@ -360,15 +360,8 @@ void writeTicked(Compare &c)
         MessagePopup(title, kit::text(750));
         return;
     }
-    for (const claves::Registro *r : {&claves::kEquipo, &claves::kReles}) {
-        const int clave = claves::pedir(191, r->textoCarga);
-        if (clave < 0)
-            return;
-        if (claves::escribir(*r, clave) != 1) {
-            claves::avisoNoAceptada();
-            return;
-        }
-    }
+    if (!claves::unlockForLoad())
+        return;
     const settingsview::PartialWrite w = settingsview::partialWrite(c.device, c.file, chosen);
     int written;
     {

@@ -35,15 +35,8 @@ void TVK_New_Guardar_Conf(int, const char *, void *, int)
 void TVK_New_Cargar_Conf(int, const char *, void *, int)
 {
     // Both passwords first: their writes unlock the device for the configuration writes.
-    for (const claves::Registro *r : {&claves::kEquipo, &claves::kReles}) {
-        const int clave = claves::pedir(191, r->textoCarga);
-        if (clave < 0)
-            return;
-        if (claves::escribir(*r, clave) != 1) {
-            claves::avisoNoAceptada();
-            return;
-        }
-    }
+    if (!claves::unlockForLoad())
+        return;
     const QString ruta = configview_choose_file(false);
     if (ruta.isEmpty())
         return;
