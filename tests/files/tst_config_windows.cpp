@@ -3,6 +3,7 @@
 // writes of whole ranges) and the check after a load or a write that lists what a device
 // which clamps a register did not take.
 #include "tests/passwords/pwfixture.h"
+#include "tests/files/file_helpers.h"
 
 #include "device/configfile.h"
 #include "device/registers.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 using namespace pwtest;
+using namespace filetest;
 
 namespace {
 
@@ -24,11 +26,7 @@ protected:
     {
         PwFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        for (const regmap::Range &r : regmap::kConfigRanges)
-            for (int k = 0; k < r.count; ++k)
-                sim->setReg(r.start + k, quint16((r.start + k) * 37));
-        sim->setReg(816, 4);    // relay 1 multi-function
-        sim->setReg(817, 2305); // relay 1 value 1: 23.05
+        fillConfigRanges(*sim, 37, true);
         file = dir.filePath("customer.bin");
         ASSERT_EQ(configfile::save(file), configfile::Result::Ok);
         sim->clearRequests();

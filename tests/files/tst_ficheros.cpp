@@ -23,9 +23,7 @@ protected:
     {
         PwFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        for (const regmap::Range &r : regmap::kConfigRanges)
-            for (int k = 0; k < r.count; ++k)
-                sim->setReg(r.start + k, quint16((r.start + k) * 41));
+        fillConfigRanges(*sim, 41);
     }
     QString path(const char *name) const { return dir.filePath(name); }
     QString message(int title, int text) const { return label(title) + " | " + label(text); }

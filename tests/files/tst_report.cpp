@@ -2,6 +2,7 @@
 // file window, the PDF read back as text (pdftotext) in two languages, and failed writes
 // that say so and leave nothing under the chosen name.
 #include "tests/passwords/pwfixture.h"
+#include "tests/files/file_helpers.h"
 
 #include "device/configfile.h"
 #include "device/registers.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 using namespace pwtest;
+using namespace filetest;
 
 namespace {
 
@@ -65,11 +67,7 @@ protected:
     {
         PwFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        for (const regmap::Range &r : regmap::kConfigRanges)
-            for (int k = 0; k < r.count; ++k)
-                sim->setReg(r.start + k, quint16((r.start + k) * 37));
-        sim->setReg(816, 4);    // relay 1 multi-function
-        sim->setReg(817, 2305); // relay 1 value 1: 23.05
+        fillConfigRanges(*sim, 37, true);
         setText(*sim, regmap::rd::ModelVersion.start, "TVK-96V2.31-2024");
         setF32(*sim, regmap::rd::Network.start, 230.5f);          // V1 in V
         setF32(*sim, regmap::rd::Network.start + 2 * 10, 2500.f); // P1: 2.5 MW
