@@ -10,7 +10,7 @@
 #include "screens/config/in_out.h"
 #include "screens/kit/device_screen.h"
 #include "screens/passwords/passwords.h"
-#include "tests/support/device_fixture.h"
+#include "tests/config/screensfixture.h"
 #include "ui/runtime.h"
 
 #include <QFile>
@@ -19,13 +19,11 @@
 
 namespace {
 
-using testsupport::Callback;
-
-enum class JournalScreenKind { Equipment, AnalogInput, Output1, Output2, DigitalInputs };
+using namespace cfgtest;
 
 struct JournalScreen {
     const char *name;
-    JournalScreenKind which;
+    Which which;
     int *panel;
     Callback save;
     const char *status;
@@ -34,36 +32,25 @@ struct JournalScreen {
 };
 
 const JournalScreen kJournalScreens[] = {
-    {"equipment", JournalScreenKind::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
+    {"equipment", Which::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
      "CONF_EQUIPO_ESTADO", "CONF_EQUIPO_813", 804, 11},
-    {"analogInput", JournalScreenKind::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In, "IN_ANAL_ORIGEN",
+    {"analogInput", Which::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In, "IN_ANAL_ORIGEN",
      "IN_ANAL_X1", 106, 14},
-    {"output1", JournalScreenKind::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out, "OUT_ANAL_ORIGEN",
+    {"output1", Which::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out, "OUT_ANAL_ORIGEN",
      "OUT_ANAL_Y3", 124, 17},
-    {"output2", JournalScreenKind::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2, "OUT_ANAL_ORIGEN",
+    {"output2", Which::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2, "OUT_ANAL_ORIGEN",
      "OUT_ANAL_Y3", 163, 17},
-    {"digitalInputs", JournalScreenKind::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
+    {"digitalInputs", Which::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
      "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_CONF_ENTRADA_1", 815, 1},
 };
 
-class JournalScreens : public testsupport::DeviceFixture {
+class JournalScreens : public ScreensFixture {
 protected:
     testsupport::DeviceSetup setup() const override
     {
-        testsupport::DeviceSetup s;
-        s.unlockEquipment = true;
+        testsupport::DeviceSetup s = ScreensFixture::setup();
         s.labelCount = 860;
         return s;
-    }
-    void registerArea() override
-    {
-        passwords_register();
-        config_register();
-    }
-    void resetArea() override
-    {
-        passwords_reset_for_tests();
-        config_reset_for_tests();
     }
     void SetUp() override
     {
@@ -80,46 +67,6 @@ protected:
         DeviceFixture::TearDown();
     }
 
-    int open(JournalScreenKind w)
-    {
-        int p = 0;
-        if (w == JournalScreenKind::Equipment) {
-            EXPECT_EQ(equipo_abrir(origin), 0);
-            p = panelConfEquipo;
-            tick(TVK_new_Timeloop_Conf_Equipo, p, "CONF_EQUIPO_TIMER");
-        } else {
-            if (!hub) {
-                commit(TVK_new_IN_OUT, origin, "PRINCIPAL_IN_OUT");
-                hub = panelInOut;
-            }
-            const struct {
-                JournalScreenKind which;
-                Callback open, read;
-                int *panel;
-            } ways[] = {
-                {JournalScreenKind::AnalogInput, TVK_new_Anal_Input, TVK_new_Timeloop_In_anal, &panelInAnal},
-                {JournalScreenKind::Output1, TVK_new_Anal_Output, TVK_new_Timeloop_Out_anal, &panelOutAnal},
-                {JournalScreenKind::Output2, TVK_new_Anal_Output_2, TVK_new_Timeloop_Out_anal_2, &panelOutAnal2},
-                {JournalScreenKind::DigitalInputs, TVK_new_Digital_Input, TVK_new_Timeloop_Out_digital,
-                 &panelOutDigital},
-            };
-            for (const auto &way : ways)
-                if (way.which == w) {
-                    commit(way.open, hub);
-                    p = *way.panel;
-                    tick(way.read, p);
-                }
-        }
-        EXPECT_GT(p, 0);
-        return p;
-    }
-    static void edit(const JournalScreen &s, int p)
-    {
-        if (auto *spin = qobject_cast<QSpinBox *>(CtrlWidget(p, s.field)))
-            spin->setValue(spin->value() + 1);
-        else
-            type(p, s.field, "7");
-    }
     QByteArray device(int start, int count) const
     {
         QByteArray b;
@@ -129,7 +76,6 @@ protected:
     }
 
     QTemporaryDir data;
-    int hub = 0;
 };
 
 TEST_F(JournalScreens, EachSaveLeavesOneRecordWithTheBytesBeforeAndAfter)
@@ -138,7 +84,7 @@ TEST_F(JournalScreens, EachSaveLeavesOneRecordWithTheBytesBeforeAndAfter)
         SCOPED_TRACE(s.name);
         const int p = open(s.which);
         const QByteArray before = device(s.start, s.count);
-        edit(s, p);
+        edit(p, s.field);
         // A refused save first: recorded as refused, with the device's exception code.
         sim->clearRequests();
         faultAfter(0, sim::Fault::Exception, 4);
@@ -184,7 +130,7 @@ TEST_F(JournalScreens, AHistoryThatCannotBeWrittenNeverStopsASave)
     const JournalScreen &s = kJournalScreens[1];
     const int p = open(s.which);
     const QByteArray before = device(s.start, s.count);
-    edit(s, p);
+    edit(p, s.field);
     commit(s.save, p);
     EXPECT_NE(device(s.start, s.count), before) << "the save went on";
     EXPECT_EQ(kit::DeviceScreen::of(p)->state(), kit::State::Saved);
@@ -201,7 +147,7 @@ TEST_F(JournalScreens, ATornLastLineNeverStopsASave)
     }
     const JournalScreen &s = kJournalScreens[0];
     const int p = open(s.which);
-    edit(s, p);
+    edit(p, s.field);
     commit(s.save, p);
     EXPECT_EQ(kit::DeviceScreen::of(p)->state(), kit::State::Saved);
     EXPECT_FALSE(text(p, s.status).contains(L(800)));

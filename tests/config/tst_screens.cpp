@@ -7,7 +7,7 @@
 #include "screens/config/in_out.h"
 #include "screens/kit/device_screen.h"
 #include "screens/passwords/passwords.h"
-#include "tests/support/device_fixture.h"
+#include "tests/config/screensfixture.h"
 #include "ui/number_field.h"
 #include "ui/runtime.h"
 
@@ -19,10 +19,8 @@ using testsupport::f32;
 
 namespace {
 
+using namespace cfgtest;
 using kit::State;
-using testsupport::Callback;
-
-enum class Which { Equipment, AnalogInput, Output1, Output2, DigitalInputs };
 
 struct Screen {
     const char *name;
@@ -49,71 +47,14 @@ const Screen kScreens[] = {
      "OUT_DIGITAL_CONF_ENTRADA_1", 815},
 };
 
-class ConfigScreens : public testsupport::DeviceFixture {
+class ConfigScreens : public ScreensFixture {
 protected:
-    testsupport::DeviceSetup setup() const override
-    {
-        testsupport::DeviceSetup s;
-        s.unlockEquipment = true; // as after the equipment gate
-        return s;
-    }
-    void registerArea() override
-    {
-        passwords_register();
-        config_register();
-    }
-    void resetArea() override
-    {
-        passwords_reset_for_tests();
-        config_reset_for_tests();
-    }
-
-    // Opens a screen as the operator does and runs its read; returns its panel.
+    // Opens a screen as the operator does; it has read the device.
     int open(Which w)
     {
-        int p = 0;
-        if (w == Which::Equipment) {
-            EXPECT_EQ(equipo_abrir(origin), 0);
-            p = panelConfEquipo;
-            tick(TVK_new_Timeloop_Conf_Equipo, p, "CONF_EQUIPO_TIMER");
-        } else {
-            if (!hub) {
-                commit(TVK_new_IN_OUT, origin, "PRINCIPAL_IN_OUT");
-                hub = panelInOut;
-            }
-            const struct {
-                Which which;
-                Callback open, read;
-                int *panel;
-            } ways[] = {
-                {Which::AnalogInput, TVK_new_Anal_Input, TVK_new_Timeloop_In_anal, &panelInAnal},
-                {Which::Output1, TVK_new_Anal_Output, TVK_new_Timeloop_Out_anal, &panelOutAnal},
-                {Which::Output2, TVK_new_Anal_Output_2, TVK_new_Timeloop_Out_anal_2,
-                 &panelOutAnal2},
-                {Which::DigitalInputs, TVK_new_Digital_Input, TVK_new_Timeloop_Out_digital,
-                 &panelOutDigital},
-            };
-            for (const auto &way : ways)
-                if (way.which == w) {
-                    commit(way.open, hub);
-                    p = *way.panel;
-                    tick(way.read, p);
-                }
-        }
-        EXPECT_GT(p, 0);
+        const int p = ScreensFixture::open(w);
         EXPECT_EQ(state(p), State::Read);
         return p;
-    }
-    // The window a screen returns to.
-    int opener(Which w) const { return w == Which::Equipment ? origin : hub; }
-
-    // Changes the screen's field as the operator's typing does.
-    static void edit(const Screen &s, int p)
-    {
-        if (auto *spin = qobject_cast<QSpinBox *>(CtrlWidget(p, s.field)))
-            spin->setValue(spin->value() + 1);
-        else
-            type(p, s.field, "7");
     }
     static State state(int p)
     {
@@ -145,8 +86,6 @@ protected:
     {
         popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
     }
-
-    int hub = 0;
 };
 
 // The device takes the write, refuses it with an exception, or never answers: the state
@@ -165,7 +104,7 @@ TEST_F(ConfigScreens, ASaveReportsWhatTheDeviceDidWithIt)
         SCOPED_TRACE(s.name);
         const int p = open(s.which);
         const QColor unmarked = ground(p, s.field);
-        edit(s, p);
+        edit(p, s.field);
         ASSERT_TRUE(edited(p, s.field));
         EXPECT_NE(ground(p, s.field), unmarked) << "the mark shows";
         for (const auto &o : outcomes) {
@@ -211,7 +150,7 @@ TEST_F(ConfigScreens, ClosingWithUnsavedEditsAsksAndNoKeepsTheScreen)
         EXPECT_TRUE(shown(opener(s.which)));
 
         p = open(s.which);
-        edit(s, p);
+        edit(p, s.field);
         const QVariant typed = GetCtrlVal(p, s.field);
         answerNo();
         sim->clearRequests();
