@@ -1,4 +1,5 @@
 #include "journal/journal.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,10 +7,6 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QStandardPaths>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace journal {
 
@@ -292,14 +289,13 @@ bool append(Record *r, QString *why)
             out.prepend('\n');
         f.seek(f.size());
     }
-    const bool written = f.write(out) == out.size() && f.flush();
-#ifdef Q_OS_UNIX
-    const bool synced = written && ::fsync(f.handle()) == 0;
-#else
-    const bool synced = written;
-#endif
-    if (!synced) {
+    QString reason;
+    if (!(f.write(out) == out.size() && f.flush())) {
         say(why, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    if (!platform::syncToDisk(f, &reason)) {
+        say(why, QStringLiteral("%1: %2").arg(path, reason));
         return false;
     }
     return true;

@@ -10,16 +10,15 @@
 #include "link/tcp_client.h"
 #include "link/tcp_framing.h"
 #include "link/timing.h"
+#include "platform/serial.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 int link_last_result = 0;
 int link_last_reply_length = 0;
@@ -124,14 +123,7 @@ void serialPrepare(Exchange &ex)
 // when that fails (the queue then meets the failure and reports it). -1: not accepted.
 qint64 writeToPort(QSerialPort *sp, const unsigned char *frame, int length)
 {
-    qint64 direct = 0;
-    while (sp->bytesToWrite() == 0 && direct < length) {
-        const ssize_t n = ::write(int(sp->handle()), frame + direct, size_t(length - direct));
-        if (n > 0)
-            direct += n;
-        else if (!(n < 0 && errno == EINTR))
-            break;
-    }
+    const qint64 direct = sp->bytesToWrite() == 0 ? platform::writeSerialDirect(sp->handle(), frame, length) : 0;
     if (direct == length)
         return length;
     return sp->write(reinterpret_cast<const char *>(frame) + direct, length - direct) < 0 ? -1 : length;

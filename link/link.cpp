@@ -5,16 +5,13 @@
 #include "link/report.h"
 #include "link/tcp_client.h"
 #include "link/timing.h"
+#include "platform/serial.h"
 
 #include <QByteArray>
 #include <QMetaObject>
 #include <QSerialPort>
 #include <cstring>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
 
 int Puerto = 0;
 int Velocidad = 9600;
@@ -78,12 +75,7 @@ bool serialHungUp(QSerialPort *sp)
 {
     if (!sp || !sp->isOpen() || sp->error() == QSerialPort::ResourceError)
         return true;
-#ifdef Q_OS_UNIX
-    pollfd p{int(sp->handle()), POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLNVAL));
-#else
-    return false;
-#endif
+    return platform::serialHungUp(sp->handle());
 }
 
 void closeSerial()

@@ -1,51 +1,30 @@
 #include "link/tcp_client.h"
 
+#include "platform/socket.h"
+
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+using platform::SocketErrc;
 
 namespace {
 
 // One receive takes up to this much; a reply is at most 260 bytes.
-constexpr size_t kChunk = 4096;
-
-struct Address {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-};
+constexpr qint64 kChunk = 4096;
 
 // A name's addresses within the time left; an address given as such needs no lookup. The
 // lookup runs on a thread of its own, left to finish alone when time runs out (the system's
 // resolver has no time limit of its own).
 bool resolve(const QByteArray &host, quint16 port, const QDeadlineTimer &deadline,
-             std::vector<Address> *out, TcpClient::Error *error)
+             std::vector<platform::SocketAddress> *out, TcpClient::Error *error)
 {
-    Address a;
-    auto *v4 = reinterpret_cast<sockaddr_in *>(&a.storage);
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&a.storage);
-    if (inet_pton(AF_INET, host.constData(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        a.length = sizeof(sockaddr_in);
-        out->push_back(a);
-        return true;
-    }
-    if (inet_pton(AF_INET6, host.constData(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        a.length = sizeof(sockaddr_in6);
+    platform::SocketAddress a;
+    if (platform::parseAddress(host, port, &a)) {
         out->push_back(a);
         return true;
     }
@@ -57,32 +36,11 @@ bool resolve(const QByteArray &host, quint16 port, const QDeadlineTimer &deadlin
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
-        std::vector<Address> found;
+        std::vector<platform::SocketAddress> found;
     };
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host, port] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_ADDRCONFIG;
-        addrinfo *list = nullptr;
-        std::vector<Address> found;
-        if (getaddrinfo(host.constData(), nullptr, &hints, &list) == 0) {
-            for (addrinfo *i = list; i; i = i->ai_next) {
-                if ((i->ai_family != AF_INET && i->ai_family != AF_INET6)
-                    || i->ai_addrlen > sizeof(sockaddr_storage))
-                    continue;
-                Address a;
-                std::memcpy(&a.storage, i->ai_addr, i->ai_addrlen);
-                a.length = socklen_t(i->ai_addrlen);
-                if (i->ai_family == AF_INET)
-                    reinterpret_cast<sockaddr_in *>(&a.storage)->sin_port = htons(port);
-                else
-                    reinterpret_cast<sockaddr_in6 *>(&a.storage)->sin6_port = htons(port);
-                found.push_back(a);
-            }
-            freeaddrinfo(list);
-        }
+        std::vector<platform::SocketAddress> found = platform::lookUpHost(host, port);
         std::lock_guard<std::mutex> lock(lookup->mutex);
         lookup->found = std::move(found);
         lookup->finished = true;
@@ -102,40 +60,26 @@ bool resolve(const QByteArray &host, quint16 port, const QDeadlineTimer &deadlin
     return true;
 }
 
-TcpClient::Error connectError(int err)
+TcpClient::Error connectError(SocketErrc err)
 {
     switch (err) {
-    case ECONNREFUSED:
-    case EINVAL:
+    case SocketErrc::Refused:
         return TcpClient::ConnectionRefusedError;
-    case EACCES:
-    case EPERM:
+    case SocketErrc::Access:
         return TcpClient::SocketAccessError;
-    case EMFILE:
-    case ENFILE:
-    case ENOBUFS:
-    case ENOMEM:
+    case SocketErrc::Resource:
         return TcpClient::SocketResourceError;
-    case EAFNOSUPPORT:
-    case EPROTONOSUPPORT:
+    case SocketErrc::Unsupported:
         return TcpClient::UnsupportedSocketOperationError;
-    default: // ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, EADDRINUSE, ...
+    default: // the system's time-out, unreachable host or network, address in use, ...
         return TcpClient::NetworkError;
     }
 }
 
-// poll() on one descriptor for up to ms milliseconds (0: just look), through interruptions.
-short waitFor(int fd, short events, int ms)
+// How a broken connection is reported.
+TcpClient::Error brokenError(SocketErrc err)
 {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, int(deadline.remainingTime()));
-        if (n > 0)
-            return p.revents;
-        if (n == 0 || errno != EINTR)
-            return 0;
-    }
+    return err == SocketErrc::Reset ? TcpClient::RemoteHostClosedError : TcpClient::NetworkError;
 }
 
 } // namespace
@@ -153,28 +97,24 @@ bool TcpClient::connectTo(const QString &host, quint16 port, int timeoutMs)
     abort();
     m_error = UnknownSocketError;
     QDeadlineTimer deadline(timeoutMs);
-    std::vector<Address> addresses;
+    std::vector<platform::SocketAddress> addresses;
     if (!resolve(host.toUtf8(), port, deadline, &addresses, &m_error))
         return false;
-    for (const Address &a : addresses) {
-        const int fd = ::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            m_error = connectError(errno);
+    for (const platform::SocketAddress &a : addresses) {
+        const platform::SocketHandle fd = platform::openStreamSocket(a.family());
+        if (fd == platform::kNoSocket) {
+            m_error = connectError(platform::lastSocketError());
             continue;
         }
-        int err = 0;
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&a.storage), a.length) != 0) {
-            err = errno;
-            if (err == EINPROGRESS || err == EINTR) {
-                const short ready = waitFor(fd, POLLOUT, int(deadline.remainingTime()));
-                socklen_t len = sizeof err;
-                if (!ready)
-                    err = ETIME; // still connecting when time ran out
-                else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
-                    err = errno;
-            }
+        SocketErrc err = platform::startConnect(fd, a);
+        bool timedOut = false;
+        if (err == SocketErrc::InProgress) {
+            if (platform::waitSocket(fd, platform::Writable, int(deadline.remainingTime())))
+                err = platform::connectResult(fd);
+            else
+                timedOut = true; // still connecting when time ran out
         }
-        if (err == 0) {
+        if (!timedOut && err == SocketErrc::None) {
             m_fd = fd;
             m_error = UnknownSocketError;
             m_readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -182,9 +122,9 @@ bool TcpClient::connectTo(const QString &host, quint16 port, int timeoutMs)
                              m_readNotifier.get(), [this] { receive(); });
             return true;
         }
-        ::close(fd);
-        m_error = err == ETIME ? SocketTimeoutError : connectError(err);
-        if (err == ETIME || deadline.hasExpired()) {
+        platform::closeSocket(fd);
+        m_error = timedOut ? SocketTimeoutError : connectError(err);
+        if (timedOut || deadline.hasExpired()) {
             m_error = SocketTimeoutError;
             break;
         }
@@ -223,19 +163,16 @@ qint64 TcpClient::write(const char *data, qint64 size)
     if (m_out.isEmpty()) {
         qint64 done = 0;
         while (done < size) {
-            const ssize_t n = ::send(m_fd, data + done, size_t(size - done), MSG_NOSIGNAL);
+            const qint64 n = platform::sendSome(m_fd, data + done, size - done);
             if (n > 0) {
                 done += n;
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            } else if (n < 0 && platform::lastSocketError() == SocketErrc::WouldBlock) {
                 break;
             } else {
                 // Handed over as far as the caller can tell; the connection is gone, as the
                 // next wait finds.
-                const int err = errno;
                 m_in.clear();
-                fail(err == EPIPE || err == ECONNRESET ? RemoteHostClosedError : NetworkError);
+                fail(brokenError(platform::lastSocketError()));
                 return total;
             }
         }
@@ -258,17 +195,14 @@ qint64 TcpClient::write(const char *data, qint64 size)
 void TcpClient::flushOut()
 {
     while (m_fd >= 0 && !m_out.isEmpty()) {
-        const ssize_t n = ::send(m_fd, m_out.constData(), size_t(m_out.size()), MSG_NOSIGNAL);
+        const qint64 n = platform::sendSome(m_fd, m_out.constData(), m_out.size());
         if (n > 0) {
             m_out.remove(0, n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        } else if (n < 0 && platform::lastSocketError() == SocketErrc::WouldBlock) {
             return;
         } else {
-            const int err = errno;
             m_in.clear();
-            fail(err == EPIPE || err == ECONNRESET ? RemoteHostClosedError : NetworkError);
+            fail(brokenError(platform::lastSocketError()));
             return;
         }
     }
@@ -281,7 +215,7 @@ bool TcpClient::waitForBytesWritten(int ms)
     if (m_fd < 0 || m_out.isEmpty())
         return false;
     const qint64 before = m_out.size();
-    if (waitFor(m_fd, POLLOUT, ms))
+    if (platform::waitSocket(m_fd, platform::Writable, ms))
         flushOut();
     return m_out.size() < before;
 }
@@ -290,7 +224,7 @@ bool TcpClient::waitForReadyRead(int ms)
 {
     if (m_fd < 0)
         return false;
-    if (!waitFor(m_fd, POLLIN, ms))
+    if (!platform::waitSocket(m_fd, platform::Readable, ms))
         return false;
     return receive();
 }
@@ -300,19 +234,16 @@ bool TcpClient::receive()
     if (m_fd < 0)
         return false;
     char chunk[kChunk];
-    ssize_t n;
-    do
-        n = ::recv(m_fd, chunk, sizeof chunk, 0);
-    while (n < 0 && errno == EINTR);
+    const qint64 n = platform::receiveSome(m_fd, chunk, kChunk);
     if (n > 0) {
         m_in.append(chunk, qsizetype(n));
         if (onData)
             onData();
         return true;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    if (n < 0 && platform::lastSocketError() == SocketErrc::WouldBlock)
         return false; // woken for nothing (another wait took the bytes)
-    fail(n == 0 || errno == ECONNRESET ? RemoteHostClosedError : NetworkError);
+    fail(n == 0 ? RemoteHostClosedError : brokenError(platform::lastSocketError()));
     return false;
 }
 
@@ -336,9 +267,9 @@ void TcpClient::closeSocket()
             QObject::disconnect(n->get(), nullptr, nullptr, nullptr);
             n->release()->deleteLater();
         }
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_fd != platform::kNoSocket) {
+        platform::closeSocket(m_fd);
+        m_fd = platform::kNoSocket;
     }
     m_out.clear();
 }

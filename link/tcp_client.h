@@ -74,7 +74,7 @@ private:
     void fail(Error e); // closes and tells (onError, onClosed)
     void closeSocket();
 
-    int m_fd = -1;
+    qintptr m_fd = -1; // the socket (platform::SocketHandle)
     Error m_error = UnknownSocketError;
     QByteArray m_in, m_out;
     std::unique_ptr<QSocketNotifier> m_readNotifier, m_writeNotifier;

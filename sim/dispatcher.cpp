@@ -5,45 +5,23 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace sim {
 
 namespace {
-constexpr quint32 kWatchEvents[3] = {EPOLLIN, EPOLLOUT, EPOLLPRI};
+constexpr short kWatchEvents[3] = {platform::ReadinessSet::Read, platform::ReadinessSet::Write,
+                                   platform::ReadinessSet::Urgent};
 // What wakes a notifier of each type (errors and hang-ups wake readers and writers, so that
 // they find out with their next call).
-constexpr quint32 kWakeEvents[3] = {EPOLLIN | EPOLLHUP | EPOLLERR, EPOLLOUT | EPOLLHUP | EPOLLERR, EPOLLPRI};
+constexpr short kWakeEvents[3] = {platform::ReadinessSet::Read | platform::ReadinessSet::Broken,
+                                  platform::ReadinessSet::Write | platform::ReadinessSet::Broken,
+                                  platform::ReadinessSet::Urgent};
 } // namespace
 
-PollDispatcher::PollDispatcher()
-    : m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-    if (m_epoll < 0 || m_wake < 0)
-        qFatal("tvk-sim: epoll/eventfd: %s", strerror(errno));
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = m_wake;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &e);
-}
+PollDispatcher::PollDispatcher() = default;
+PollDispatcher::~PollDispatcher() = default;
 
-PollDispatcher::~PollDispatcher()
-{
-    ::close(m_wake);
-    ::close(m_epoll);
-}
-
-void PollDispatcher::wakeUp()
-{
-    const quint64 one = 1;
-    while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
+void PollDispatcher::wakeUp() { m_set.ring(); }
 
 void PollDispatcher::interrupt()
 {
@@ -53,46 +31,37 @@ void PollDispatcher::interrupt()
 
 // --------------------------------------------------------------------------- notifiers
 
-void PollDispatcher::watch(const Watch &w, bool known)
+void PollDispatcher::watch(const Watch &w)
 {
-    epoll_event e{};
-    e.data.fd = w.fd;
+    short events = 0;
     for (int type = 0; type < 3; ++type)
         if (w.notifier[type])
-            e.events |= kWatchEvents[type];
-    if (!e.events) {
-        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, w.fd, &e); // EBADF once the descriptor is closed
-        return;
-    }
-    // A descriptor closed and reopened under the same number may still be in the set, or
-    // may have left it with its old file: try the other operation when one fails.
-    const int first = known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
-    if (::epoll_ctl(m_epoll, first, w.fd, &e) != 0
-        && ::epoll_ctl(m_epoll, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, w.fd, &e) != 0)
-        qWarning("tvk-sim: cannot watch descriptor %d: %s", w.fd, strerror(errno));
+            events |= kWatchEvents[type];
+    m_set.watch(w.fd, events);
 }
 
 void PollDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
 {
-    const int fd = int(notifier->socket()), type = int(notifier->type());
+    const qintptr fd = notifier->socket();
+    const int type = int(notifier->type());
     auto it = std::find_if(m_watches.begin(), m_watches.end(), [fd](const Watch &w) { return w.fd == fd; });
-    const bool known = it != m_watches.end();
-    if (!known)
+    if (it == m_watches.end())
         it = m_watches.insert(m_watches.end(), Watch{fd});
     if (it->notifier[type] && it->notifier[type] != notifier)
-        qWarning("tvk-sim: two socket notifiers of one type on descriptor %d", fd);
+        qWarning("tvk-sim: two socket notifiers of one type on descriptor %lld", qlonglong(fd));
     it->notifier[type] = notifier;
-    watch(*it, known);
+    watch(*it);
 }
 
 void PollDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
 {
-    const int fd = int(notifier->socket()), type = int(notifier->type());
+    const qintptr fd = notifier->socket();
+    const int type = int(notifier->type());
     for (auto it = m_watches.begin(); it != m_watches.end(); ++it) {
         if (it->fd != fd || it->notifier[type] != notifier)
             continue;
         it->notifier[type] = nullptr;
-        watch(*it, true);
+        watch(*it);
         if (!it->notifier[0] && !it->notifier[1] && !it->notifier[2])
             m_watches.erase(it);
         return;
@@ -202,36 +171,18 @@ bool PollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 
     if (wait)
         emit aboutToBlock();
-    epoll_event events[32];
-    int ready = 0;
-    if (sockets) {
-        do
-            ready = ::epoll_wait(m_epoll, events, int(std::size(events)), timeout);
-        while (ready < 0 && errno == EINTR);
-    } else { // only the wake-up counts this round
-        pollfd p{m_wake, POLLIN, 0};
-        if (::poll(&p, 1, timeout) > 0) {
-            events[0].data.fd = m_wake;
-            events[0].events = EPOLLIN;
-            ready = 1;
-        }
-    }
+    platform::ReadinessSet::Event events[32];
+    const int ready = m_set.wait(events, int(std::size(events)), timeout, sockets);
     if (wait)
         emit awake();
 
     bool handled = false;
     for (int i = 0; i < ready; ++i) {
-        const int fd = events[i].data.fd;
-        if (fd == m_wake) {
-            quint64 count;
-            while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-            continue;
-        }
+        const qintptr fd = events[i].handle;
         // Look each notifier up again just before its event: an earlier handler may have
         // disabled or deleted it, or closed its descriptor.
         for (int type = 0; type < 3 && !m_interrupted.load(); ++type) {
-            if (!(events[i].events & kWakeEvents[type]))
+            if (!(events[i].ready & kWakeEvents[type]))
                 continue;
             auto it = std::find_if(m_watches.begin(), m_watches.end(), [fd](const Watch &w) { return w.fd == fd; });
             QSocketNotifier *notifier = it == m_watches.end() ? nullptr : it->notifier[type];

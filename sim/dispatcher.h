@@ -1,11 +1,13 @@
 #pragma once
-// The event dispatcher of the simulator's worker thread: one level-triggered epoll set
-// holding the socket notifiers and a wake-up eventfd, timers kept in a short list, posted
-// events sent at the top of every round. A request answered through it costs the thread one
-// epoll_wait, one recv and one send, and the wait does not walk the idle descriptors
-// (listeners, pty) as a poll() over all of them would.
+// The event dispatcher of the simulator's worker thread: one readiness set holding the
+// socket notifiers, with its bell for wake-ups (platform/readiness.h), timers kept in a
+// short list, posted events sent at the top of every round. A request answered through it
+// costs the thread one wait, one recv and one send; on Linux the wait does not walk the idle
+// descriptors (listeners, pty) as a poll() over all of them would.
 // Installed with QThread::setEventDispatcher before the thread starts; everything but
 // wakeUp() and interrupt() runs on that thread.
+#include "platform/readiness.h"
+
 #include <QAbstractEventDispatcher>
 #include <QList>
 #include <atomic>
@@ -41,17 +43,16 @@ private:
         bool firing = false; // its event is being handled (no nested firing)
     };
     struct Watch {
-        int fd;
+        qintptr fd;
         QSocketNotifier *notifier[3] = {}; // Read, Write, Exception
     };
 
     int waitTimeout(bool wait) const; // ms, -1 for none
     bool fireTimers();
     Timer *findTimer(int id);
-    void watch(const Watch &w, bool known); // brings the epoll set in line with w
+    void watch(const Watch &w); // brings the readiness set in line with w
 
-    int m_epoll = -1;
-    int m_wake = -1; // eventfd
+    platform::ReadinessSet m_set;
     std::atomic<bool> m_interrupted{false};
     std::vector<Timer> m_timers;
     std::vector<Watch> m_watches;

@@ -2,13 +2,11 @@
 #include "sim/sim.h"
 #include "ui/file_io.h"
 
+#include "platform/process.h"
+
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QStringList>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,14 +20,6 @@ int usage(const QString &why)
 {
     std::fprintf(stderr, "tvk-sim: %s; %s\n", qPrintable(why), kUsage);
     return 2;
-}
-
-int g_signalFd[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_signalFd[1], &c, 1);
 }
 
 } // namespace
@@ -116,13 +106,9 @@ int main(int argc, char **argv)
     if (!o.imagePath.isEmpty() && !fileio::absentOrRegular(o.imagePath))
         return usage("--image " + o.imagePath + ": " + fileio::notRegularText());
 
-    // Quit cleanly (and save the image) on SIGINT and SIGTERM.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
+    // Quit cleanly (and save the image) when asked to end (Ctrl+C, a termination signal).
+    if (!platform::quitOnTerminationRequest())
         return 1;
-    QSocketNotifier quitter(g_signalFd[0], QSocketNotifier::Read);
-    QObject::connect(&quitter, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
     if (id > 0)
         o.id = quint8(id);

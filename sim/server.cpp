@@ -3,25 +3,16 @@
 #include "sim/crc16.h"
 #include "sim/framing.h"
 #include "sim/regmap.h"
+#include "platform/pty.h"
+#include "platform/socket.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QSerialPort>
 #include <QSocketNotifier>
-#include <QTcpServer>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 #include <utility>
 
 namespace sim {
@@ -378,13 +369,11 @@ qint64 nowNs()
 // waits on its own full socket instead of the simulator holding its replies without bound.
 class TcpConnection : public QObject {
 public:
-    TcpConnection(int fd, const std::shared_ptr<Core> &core, Framing framing, QObject *parent)
+    TcpConnection(platform::SocketHandle fd, const std::shared_ptr<Core> &core, Framing framing, QObject *parent)
         : QObject(parent), m_fd(fd), m_read(fd, QSocketNotifier::Read, this),
           m_write(fd, QSocketNotifier::Write, this), m_session(new Session(core, framing, this))
     {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        platform::setNoDelay(fd);
         m_write.setEnabled(false);
         m_session->write = [this](const QByteArray &b) { send(b); };
         m_session->closeLink = [this] { closeAfterSending(); };
@@ -402,15 +391,12 @@ private:
     void onReadable()
     {
         char chunk[4096];
-        ssize_t n;
-        do
-            n = ::recv(m_fd, chunk, sizeof chunk, 0);
-        while (n < 0 && errno == EINTR);
+        const qint64 n = platform::receiveSome(m_fd, chunk, sizeof chunk);
         if (n > 0) {
             m_lastActiveNs = nowNs();
             m_session->feed(chunk, n); // more waiting: the notifier fires again
         }
-        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        else if (n == 0 || platform::lastSocketError() != platform::SocketErrc::WouldBlock)
             finish(); // the peer went, or the connection broke
     }
 
@@ -460,12 +446,10 @@ private:
     {
         qsizetype done = 0;
         while (done < size) {
-            const ssize_t n = ::send(m_fd, data + done, size_t(size - done), MSG_NOSIGNAL);
+            const qint64 n = platform::sendSome(m_fd, data + done, size - done);
             if (n > 0)
                 done += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            else if (n < 0 && platform::lastSocketError() == platform::SocketErrc::WouldBlock)
                 break;
             else {
                 finish();
@@ -497,14 +481,14 @@ private:
             return;
         m_read.setEnabled(false);
         m_write.setEnabled(false);
-        ::close(m_fd);
-        m_fd = -1;
+        platform::closeSocket(m_fd);
+        m_fd = platform::kNoSocket;
         m_out.clear();
         if (onClosed)
             onClosed();
     }
 
-    int m_fd;
+    platform::SocketHandle m_fd;
     QSocketNotifier m_read, m_write;
     Session *m_session; // child
     QByteArray m_out;
@@ -512,15 +496,14 @@ private:
     qint64 m_lastActiveNs = nowNs();
 };
 
-// Binds and listens through QTcpServer, then accepts by itself and hands every descriptor
-// to a TcpConnection; no QTcpSocket in between. Out of descriptors (EMFILE and the like) the
-// listening socket stays readable, so accepting again at once would spin: it stops
-// listening instead, says so once, and listens again when one of its connections closes
-// (or after a second, for descriptors freed elsewhere in the process).
-class TcpListener : public QTcpServer {
+// Listens on its own socket and accepts by itself, handing every connection to a
+// TcpConnection. Out of descriptors the listening socket stays readable, so accepting again
+// at once would spin: it stops listening instead, says so once, and listens again when one of
+// its connections closes (or after a second, for descriptors freed elsewhere in the process).
+class TcpListener : public QObject {
 public:
     TcpListener(std::shared_ptr<Core> core, Framing framing, QObject *parent)
-        : QTcpServer(parent), m_core(std::move(core)), m_framing(framing)
+        : QObject(parent), m_core(std::move(core)), m_framing(framing)
     {
         m_retry.setSingleShot(true);
         m_retry.setInterval(1000);
@@ -535,26 +518,28 @@ public:
     ~TcpListener() override
     {
         m_alive.reset(); // connections closing from here on call nothing back
-        delete m_accept; // before QTcpServer closes the descriptor it watches
+        delete m_accept; // before the socket it watches is closed
+        platform::closeSocket(m_socket);
     }
 
-    bool start(const QHostAddress &address, quint16 port)
+    // The port listened on, 0 when that failed (*why says why).
+    quint16 start(const QString &host, quint16 port, QString *why)
     {
-        if (!listen(address, port))
-            return false;
-        pauseAccepting(); // QTcpServer's own accepting never runs: ours below does
-        m_accept = new QSocketNotifier(int(socketDescriptor()), QSocketNotifier::Read, this);
+        quint16 bound = 0;
+        m_socket = platform::listenTcp(host, port, &bound, why);
+        if (m_socket == platform::kNoSocket)
+            return 0;
+        m_accept = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
         QObject::connect(m_accept, &QSocketNotifier::activated, this, [this] { acceptAll(); });
-        return true;
+        return bound;
     }
 
 private:
     void acceptAll()
     {
         for (int burst = 0; burst < 64; ++burst) {
-            const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr,
-                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) {
+            const platform::SocketHandle fd = platform::acceptConnection(m_socket);
+            if (fd != platform::kNoSocket) {
                 // At the limit, the connection idle longest makes room for the new one: a
                 // crowd of idle clients cannot lock a working one out.
                 while (qsizetype(m_connections.size()) >= m_core->maxConnections) {
@@ -580,18 +565,19 @@ private:
                     m_sweep.start();
                 continue;
             }
-            if (errno == EINTR || errno == ECONNABORTED)
+            const platform::SocketErrc error = platform::lastSocketError();
+            if (error == platform::SocketErrc::Reset) // the client gave up while waiting
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            if (error == platform::SocketErrc::Resource) {
                 if (!m_starved)
                     qWarning("tvk-sim: cannot accept a connection (%s); new connections wait "
-                             "until one closes", std::strerror(errno));
+                             "until one closes", qPrintable(platform::lastSocketErrorText()));
                 m_starved = true;
                 m_accept->setEnabled(false);
                 m_retry.start();
                 return;
             }
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
+            if (error == platform::SocketErrc::WouldBlock)
                 m_starved = false; // every waiting connection taken: the shortage is over
             return;
         }
@@ -621,6 +607,7 @@ private:
 
     std::shared_ptr<Core> m_core;
     Framing m_framing;
+    platform::SocketHandle m_socket = platform::kNoSocket;
     QSocketNotifier *m_accept = nullptr;
     QTimer m_retry;
     QTimer m_sweep; // looks for idle connections while there are any
@@ -633,91 +620,33 @@ private:
 quint16 Server::listenTcp(Framing framing, const QString &host, quint16 port)
 {
     auto *server = new TcpListener(m_core, framing, this);
-    QHostAddress address;
-    if (host.isEmpty() || host == QLatin1String("*"))
-        address = QHostAddress::Any;
-    else if (host == QLatin1String("localhost"))
-        address = QHostAddress::LocalHost;
-    else if (!address.setAddress(host)) {
-        delete server;
-        return 0;
-    }
-    if (!server->start(address, port)) {
-        qWarning("tvk-sim: cannot listen on %s:%u: %s", qPrintable(host), port,
-                 qPrintable(server->errorString()));
+    QString why;
+    const quint16 bound = server->start(host, port, &why);
+    if (!bound) {
+        qWarning("tvk-sim: cannot listen on %s:%u: %s", qPrintable(host), port, qPrintable(why));
         delete server;
         return 0;
     }
     m_owned.append(server);
-    return server->serverPort();
+    return bound;
 }
-
-namespace {
-speed_t speedOf(int baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
-    }
-}
-} // namespace
 
 QString Server::openPty(int baud, int format)
 {
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    auto terminal = std::make_shared<platform::PseudoTerminal>();
+    QString path;
+    if (!terminal->open(baud, format, &path))
         return {};
-    const QString path = QString::fromLocal8Bit(::ttyname(slave));
-    // Raw mode on the slave side: no echo of our replies back to us, no line editing.
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, speedOf(baud)); // not enforced by a pty, kept for the looks
-    tio.c_cflag &= ~(PARENB | PARODD | CSTOPB);
-    if (format == 1)
-        tio.c_cflag |= PARENB | PARODD;
-    else if (format == 2)
-        tio.c_cflag |= PARENB;
-    else if (format == 3)
-        tio.c_cflag |= CSTOPB;
-    ::tcsetattr(slave, TCSANOW, &tio);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    // The slave descriptor stays open here: with no slave open at all, reads on the master
-    // fail with EIO until someone opens it, which would spin the notifier.
-    m_fds << master << slave;
-
-    auto *notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    auto *notifier = new QSocketNotifier(terminal->handle(), QSocketNotifier::Read, this);
     auto *session = new Session(m_core, Framing::Rtu, notifier);
-    session->write = [master](const QByteArray &b) {
-        qsizetype done = 0;
-        int waits = 0;
-        while (done < b.size()) {
-            const ssize_t n = ::write(master, b.constData() + done, size_t(b.size() - done));
-            if (n > 0) {
-                done += n;
-            } else if (n < 0 && errno == EAGAIN && waits++ < 50) {
-                pollfd p{master, POLLOUT, 0};
-                ::poll(&p, 1, 10);
-            } else {
-                break;
-            }
-        }
-    };
-    connect(notifier, &QSocketNotifier::activated, session, [master, session] {
+    session->write = [terminal](const QByteArray &b) { terminal->write(b); };
+    connect(notifier, &QSocketNotifier::activated, session, [terminal, session] {
         char chunk[512];
-        for (;;) {
-            const ssize_t n = ::read(master, chunk, sizeof chunk);
-            if (n <= 0)
-                break;
+        while (const qint64 n = terminal->read(chunk, sizeof chunk))
             session->feed(chunk, n);
-        }
     });
+    // The terminal closes with the last of the notifier's session and this list.
+    m_terminals.append(terminal);
     m_owned.append(notifier);
     return path;
 }
@@ -756,9 +685,7 @@ void Server::closeAll()
     // sessions are children of their notifier or port.
     qDeleteAll(m_owned);
     m_owned.clear();
-    for (int fd : std::as_const(m_fds))
-        ::close(fd);
-    m_fds.clear();
+    m_terminals.clear();
 }
 
 } // namespace sim

@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+class PseudoTerminal;
+}
+
 namespace sim {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSimFrames) // "tvk.sim.frames": frames in hex, passwords masked
@@ -104,7 +108,7 @@ public:
 private:
     std::shared_ptr<Core> m_core;
     QList<QObject *> m_owned;   // servers, serial ports, pty notifiers (deleted by closeAll)
-    QList<int> m_fds;           // pty file descriptors to close
+    QList<std::shared_ptr<platform::PseudoTerminal>> m_terminals; // closed by closeAll
 };
 
 } // namespace sim

@@ -1,32 +1,23 @@
 #include "ui/file_io.h"
 
-#include <QFile>
+#include "platform/files.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QFile>
 
 namespace fileio {
 
 bool isRegularFile(const QString &path)
 {
-    struct stat st{};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
-           && S_ISREG(st.st_mode);
+    return !path.isEmpty() && platform::pathKind(path) == platform::PathKind::Regular;
 }
 
 bool absentOrRegular(const QString &path)
 {
-    struct stat st{};
     if (path.isEmpty())
         return false;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return S_ISREG(st.st_mode);
+    const platform::PathKind kind = platform::pathKind(path);
     // Nothing there (a dangling link included): a new file may be made.
-    return errno == ENOENT;
+    return kind == platform::PathKind::Regular || kind == platform::PathKind::Absent;
 }
 
 QString notRegularText()
@@ -37,51 +28,26 @@ QString notRegularText()
 
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *why)
 {
-    out->clear();
     const auto fail = [&](const QString &text) {
         if (why)
             *why = text;
         return false;
     };
+    out->clear();
     if (path.isEmpty())
         return fail(QStringLiteral("no file name"));
-    // Non-blocking, so that opening a FIFO returns at once; the kind is then told from the
-    // descriptor itself, not from a name that could change in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    QString reason;
+    switch (platform::readRegularFile(path, maxBytes, out, &reason)) {
+    case platform::ReadOutcome::Read:
+        return true;
+    case platform::ReadOutcome::Absent:
+        return fail(QStringLiteral("No such file or directory"));
+    case platform::ReadOutcome::NotRegular:
         return fail(notRegularText());
+    case platform::ReadOutcome::Failed:
+        break;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const qint64 want = maxBytes + 1;
-    // The size a file claims only sets the first allocation; the limit is what is read.
-    QByteArray data(qsizetype(std::min<qint64>(want, std::max<qint64>(st.st_size, 0) + 1)),
-                    Qt::Uninitialized);
-    qint64 have = 0;
-    for (;;) {
-        if (have == data.size()) {
-            if (have >= want)
-                break;
-            data.resize(qsizetype(std::min<qint64>(want, std::max<qint64>(2 * have, 4096))));
-        }
-        const ssize_t n = ::read(fd, data.data() + have, size_t(data.size() - have));
-        if (n > 0) {
-            have += n;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int e = errno;
-            ::close(fd);
-            return fail(QString::fromLocal8Bit(std::strerror(e)));
-        }
-    }
-    ::close(fd);
-    data.truncate(qsizetype(have));
-    *out = std::move(data);
-    return true;
+    return fail(reason);
 }
 
 // ------------------------------------------------------------------------------ saving
@@ -103,16 +69,18 @@ bool CheckedSave::open(QString *why)
             *why = QStringLiteral("no file name");
         return false;
     }
-    struct stat st{};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            if (why)
-                *why = notRegularText();
-            return false;
-        }
-    } else if (errno != ENOENT) { // ENOENT: nothing there yet (or a dangling link)
+    QString reason;
+    switch (platform::pathKind(m_path, &reason)) {
+    case platform::PathKind::Regular:
+    case platform::PathKind::Absent: // nothing there yet (or a dangling link)
+        break;
+    case platform::PathKind::Other:
         if (why)
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+            *why = notRegularText();
+        return false;
+    case platform::PathKind::Unknown:
+        if (why)
+            *why = reason;
         return false;
     }
     // Unbuffered: every write reaches the kernel at once, so its failure is seen here with
@@ -154,9 +122,9 @@ bool CheckedSave::commit(QString *why)
     if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
         return fail(why, m_file.errorString());
     // Some file systems tell of a full disk only when the data goes down to it.
-    const int fd = m_file.handle();
-    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        return fail(why, QString::fromLocal8Bit(std::strerror(errno)));
+    QString reason;
+    if (!platform::syncToDisk(m_file, &reason))
+        return fail(why, reason);
     // Something may have been put in the file's place since open().
     if (!absentOrRegular(m_path))
         return fail(why, notRegularText());

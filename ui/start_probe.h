@@ -9,9 +9,9 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
+#include "platform/process.h"
+
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 namespace startprobe {
 
@@ -33,14 +33,10 @@ protected:
 private:
     void report()
     {
-        timespec cpu{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         char line[32];
-        const int n = std::snprintf(line, sizeof line, "%lld\n",
-                                    (long long)cpu.tv_sec * 1000000000LL + cpu.tv_nsec);
-        if (n > 0 && ::write(m_fd, line, size_t(n)) < 0)
+        const int n = std::snprintf(line, sizeof line, "%lld\n", (long long)platform::processCpuNanoseconds());
+        if (n > 0 && !platform::writeAndCloseInherited(m_fd, line, n))
             std::perror("start probe");
-        ::close(m_fd);
         qApp->removeEventFilter(this);
         QCoreApplication::exit(0);
     }

@@ -1,5 +1,6 @@
 #include "ui/store.h"
 
+#include "platform/files.h"
 #include "ui/file_io.h"
 
 #include <QDir>
@@ -7,14 +8,10 @@
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <utility>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace store {
 namespace {
@@ -133,35 +130,23 @@ void readPlain()
 {
     g_plainState = Plain::Unusable;
     g_plain.clear();
-    const QByteArray path = QFile::encodeName(QDir(directory()).filePath("tvk.ini"));
     // Never waits on what is no regular file (a FIFO would block the open): that is the
     // library's business.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            g_plainState = Plain::Usable; // no file: nothing is set
-        return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
     QByteArray text;
-    char chunk[4096];
-    ssize_t n = 0;
-    while (text.size() <= kPlainMax && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        text.append(chunk, n);
+    switch (platform::readRegularFile(QDir(directory()).filePath("tvk.ini"), kPlainMax, &text, nullptr)) {
+    case platform::ReadOutcome::Absent:
+        g_plainState = Plain::Usable; // no file: nothing is set
+        return;
+    case platform::ReadOutcome::Read:
+        if (text.size() <= kPlainMax && parsePlain(text))
+            g_plainState = Plain::Usable;
+        else
+            g_plain.clear();
+        return;
+    case platform::ReadOutcome::NotRegular:
+    case platform::ReadOutcome::Failed:
+        return;
     }
-    ::close(fd);
-    if (n == 0 && text.size() <= kPlainMax && parsePlain(text))
-        g_plainState = Plain::Usable;
-    else
-        g_plain.clear();
 }
 
 // The value from the plain reading; false when the library must answer.

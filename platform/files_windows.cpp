@@ -1,0 +1,140 @@
+// Files on Windows.
+#ifndef NOMINMAX
+#define NOMINMAX // std::min and std::max, not the macros of <windows.h>
+#endif
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFileDevice>
+#include <algorithm>
+#include <io.h>
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+QString systemText(DWORD e)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, e, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString out = n ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("error %1").arg(e);
+    LocalFree(text);
+    return out;
+}
+
+bool absentError(DWORD e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND; }
+
+std::wstring nativePath(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+// Opens for reading without waiting: a named pipe or a device is opened as well, and then
+// told apart by its type; following reparse points (symbolic links) as a POSIX open would.
+HANDLE openForReading(const QString &path)
+{
+    return CreateFileW(nativePath(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr); // BACKUP_SEMANTICS: folders open too
+}
+
+bool regularHandle(HANDLE h, qint64 *size)
+{
+    if (GetFileType(h) != FILE_TYPE_DISK)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (size)
+        *size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+} // namespace
+
+PathKind pathKind(const QString &path, QString *why)
+{
+    if (path.isEmpty())
+        return PathKind::Absent;
+    // The attributes tell a folder; a device name ("CON", "COM1", "\\.\pipe\x") has none.
+    const DWORD attributes = GetFileAttributesW(nativePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD e = GetLastError();
+        if (absentError(e))
+            return PathKind::Absent;
+        if (why)
+            *why = systemText(e);
+        return PathKind::Unknown;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PathKind::Other;
+    const HANDLE h = openForReading(path);
+    if (h == INVALID_HANDLE_VALUE) {
+        // Present but not to be opened (locked by another program, say): it is a file.
+        return PathKind::Regular;
+    }
+    const bool regular = regularHandle(h, nullptr);
+    CloseHandle(h);
+    return regular ? PathKind::Regular : PathKind::Other;
+}
+
+ReadOutcome readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *why)
+{
+    out->clear();
+    const HANDLE h = openForReading(path);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (absentError(e))
+            return ReadOutcome::Absent;
+        if (why)
+            *why = systemText(e);
+        return ReadOutcome::Failed;
+    }
+    qint64 size = 0;
+    if (!regularHandle(h, &size)) {
+        CloseHandle(h);
+        return ReadOutcome::NotRegular;
+    }
+    const qint64 want = maxBytes + 1;
+    QByteArray data(qsizetype(std::min<qint64>(want, std::max<qint64>(size, 0) + 1)), Qt::Uninitialized);
+    qint64 have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            if (have >= want)
+                break;
+            data.resize(qsizetype(std::min<qint64>(want, std::max<qint64>(2 * have, 4096))));
+        }
+        DWORD n = 0;
+        const DWORD ask = DWORD(std::min<qint64>(data.size() - have, 1 << 30));
+        if (!ReadFile(h, data.data() + have, ask, &n, nullptr)) {
+            const DWORD e = GetLastError();
+            CloseHandle(h);
+            if (why)
+                *why = systemText(e);
+            return ReadOutcome::Failed;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    CloseHandle(h);
+    data.truncate(qsizetype(have));
+    *out = std::move(data);
+    return ReadOutcome::Read;
+}
+
+bool syncToDisk(QFileDevice &file, QString *why)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return true;
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || FlushFileBuffers(h))
+        return true;
+    const DWORD e = GetLastError();
+    if (e == ERROR_INVALID_HANDLE || e == ERROR_INVALID_FUNCTION || e == ERROR_ACCESS_DENIED)
+        return true; // not a file that can be synced (a console, a pipe, a read-only handle)
+    if (why)
+        *why = systemText(e);
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+// Serial ports on Windows: Qt's port does all of it (an adapter pulled out shows as its
+// resource error).
+#ifndef NOMINMAX
+#define NOMINMAX // std::min and std::max, not the macros of <windows.h>
+#endif
+#include "platform/serial.h"
+
+namespace platform {
+
+qint64 writeSerialDirect(qintptr, const unsigned char *, qint64) { return 0; }
+bool serialHungUp(qintptr) { return false; }
+
+} // namespace platform
