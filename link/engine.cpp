@@ -123,7 +123,7 @@ void serialPrepare(Exchange &ex)
 // when that fails (the queue then meets the failure and reports it). -1: not accepted.
 qint64 writeToPort(QSerialPort *sp, const unsigned char *frame, int length)
 {
-    const qint64 direct = sp->bytesToWrite() == 0 ? platform::writeSerialDirect(sp->handle(), frame, length) : 0;
+    const qint64 direct = sp->bytesToWrite() == 0 ? platform::writeSerialDirect(*sp, frame, length) : 0;
     if (direct == length)
         return length;
     return sp->write(reinterpret_cast<const char *>(frame) + direct, length - direct) < 0 ? -1 : length;

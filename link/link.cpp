@@ -75,7 +75,7 @@ bool serialHungUp(QSerialPort *sp)
 {
     if (!sp || !sp->isOpen() || sp->error() == QSerialPort::ResourceError)
         return true;
-    return platform::serialHungUp(sp->handle());
+    return platform::serialHungUp(*sp);
 }
 
 void closeSerial()

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-qint64 writeSerialDirect(qintptr, const unsigned char *, qint64) { return 0; }
-bool serialHungUp(qintptr) { return false; }
+qint64 writeSerialDirect(QSerialPort &, const unsigned char *, qint64) { return 0; }
+bool serialHungUp(QSerialPort &) { return false; }
 
 } // namespace platform

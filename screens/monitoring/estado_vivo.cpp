@@ -98,8 +98,7 @@ int TVK_new_Timeloop_Estado_2(int panel, const char *, int event, void *, int, i
 void TVK_new_Tiempo(int panel)
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = *std::localtime(&now); // the window thread only
     char fecha[64] = {}, hora[16] = {};
     std::strftime(fecha, sizeof fecha, "%x", &local);
     std::strftime(hora, sizeof hora, "%H:%M:%S", &local);

@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Placeholder until the setup program is written.
+exit 0
