@@ -71,6 +71,9 @@ qint64 sendSome(SocketHandle s, const char *data, qint64 size);
 qint64 receiveSome(SocketHandle s, char *to, qint64 max);
 // Small frames go out at once.
 void setNoDelay(SocketHandle s);
+// The size of the system's receive buffer for the socket (before connecting, for the window
+// the peer is offered).
+void setReceiveBuffer(SocketHandle s, int bytes);
 
 // Listening: a bound, listening, non-blocking socket for host (an IPv4 or IPv6 address,
 // empty or "*" for any, "localhost") and port (0: a free one, *boundPort tells which).

@@ -157,6 +157,11 @@ void setNoDelay(SocketHandle s)
     ::setsockopt(int(s), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void setReceiveBuffer(SocketHandle s, int bytes)
+{
+    ::setsockopt(int(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
 {
     SocketAddress a;

@@ -183,6 +183,11 @@ void setNoDelay(SocketHandle s)
     setsockopt(native(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
 }
 
+void setReceiveBuffer(SocketHandle s, int bytes)
+{
+    setsockopt(native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes), sizeof bytes);
+}
+
 SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
 {
     SocketAddress a;

@@ -12,19 +12,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include "tests/support/system.h"
+
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <atomic>
-#include <csignal>
 #include <functional>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+using testsupport::isFifo;
+using testsupport::makeFifo;
 
 namespace {
 
@@ -96,7 +97,7 @@ protected:
         for (const auto &[name, value] : vars)
             env.insert(name, value);
         p.setProcessEnvironment(env);
-        p.start(program.isEmpty() ? QDir(testsupport::binDir()).filePath("tvk-cli") : program, args);
+        p.start(program.isEmpty() ? testsupport::programPath(testsupport::binDir(), "tvk-cli") : program, args);
         p.write(input);
         p.closeWriteChannel();
         CliRun r;
@@ -426,9 +427,11 @@ TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
         EXPECT_TRUE(r.err.contains(QStringLiteral("(127.0.0.1:%1)").arg(mbapPort))) << r.err.toStdString();
 
     // A copy of the program in a folder without language.ini still works.
+    if (!testsupport::programRunsAlone())
+        return; // a copy without the libraries beside it would not start
     QTemporaryDir alone;
     const QString copy = alone.filePath("tvk-cli");
-    ASSERT_TRUE(QFile::copy(QDir(testsupport::binDir()).filePath("tvk-cli"), copy));
+    ASSERT_TRUE(QFile::copy(testsupport::programPath(testsupport::binDir(), "tvk-cli"), copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
     r = run(mbap() + QStringList{"read", "passwords"}, copy);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
@@ -447,12 +450,15 @@ TEST_F(Cli, MessagesFromTheLanguageFileAndWithoutIt)
 // opening it would wait for ever) does not hold up a run that prints none.
 TEST_F(Cli, LanguageFileReadOnlyForAMessage)
 {
+    if (!testsupport::programRunsAlone())
+        GTEST_SKIP() << "the program does not start without the libraries beside it";
     QTemporaryDir alone;
     const QString copy = alone.filePath("tvk-cli");
-    ASSERT_TRUE(QFile::copy(QDir(testsupport::binDir()).filePath("tvk-cli"), copy));
+    ASSERT_TRUE(QFile::copy(testsupport::programPath(testsupport::binDir(), "tvk-cli"), copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
     const QString languageIni = alone.filePath("language.ini");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(languageIni).constData(), 0600), 0);
+    if (!makeFifo(languageIni))
+        GTEST_SKIP() << "no FIFO on this system";
     CliRun r = run(mbap() + QStringList{"read", "passwords"}, copy);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"}));
@@ -475,7 +481,7 @@ TEST_F(Cli, LanguageFileReadOnlyForAMessage)
 TEST_F(Cli, MapsNoWidgetGuiOrNetworkLibrary)
 {
     QProcess ldd;
-    ldd.start("ldd", {QDir(testsupport::binDir()).filePath("tvk-cli")});
+    ldd.start("ldd", {testsupport::programPath(testsupport::binDir(), "tvk-cli")});
     if (!ldd.waitForStarted(10000))
         GTEST_SKIP() << "no ldd here";
     ASSERT_TRUE(ldd.waitForFinished(30000));
@@ -827,22 +833,6 @@ TEST_F(Cli, ScanNamesGatewaysForeignAnswersFramesAndTheReplyTimeOut)
 
 namespace {
 
-bool isFifo(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
-bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
-
-// In tvk-cli's own process: files may grow to 100 bytes at most, and going beyond fails the
-// write (EFBIG) instead of killing the process, as a full disk fails it (ENOSPC).
-void fileSizeLimit()
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100, 100};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 } // namespace
 
@@ -856,6 +846,10 @@ TEST_F(Cli, ABackupThatCannotBeWrittenWholeExitsTwoAndKeepsTheOldBackup)
     ASSERT_GT(old.size(), 100);
 
     fillConfig(*sim, 4);
+    // In tvk-cli's own process: files may grow to 100 bytes at most, as on a disk that fills.
+    const std::function<void()> fileSizeLimit = testsupport::childFileSizeLimit(100);
+    if (!fileSizeLimit)
+        GTEST_SKIP() << "no file-size limit for a program on this system";
     const CliRun r = runWith(mbap() + QStringList{"backup", file}, {}, {}, {}, fileSizeLimit);
     EXPECT_EQ(r.code, 2) << r.err.toStdString();
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
@@ -874,7 +868,8 @@ TEST_F(Cli, WhatIsNotARegularFileIsNeitherReplacedNorWaitedOn)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("pipe");
-    ASSERT_TRUE(makeFifo(fifo));
+    if (!makeFifo(fifo))
+        GTEST_SKIP() << "no FIFO on this system";
     const QStringList pw{"--equipment-password", "1234", "--relay-password", "5678"};
 
     // A FIFO or a folder as the backup: refused before the device is read, left as it is.
@@ -916,6 +911,8 @@ TEST_F(Cli, WhatIsNotARegularFileIsNeitherReplacedNorWaitedOn)
 TEST_F(Cli, SettingsOrLanguageFilesThatAreNotRegularFilesDoNotHoldItUp)
 {
     // tvk.ini a FIFO: the settings' defaults, no wait.
+    if (!testsupport::programRunsAlone())
+        GTEST_SKIP() << "the program does not start without the libraries beside it";
     ASSERT_TRUE(QFile::remove(config.filePath("tvk.ini")));
     ASSERT_TRUE(makeFifo(config.filePath("tvk.ini")));
     CliRun r = run(mbap() + QStringList{"read", "passwords"});
@@ -927,24 +924,24 @@ TEST_F(Cli, SettingsOrLanguageFilesThatAreNotRegularFilesDoNotHoldItUp)
 
     // language.ini a FIFO, or a link to an endless device: the program's messages without
     // the language file (before, a link to /dev/zero grew tvk-cli to 2 GB and aborted it).
-    for (const char *kind : {"fifo", "/dev/zero"}) {
+    for (const QString &kind : {QStringLiteral("fifo"), testsupport::endlessDevice()}) {
         QTemporaryDir alone;
         const QString copy = alone.filePath("tvk-cli");
-        ASSERT_TRUE(QFile::copy(QDir(testsupport::binDir()).filePath("tvk-cli"), copy));
+        ASSERT_TRUE(QFile::copy(testsupport::programPath(testsupport::binDir(), "tvk-cli"), copy));
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
         const QString language = alone.filePath("language.ini");
-        if (QByteArray(kind) == "fifo")
+        if (kind == "fifo")
             ASSERT_TRUE(makeFifo(language));
         else
             ASSERT_TRUE(QFile::link(kind, language));
         r = run(mbap() + QStringList{"read", "passwords"}, copy);
-        EXPECT_EQ(r.code, 0) << kind << ": " << r.err.toStdString();
-        EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"})) << kind;
+        EXPECT_EQ(r.code, 0) << kind.toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.outLines(), QStringList({"1234", "5678"})) << kind.toStdString();
         sim->clearRequests();
         sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
         r = run(mbap() + QStringList{"write", "digital-config", "0000"}, copy);
-        EXPECT_EQ(r.code, 1) << kind;
-        EXPECT_EQ(r.errLines().size(), 1) << kind << ": " << r.err.toStdString();
+        EXPECT_EQ(r.code, 1) << kind.toStdString();
+        EXPECT_EQ(r.errLines().size(), 1) << kind.toStdString() << ": " << r.err.toStdString();
         expectReadThenWrite(*sim, 815);
     }
 }
@@ -985,7 +982,7 @@ TEST_F(Cli, APasswordLineLongerThan64CharactersIsRefusedAndNothingIsSent)
 TEST_F(Cli, TvkSimAndTvkCliGivenTheSameHostAndPortSpeakTheSameFraming)
 {
     QProcess device;
-    device.start(QDir(testsupport::binDir()).filePath("tvk-sim"), {"--tcp", "127.0.0.1:0", "--still"});
+    device.start(testsupport::programPath(testsupport::binDir(), "tvk-sim"), {"--tcp", "127.0.0.1:0", "--still"});
     ASSERT_TRUE(device.waitForReadyRead(10000));
     const QString port = QString::fromLatin1(device.readLine().trimmed());
     ASSERT_FALSE(port.isEmpty());

@@ -2,6 +2,7 @@
 // prompts, file choosers, messages and quiet cancels.
 #include "tests/passwords/pwfixture.h"
 #include "tests/files/file_helpers.h"
+#include "tests/support/system.h"
 
 #include "device/configfile.h"
 #include "device/registers.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
 using namespace pwtest;
 
@@ -98,16 +98,15 @@ TEST_F(Ficheros, AFailedSaveKeepsTheBackupTheOperatorChoseToOverwrite)
 TEST_F(Ficheros, AFifoChosenAsTheFileIsNeitherReplacedNorWaitedOn)
 {
     const QString fifo = path("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (!testsupport::makeFifo(fifo))
+        GTEST_SKIP() << "no FIFO on this system";
     sim->clearRequests();
     script({fifo});
     menu("MENU_GUARDAR_CONF");
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0], label(288) + " | " + label(532) + "\n" + fifo);
     EXPECT_EQ(sim->requestCount(), 0); // refused before the device is read
-    struct stat st{};
-    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(testsupport::isFifo(fifo));
 
     // Loading from it: refused at once, nothing written after the passwords.
     popups->seen.clear();

@@ -12,11 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include "tests/support/system.h"
+
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,13 +30,8 @@ bool put(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
-
-bool isFifo(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
+using testsupport::isFifo;
+using testsupport::makeFifo;
 
 // The names in a folder, sorted, one string (readable in a failure).
 std::string entries(const QString &dir)
@@ -60,8 +53,9 @@ TEST(FileIo, SavesReplaceRegularFilesAndNothingElse)
     const auto at = [&](const char *name) { return dir.filePath(name); };
     ASSERT_TRUE(put(at("regular"), "old"));
     ASSERT_TRUE(put(at("target"), "old target"));
+    if (!makeFifo(at("fifo")))
+        GTEST_SKIP() << "no FIFO on this system";
     ASSERT_TRUE(QFile::link(at("target"), at("link")));
-    ASSERT_TRUE(makeFifo(at("fifo")));
     ASSERT_TRUE(QFile::link(at("fifo"), at("link-to-fifo")));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
 
@@ -113,9 +107,12 @@ TEST(FileIo, ReadsTakeRegularFilesUpToTheLimitAndNeverWait)
     ASSERT_TRUE(put(at("small"), "0123456789"));
     ASSERT_TRUE(put(at("large"), QByteArray(100000, 'x')));
     ASSERT_TRUE(put(at("empty"), ""));
-    ASSERT_TRUE(QFile::link(at("small"), at("link")));
-    ASSERT_TRUE(makeFifo(at("fifo")));
-    ASSERT_TRUE(QFile::link("/dev/zero", at("zero")));
+    // FIFOs, symbolic links and an endless device where the system has them.
+    const bool special = makeFifo(at("fifo")) && !testsupport::endlessDevice().isEmpty();
+    if (special) {
+        ASSERT_TRUE(QFile::link(at("small"), at("link")));
+        ASSERT_TRUE(QFile::link(testsupport::endlessDevice(), at("zero")));
+    }
 
     const struct Case {
         QString path;
@@ -124,16 +121,18 @@ TEST(FileIo, ReadsTakeRegularFilesUpToTheLimitAndNeverWait)
         const char *why;
     } cases[] = {
         {at("small"), true, 10, ""},
-        {at("link"), true, 10, ""},
         {at("large"), true, 101, ""}, // the limit and one byte: "too large" for the caller
         {at("empty"), true, 0, ""},
         {at("missing"), false, 0, "No such file"},
-        {at("fifo"), false, 0, "not a regular file"},
         {dir.path(), false, 0, "not a regular file"},
-        {"/dev/zero", false, 0, "not a regular file"},
+        {at("link"), true, 10, ""},
+        {at("fifo"), false, 0, "not a regular file"},
+        {testsupport::endlessDevice(), false, 0, "not a regular file"},
         {at("zero"), false, 0, "not a regular file"},
     };
     for (const Case &c : cases) {
+        if (!special && &c - cases >= 5)
+            break;
         SCOPED_TRACE(c.path.toStdString());
         QByteArray out = "stale";
         QString why;
@@ -175,11 +174,10 @@ TEST(FileIo, ASaveThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheOldFile)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildVariable, file);
     child.setProcessEnvironment(env);
-    child.setChildProcessModifier([] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    const std::function<void()> fileSizeLimit = testsupport::childFileSizeLimit(100);
+    if (!fileSizeLimit)
+        GTEST_SKIP() << "no file-size limit for a program on this system";
+    child.setChildProcessModifier(fileSizeLimit);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=FileIoChild.SaveUnderAFileSizeLimit"});
     ASSERT_TRUE(child.waitForFinished(60000));

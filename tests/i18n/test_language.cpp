@@ -15,7 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "tests/support/system.h"
 
 using namespace testsupport;
 
@@ -345,12 +346,14 @@ TEST_F(Language, ALanguageFileThatIsNoRegularFileIsRefusedWithoutWaiting)
 {
     // Read directly (as tvk-cli does), a FIFO blocked for ever and a link to /dev/zero
     // passed the size check (a device's size is 0) and was read until memory ran out.
-    for (const char *kind : {"fifo", "/dev/zero"}) {
-        SCOPED_TRACE(kind);
+    if (testsupport::endlessDevice().isEmpty())
+        GTEST_SKIP() << "no FIFO or endless device on this system";
+    for (const QString &kind : {QStringLiteral("fifo"), testsupport::endlessDevice()}) {
+        SCOPED_TRACE(kind.toStdString());
         ProgramDir dir{QString()};
         const QString path = dir.path() + "/language.ini";
-        if (QByteArray(kind) == "fifo")
-            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind == "fifo")
+            ASSERT_TRUE(testsupport::makeFifo(path));
         else
             ASSERT_TRUE(QFile::link(kind, path));
         IniFile ini;

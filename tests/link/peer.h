@@ -8,16 +8,12 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/raw_socket.h"
 
 namespace linktest {
 
@@ -28,16 +24,9 @@ public:
 
     ScriptedPeer(bool mbap, Script script) : m_mbap(mbap), m_script(std::move(script))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0
-            || ::listen(m_listen, 4) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        m_listen = platform::listenTcp("127.0.0.1", 0, &m_port, nullptr);
+        if (m_listen == platform::kNoSocket)
             return;
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { run(); });
     }
     ~ScriptedPeer()
@@ -45,7 +34,7 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        ::close(m_listen);
+        platform::closeSocket(m_listen);
     }
     quint16 port() const { return m_port; }
     int requests() const { return m_requests; }
@@ -83,27 +72,29 @@ private:
 
     void run()
     {
-        int client = -1;
+        testsupport::RawSocket client;
         QByteArray buf;
         while (!m_stop) {
-            pollfd p{client < 0 ? m_listen : client, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            if (client < 0) {
-                client = ::accept(m_listen, nullptr, nullptr);
-                const int on = 1;
-                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            if (!client.connected()) {
+                if (platform::waitSocket(m_listen, platform::Readable, 20)) {
+                    client = testsupport::RawSocket(platform::acceptConnection(m_listen));
+                    if (client.connected())
+                        platform::setNoDelay(client.handle());
+                }
                 continue;
             }
+            if (!client.readable(20))
+                continue;
             char chunk[1024];
-            const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+            const qint64 n = client.receive(chunk, sizeof chunk);
+            if (n < 0 && !testsupport::RawSocket::reset())
+                continue; // woken for nothing
             if (n <= 0) {
-                ::close(client);
-                client = -1;
+                client.close();
                 buf.clear();
                 continue;
             }
-            buf.append(chunk, n);
+            buf.append(chunk, qsizetype(n));
             for (int len = requestLength(buf); len > 0 && buf.size() >= len;
                  len = requestLength(buf)) {
                 const QByteArray request = buf.left(len);
@@ -112,19 +103,17 @@ private:
                 bool first = true;
                 for (const QByteArray &piece : m_script(request)) {
                     if (!first)
-                        ::usleep(20000);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     first = false;
-                    ::send(client, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+                    client.sendAll(piece);
                 }
             }
         }
-        if (client >= 0)
-            ::close(client);
     }
 
     bool m_mbap;
     Script m_script;
-    int m_listen = -1;
+    platform::SocketHandle m_listen = platform::kNoSocket;
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};

@@ -8,15 +8,12 @@
 #include "link/link.h"
 #include "link/report.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/raw_socket.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
-#include <arpa/inet.h>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace linktest;
 using sim::Fault;
@@ -323,16 +320,12 @@ TEST_F(MbapEngine, ConnectsByNameAndTellsARefusal)
     EXPECT_EQ(rawRead(6, 2), 1);
 
     // A port that was just given up: nobody listens there.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&a), len), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len), 0);
-    ::close(probe);
+    quint16 given = 0;
+    const platform::SocketHandle probe = platform::listenTcp("127.0.0.1", 0, &given, nullptr);
+    ASSERT_NE(probe, platform::kNoSocket);
+    platform::closeSocket(probe);
     std::strcpy(IP, "127.0.0.1");
-    EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, ntohs(a.sin_port), IP), -100); // refused
+    EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, given, IP), -100); // refused
     EXPECT_EQ(link_tcp_socket(), nullptr);
     EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, port, ""), -102); // no host at all
     EXPECT_TRUE(rec.messages.empty());
@@ -341,22 +334,19 @@ TEST_F(MbapEngine, ConnectsByNameAndTellsARefusal)
 // The server closing the connection while no exchange runs is told from the event loop.
 TEST_F(MbapEngine, ServerClosingWhileIdleIsTold)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), len), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    quint16 port = 0;
+    const platform::SocketHandle listener = platform::listenTcp("127.0.0.1", 0, &port, nullptr);
+    ASSERT_NE(listener, platform::kNoSocket);
     Puerto = 100;
-    TCP_Puerto = ntohs(a.sin_port);
+    TCP_Puerto = port;
     std::strcpy(IP, "127.0.0.1");
     ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
-    const int accepted = ::accept(listener, nullptr, nullptr); // already connected: no wait
-    ASSERT_GE(accepted, 0);
-    ::close(accepted);
-    ::close(listener);
+    ASSERT_TRUE(platform::waitSocket(listener, platform::Readable, 5000));
+    {
+        testsupport::RawSocket accepted(platform::acceptConnection(listener));
+        ASSERT_TRUE(accepted.connected());
+    } // closed here
+    platform::closeSocket(listener);
     EXPECT_TRUE(testsupport::waitUntil([] { return !rec.messages.empty(); }, 3000));
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].first, "TCP Client");

@@ -213,8 +213,7 @@ TEST_F(EstadoVivo, ClockShowsThePcDateAndTime)
     tick(timer_hora, p, "ESTADO_TIMER_HORA");
     EXPECT_TRUE(GetCtrlAttribute(p, "ESTADO_TIMER_HORA", ATTR_ENABLED).toBool());
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = *std::localtime(&now);
     char date[64];
     std::strftime(date, sizeof date, "%x", &local);
     EXPECT_EQ(text(p, "ESTADO_FECHA"), QString::fromLocal8Bit(date));

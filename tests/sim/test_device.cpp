@@ -3,6 +3,7 @@
 #include "sim/sim.h"
 #include "tests/sim/client.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/system.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,10 +11,7 @@
 #include <QThread>
 #include <QDir>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace simtest;
 
@@ -277,7 +275,7 @@ TEST_F(SimDevice, FaultsOnRtu)
 // ------------------------------------------------------------------------------ program
 
 namespace {
-QString program() { return testsupport::binDir() + "/tvk-sim"; }
+QString program() { return testsupport::programPath(testsupport::binDir(), "tvk-sim"); }
 } // namespace
 
 TEST(SimProgram, UsageErrorsExitTwoWithOneLine)
@@ -311,7 +309,11 @@ TEST(SimProgram, TcpPortPtyAndImageAtExit)
         ASSERT_TRUE(c.connected);
         EXPECT_EQ(c.call(readPdu(802, 3), 5), hexBytes("0306002A162E0005"));
     }
-    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!testsupport::askToEnd(p) || !testsupport::hasPseudoTerminals()) {
+        p.kill();
+        p.waitForFinished(5000);
+        GTEST_SKIP() << "no termination request or pseudo-terminal on this system";
+    }
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
@@ -347,18 +349,13 @@ bool startSim(QProcess &p, const QStringList &args, QString *first)
 
 void stopSim(QProcess &p)
 {
-    ::kill(pid_t(p.processId()), SIGTERM);
-    if (!p.waitForFinished(5000)) {
+    if (!testsupport::askToEnd(p) || !p.waitForFinished(5000)) {
         p.kill();
         p.waitForFinished(5000);
     }
 }
 
-bool isFifo(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
+using testsupport::isFifo;
 } // namespace
 
 TEST(SimProgram, TcpSpeaksTheFramingOfThePortRuleUnlessToldOtherwise)
@@ -389,8 +386,10 @@ TEST(SimProgram, AnImageThatIsNotARegularFileIsRefusedAtStart)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("image.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const bool fifos = testsupport::makeFifo(fifo);
     for (const QString &image : {fifo, dir.path()}) {
+        if (image == fifo && !fifos)
+            continue; // no FIFO on this system
         QProcess p;
         p.start(program(), {"--tcp", "127.0.0.1:0", "--image", image});
         // Before, a FIFO blocked the start for ever, SIGTERM included.
@@ -404,7 +403,7 @@ TEST(SimProgram, AnImageThatIsNotARegularFileIsRefusedAtStart)
         EXPECT_TRUE(err.contains("not a regular file")) << err.toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
-    EXPECT_TRUE(isFifo(fifo));
+    EXPECT_EQ(isFifo(fifo), fifos);
 }
 
 TEST(SimProgram, AnImageThatCannotBeSavedWholeLeavesTheOldOne)
@@ -424,12 +423,11 @@ TEST(SimProgram, AnImageThatCannotBeSavedWholeLeavesTheOldOne)
 
     // tvk-sim may write files of 100 bytes at most: its saves after a write and at exit fail
     // (EFBIG, as ENOSPC on a full disk) and say so; the old image stays byte for byte.
+    const std::function<void()> fileSizeLimit = testsupport::childFileSizeLimit(100);
+    if (!fileSizeLimit)
+        GTEST_SKIP() << "no file-size limit for a program on this system";
     QProcess p;
-    p.setChildProcessModifier([] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    p.setChildProcessModifier(fileSizeLimit);
     QString port;
     ASSERT_TRUE(startSim(p, {"--tcp", "127.0.0.1:0", "--framing", "mbap", "--still", "--image", image}, &port));
     {

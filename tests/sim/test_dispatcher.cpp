@@ -3,6 +3,7 @@
 // off, and the end of the thread.
 #include "sim/dispatcher.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/raw_socket.h"
 
 #include <QSocketNotifier>
 #include <QThread>
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,27 +73,36 @@ TEST(SimDispatcher, TimersFireInOrderRepeatAndStop)
 TEST(SimDispatcher, NotifiersFollowTheirSwitchAndPostedCallsRun)
 {
     Worker w;
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    // A connected pair of loopback sockets: the notifier watches one end, the test writes
+    // into the other.
+    quint16 port = 0;
+    const platform::SocketHandle listener = platform::listenTcp("127.0.0.1", 0, &port, nullptr);
+    ASSERT_NE(listener, platform::kNoSocket);
+    testsupport::RawSocket writer(port);
+    ASSERT_TRUE(writer.connected());
+    ASSERT_TRUE(platform::waitSocket(listener, platform::Readable, 5000));
+    testsupport::RawSocket reader(platform::acceptConnection(listener));
+    platform::closeSocket(listener);
+    ASSERT_TRUE(reader.connected());
     std::atomic<int> reads{0}, bytes{0};
     QSocketNotifier *notifier = nullptr;
     w.run([&] {
-        notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &w.context);
+        notifier = new QSocketNotifier(reader.handle(), QSocketNotifier::Read, &w.context);
         QObject::connect(notifier, &QSocketNotifier::activated, [&] {
             char buf[64];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            const qint64 n = reader.receive(buf, sizeof buf);
             if (n > 0)
                 bytes += int(n);
             ++reads;
         });
     });
-    ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+    ASSERT_TRUE(writer.sendAll("abc"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return bytes.load() == 3; }, 5000));
 
     // Switched off: data waits, nothing fires; switched on again: the data is read.
     w.run([&] { notifier->setEnabled(false); });
     const int before = reads.load();
-    ASSERT_EQ(::write(fds[1], "de", 2), 2);
+    ASSERT_TRUE(writer.sendAll("de"));
     QThread::msleep(50);
     EXPECT_EQ(reads.load(), before);
     w.run([&] { notifier->setEnabled(true); });
@@ -108,7 +116,7 @@ TEST(SimDispatcher, NotifiersFollowTheirSwitchAndPostedCallsRun)
         QObject::connect(w.thread.eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock,
                          &w.context, [&] { ++rounds; });
     });
-    ASSERT_EQ(::write(fds[1], "f", 1), 1);
+    ASSERT_TRUE(writer.sendAll("f"));
     QThread::msleep(100);
     EXPECT_EQ(bytes.load(), 5);
     EXPECT_LT(rounds.load(), 10);
@@ -120,6 +128,4 @@ TEST(SimDispatcher, NotifiersFollowTheirSwitchAndPostedCallsRun)
     w.run([] {});
     ASSERT_EQ(seen.size(), 100u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    ::close(fds[0]);
-    ::close(fds[1]);
 }

@@ -4,16 +4,12 @@
 #include "sim/regmap.h"
 #include "sim/sim.h"
 #include "tests/sim/client.h"
+#include "tests/support/raw_socket.h"
+#include "tests/support/system.h"
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -26,35 +22,9 @@ namespace {
 // that what it does not read backs up into the server.
 class RawClient {
 public:
-    RawClient(quint16 port, int receiveBuffer)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawClient()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool connected() const { return m_fd >= 0; }
-    bool sendAll(const QByteArray &b)
-    {
-        for (qsizetype done = 0; done < b.size();) {
-            const ssize_t k = ::send(m_fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
-            if (k <= 0)
-                return false;
-            done += k;
-        }
-        return true;
-    }
+    RawClient(quint16 port, int receiveBuffer) : m_socket(port, receiveBuffer) {}
+    bool connected() const { return m_socket.connected(); }
+    bool sendAll(const QByteArray &b) { return m_socket.sendAll(b); }
     // True once the server has closed the connection (end of stream) within ms; bytes that
     // come meanwhile are dropped.
     bool closedByServer(int ms)
@@ -63,11 +33,10 @@ public:
         t.start();
         char chunk[4096];
         while (t.elapsed() < ms) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(std::max<qint64>(1, ms - t.elapsed()))) <= 0)
+            if (!m_socket.readable(int(std::max<qint64>(1, ms - t.elapsed()))))
                 continue;
-            const ssize_t k = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (k == 0 || (k < 0 && errno == ECONNRESET))
+            const qint64 k = m_socket.receive(chunk, sizeof chunk);
+            if (k == 0 || (k < 0 && testsupport::RawSocket::reset()))
                 return true;
         }
         return false;
@@ -81,24 +50,10 @@ public:
         return got.size() == 11 && got.left(9) == QByteArray::fromHex("000700000005010302");
     }
     // Reads until n bytes have come, the server closes, or ms pass without a byte.
-    QByteArray recvAll(qsizetype n, int ms)
-    {
-        QByteArray got;
-        char chunk[65536];
-        while (got.size() < n) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, ms) <= 0)
-                break;
-            const ssize_t k = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (k <= 0)
-                break;
-            got.append(chunk, k);
-        }
-        return got;
-    }
+    QByteArray recvAll(qsizetype n, int ms) { return m_socket.receiveAll(n, ms); }
 
 private:
-    int m_fd = -1;
+    testsupport::RawSocket m_socket;
 };
 } // namespace
 
@@ -255,6 +210,8 @@ TEST_F(SimWire, AnswersToTheAddressInRegister804)
 
 TEST_F(SimWire, Pty)
 {
+    if (!testsupport::hasPseudoTerminals())
+        GTEST_SKIP() << "no pseudo-terminal on this system";
     const QString path = s->openPty(19200, 2);
     ASSERT_FALSE(path.isEmpty());
     QSerialPort port(path);

@@ -1,0 +1,44 @@
+#include "tests/support/system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace testsupport {
+
+bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+bool isFifo(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+QString endlessDevice() { return QStringLiteral("/dev/zero"); }
+
+std::function<void()> childFileSizeLimit(qint64 bytes)
+{
+    // Beyond the limit a write fails (EFBIG) as a full disk fails it (ENOSPC), instead of
+    // the signal ending the process.
+    return [bytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
+
+bool askToEnd(QProcess &program)
+{
+    program.terminate(); // SIGTERM
+    return true;
+}
+
+QString programPath(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
+
+bool programRunsAlone() { return true; }
+
+} // namespace testsupport
+namespace testsupport { bool hasPseudoTerminals() { return true; } }

@@ -1,0 +1,22 @@
+#include "tests/support/system.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace testsupport {
+
+// Windows has named pipes but no FIFO in the file system, no endless device, no per-process
+// file-size limit and no termination request a program without a window or console receives.
+bool makeFifo(const QString &) { return false; }
+bool isFifo(const QString &) { return false; }
+QString endlessDevice() { return {}; }
+std::function<void()> childFileSizeLimit(qint64) { return {}; }
+bool askToEnd(QProcess &) { return false; }
+
+QString programPath(const QString &folder, const QString &name) { return QDir(folder).filePath(name + ".exe"); }
+
+// The programs load the Qt libraries from their own folder.
+bool programRunsAlone() { return false; }
+
+} // namespace testsupport
+namespace testsupport { bool hasPseudoTerminals() { return false; } }
