@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -163,8 +164,20 @@ bool plainLookup(const QString &group, const QString &name, QVariant *value)
     return true;
 }
 
+// The earlier installation's settings, once per run, before the first value is read or
+// written (the folder named then is the one they go to).
+void importOnce()
+{
+    static const bool done = [] {
+        importEarlierSettings(platform::earlierSettings());
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 QVariant value(const QString &group, const QString &name)
 {
+    importOnce();
     QVariant v;
     if (!plainLookup(group, name, &v))
         v = settings().value(key(group, name));
@@ -190,6 +203,7 @@ bool readString(const QString &group, const QString &name, QString *out)
 
 bool writeString(const QString &group, const QString &name, const QString &text)
 {
+    importOnce();
     // A QSettings keeps the first error it met for good: after a failed write, start again
     // from the file so that this write's own outcome is reported.
     if (settings().status() != QSettings::NoError)
@@ -202,6 +216,7 @@ bool writeString(const QString &group, const QString &name, const QString &text)
 
 void remove(const QString &group, const QString &name)
 {
+    importOnce();
     settings().remove(key(group, name));
     settings().sync();
     g_numbers.clear();
@@ -217,6 +232,64 @@ double readNumber(const QString &group, const QString &name, double def)
         it = g_numbers.insert(k, ok ? v : std::numeric_limits<double>::quiet_NaN()); // NaN: missing
     }
     return std::isnan(*it) ? def : *it;
+}
+
+namespace {
+// The text the earlier program kept, as it read it: up to the first null character, into
+// 300 bytes with the terminating one. Null when the value is not to be taken.
+QString earlierValue(const platform::EarlierSetting &s)
+{
+    constexpr qsizetype kEarlierMax = 299;
+    QString v = s.value;
+    if (const qsizetype nul = v.indexOf(QChar(0)); nul >= 0)
+        v.truncate(nul);
+    if (v.size() > kEarlierMax) {
+        v.truncate(kEarlierMax);
+        if (v.back().isHighSurrogate()) // not half a character
+            v.chop(1);
+    }
+    if (s.group == "Language" && s.name == "Language") {
+        // A language number the program has: digits only, 1..20, kept as the program
+        // writes it.
+        bool digits = !v.isEmpty() && v.size() <= 2;
+        for (QChar c : v)
+            digits = digits && c >= '0' && c <= '9';
+        const int n = digits ? v.toInt() : 0;
+        return n >= 1 && n <= 20 ? QString::number(n) : QString();
+    }
+    if (s.group == "Backup" && (s.name == "Unit" || s.name == "Perm_Contr"))
+        return v.isNull() ? QString("") : v;
+    return QString();
+}
+} // namespace
+
+int importEarlierSettings(const QList<platform::EarlierSetting> &earlier)
+{
+    if (earlier.isEmpty())
+        return 0; // nothing to look at, not even the file
+    QList<std::pair<QString, QString>> taken; // "group/name", value; the first of each
+    for (const platform::EarlierSetting &s : earlier) {
+        const QString k = key(s.group, s.name);
+        if (std::any_of(taken.cbegin(), taken.cend(), [&](const auto &t) { return t.first == k; }))
+            continue;
+        if (const QString v = earlierValue(s); !v.isNull())
+            taken.append({k, v});
+    }
+    if (taken.isEmpty() || platform::pathKind(filePath()) != platform::PathKind::Absent)
+        return 0;
+    // From now on the values come from the new file, through the library.
+    reload();
+    QSettings &file = settings();
+    for (const auto &[k, v] : taken)
+        file.setValue(k, v);
+    file.sync();
+    if (file.status() != QSettings::NoError) {
+        qWarning("tvk: settings file %s: the earlier settings could not be written",
+                 qPrintable(filePath()));
+        reload();
+        return 0;
+    }
+    return int(taken.size());
 }
 
 void reload()

@@ -11,6 +11,9 @@
 //   [SerialPorts] 1..98 = device path of that port number
 // The file is $TVK_CONFIG_DIR/tvk.ini, or tvk.ini in the user's configuration folder
 // (~/.config/tvk/tvk.ini on Linux) when the variable is not set.
+#include "platform/system_settings.h"
+
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +31,16 @@ void remove(const QString &group, const QString &name);
 
 // A number in the store, or def when missing or not a number.
 double readNumber(const QString &group, const QString &name, double def);
+
+// The settings an earlier installation kept outside the file, written into the file when
+// there is none yet; the first use of the store in a run does this with
+// platform::earlierSettings(), so that a machine set up before keeps its language, unit and
+// protection state. Only [Language] Language (a number 1..20), [Backup] Unit and
+// [Backup] Perm_Contr are taken, the first acceptable value of each; a text is taken up to
+// its first null character and at most 299 characters long (what the earlier program read).
+// Returns how many values were written: none when the file exists (or is no regular file),
+// when nothing is acceptable, or when the file could not be written.
+int importEarlierSettings(const QList<platform::EarlierSetting> &earlier);
 
 // Tests point the store at a new folder between cases.
 void reload();
