@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the Windows test programs under Wine with the offscreen platform: every area whose
+# tests do not need a pseudo-terminal. Builds first (tools/windows/build.sh) unless
+# --no-build is given; further arguments go to ctest (e.g. -R tst_cli).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+build=1
+args=()
+for a in "$@"; do
+  case "$a" in
+    --no-build) build=0 ;;
+    *) args+=("$a") ;;
+  esac
+done
+if ((build)); then
+  tools/windows/build.sh --no-package
+fi
+source tools/setup.sh
+tvk_install_missing wine wine64
+
+# A Wine prefix of the build's own, made once: the tests never touch the user's.
+export WINEPREFIX=$root/build-windows/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine to install
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Preparing a Wine prefix in $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+export QT_QPA_PLATFORM=offscreen
+
+# Tests that talk to the simulated device over a pseudo-terminal: Windows has none (a pair of
+# virtual COM ports takes its place there, which a test cannot make).
+pty_tests=(
+  'SerialEngine.*' 'Cli.SerialOnAPseudoTerminal' 'Cli.ScanFindsTheDeviceOnEveryPath'
+  'Finder.*Serial*' 'FinderWindow.*Serial*' 'Relink*Serial*' '*Pty*'
+)
+export GTEST_FILTER="-$(IFS=:; echo "${pty_tests[*]}")"
+
+labels='link|sim|cli|kit|config|relays|passwords|files|monitoring|i18n'
+cd build-windows
+# One Wine server for the whole run instead of one per test program.
+wineserver -p >/dev/null 2>&1 || true
+status=0
+ctest --output-on-failure -j2 -L "$labels" "${args[@]}" || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit $status
