@@ -1,6 +1,7 @@
 #include "app/shell.h"
 #include "i18n/language.h"
 #include "ui/runtime.h"
+#include "platform/process.h"
 #include "ui/start_probe.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ namespace {
 int answerOnTerminal(int argc, char **argv, const char *option)
 {
     QCoreApplication app(argc, argv);
+    platform::useParentConsole();
     if (std::strcmp(option, "--version") == 0) {
         std::printf("tvk %s\n", TVK_VERSION);
         return 0;
@@ -40,7 +42,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("tvk");
     QApplication::setDesktopFileName("tvk");
-    QApplication::setStyle("Fusion");
+    ui::applyProgramLook();
     QApplication::setQuitOnLastWindowClosed(false);
     startprobe::installFromEnvironment();
     for (int i = 1; i < argc; ++i)

@@ -15,6 +15,16 @@ qint64 processCpuNanoseconds();
 // program ends as it does at the end of main(). Call once, after the application object.
 bool quitOnTerminationRequest();
 
+// A windowed program started from a terminal prints its answers (--version, say) there: on
+// Windows, where such a program has no console of its own, the standard output and error go
+// to the console of the program that started it, if any. Elsewhere nothing changes.
+void useParentConsole();
+
+// Standard output and error carry the program's bytes as written: a line ends in "\n" on
+// every system (Windows would otherwise turn it into "\r\n"), so that what a script reads
+// from the command-line programs is the same everywhere.
+void plainStandardStreams();
+
 // Writes text to an open descriptor inherited from the parent program, then closes it
 // (the start-up probe of the benchmarks); false when that failed.
 bool writeAndCloseInherited(int descriptor, const char *text, int length);

@@ -39,6 +39,10 @@ bool quitOnTerminationRequest()
     return true;
 }
 
+void useParentConsole() {}
+
+void plainStandardStreams() {}
+
 bool writeAndCloseInherited(int descriptor, const char *text, int length)
 {
     const bool ok = ::write(descriptor, text, size_t(length)) == length;

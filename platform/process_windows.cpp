@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -32,6 +34,25 @@ qint64 processCpuNanoseconds()
 }
 
 bool quitOnTerminationRequest() { return SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+void useParentConsole()
+{
+    // Output already sent somewhere (a pipe, a file) stays there.
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+}
+
+void plainStandardStreams()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 bool writeAndCloseInherited(int descriptor, const char *text, int length)
 {

@@ -27,6 +27,7 @@ int usage(const QString &why)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    platform::plainStandardStreams();
     const QStringList args = app.arguments().mid(1);
 
     sim::Options o;

@@ -193,6 +193,12 @@ void clearMissingControls();
 // folder GetProjectDir finds by itself.
 void setProjectDir(const QString &dir);
 
+// The program's look, the same on every system, for the panels are laid out for it: the
+// Fusion style and DejaVu Sans at 9 points. The fonts in the program's "fonts" folder are
+// made available first (an installation that ships them, where the system has none). Once,
+// after the application object exists.
+void applyProgramLook();
+
 } // namespace ui
 
 // Waiting and the event loop (ui/waiting.cpp) --------------------------------------------

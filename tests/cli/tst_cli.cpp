@@ -87,11 +87,11 @@ protected:
     // With further environment variables and what standard input holds.
     CliRun runWith(const QStringList &args, const QList<QPair<QString, QString>> &vars,
                    const QByteArray &input, const QString &program = {},
-                   const std::function<void()> &childSetup = {})
+                   const std::function<void(QProcess &)> &prepare = {})
     {
         QProcess p;
-        if (childSetup)
-            p.setChildProcessModifier(childSetup);
+        if (prepare)
+            prepare(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TVK_CONFIG_DIR", config.path());
         for (const auto &[name, value] : vars)
@@ -847,10 +847,11 @@ TEST_F(Cli, ABackupThatCannotBeWrittenWholeExitsTwoAndKeepsTheOldBackup)
 
     fillConfig(*sim, 4);
     // In tvk-cli's own process: files may grow to 100 bytes at most, as on a disk that fills.
-    const std::function<void()> fileSizeLimit = testsupport::childFileSizeLimit(100);
-    if (!fileSizeLimit)
+    QProcess probe;
+    if (!testsupport::limitFileSize(probe, 100))
         GTEST_SKIP() << "no file-size limit for a program on this system";
-    const CliRun r = runWith(mbap() + QStringList{"backup", file}, {}, {}, {}, fileSizeLimit);
+    const CliRun r = runWith(mbap() + QStringList{"backup", file}, {}, {}, {},
+                             [](QProcess &p) { testsupport::limitFileSize(p, 100); });
     EXPECT_EQ(r.code, 2) << r.err.toStdString();
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith("tvk-cli: backup: " + file + ": ")) << r.err.toStdString();

@@ -174,10 +174,8 @@ TEST(FileIo, ASaveThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheOldFile)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildVariable, file);
     child.setProcessEnvironment(env);
-    const std::function<void()> fileSizeLimit = testsupport::childFileSizeLimit(100);
-    if (!fileSizeLimit)
+    if (!testsupport::limitFileSize(child, 100))
         GTEST_SKIP() << "no file-size limit for a program on this system";
-    child.setChildProcessModifier(fileSizeLimit);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=FileIoChild.SaveUnderAFileSizeLimit"});
     ASSERT_TRUE(child.waitForFinished(60000));

@@ -112,7 +112,7 @@ TEST(LanguageMenu, EveryOutcomeOfTheCommands)
 
         EXPECT_EQ(rec.titles(), r.popupTitles);
         if (!r.popupText.isEmpty() && !rec.seen.isEmpty())
-            EXPECT_EQ(rec.seen.last().text, QString(r.popupText).replace("{dir}", dir.path()));
+            EXPECT_EQ(rec.seen.last().text, QString(r.popupText).replace("{dir}", QDir::toNativeSeparators(dir.path())));
         QString stored;
         store::readString("Language", "Language", &stored);
         EXPECT_EQ(stored, r.stored);

@@ -240,6 +240,8 @@ protected:
         }
     }
     QString doc(const char *name) const { return programDir->path() + "/" + name; }
+    // As a message names it: in the system's own way of writing paths.
+    QString shownDoc(const char *name) const { return QDir::toNativeSeparators(doc(name)); }
 };
 
 TEST_F(Documentos, TheSchematicButtonOpensTheDocumentOfTheModeOrFunction)
@@ -294,14 +296,14 @@ TEST_F(Documentos, AMissingDocumentOrARefusingViewerIsSaid)
     EXPECT_EQ(popups->seen[0].title, L(523));
     // The message names the file (after the text when a translation leaves out "%1").
     EXPECT_TRUE(popups->seen[0].text.startsWith(L(521)));
-    EXPECT_TRUE(popups->seen[0].text.contains(doc("Esquema KAG.png")));
+    EXPECT_TRUE(popups->seen[0].text.contains(shownDoc("Esquema KAG.png")));
 
     viewerTakes = false;
     commit(r.openAlarma, p);
     ASSERT_EQ(popups->seen.size(), 2u);
     EXPECT_EQ(popups->seen[1].title, L(524));
     EXPECT_TRUE(popups->seen[1].text.startsWith(L(521)));
-    EXPECT_TRUE(popups->seen[1].text.contains(doc("Alarma Follower.png")));
+    EXPECT_TRUE(popups->seen[1].text.contains(shownDoc("Alarma Follower.png")));
 }
 
 TEST_F(Funciones, AMissingPictureShowsNothing)

@@ -139,6 +139,7 @@ TEST_F(SimDevice, ImageRoundTrip)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
+    f.close(); // Windows replaces no file another handle holds open
     EXPECT_TRUE(text.startsWith("#"));
     EXPECT_TRUE(text.contains("\n815 258\n"));
     EXPECT_TRUE(text.contains("\n802 42\n"));
@@ -423,11 +424,9 @@ TEST(SimProgram, AnImageThatCannotBeSavedWholeLeavesTheOldOne)
 
     // tvk-sim may write files of 100 bytes at most: its saves after a write and at exit fail
     // (EFBIG, as ENOSPC on a full disk) and say so; the old image stays byte for byte.
-    const std::function<void()> fileSizeLimit = testsupport::childFileSizeLimit(100);
-    if (!fileSizeLimit)
-        GTEST_SKIP() << "no file-size limit for a program on this system";
     QProcess p;
-    p.setChildProcessModifier(fileSizeLimit);
+    if (!testsupport::limitFileSize(p, 100))
+        GTEST_SKIP() << "no file-size limit for a program on this system";
     QString port;
     ASSERT_TRUE(startSim(p, {"--tcp", "127.0.0.1:0", "--framing", "mbap", "--still", "--image", image}, &port));
     {

@@ -91,6 +91,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::set<std::string> sources = takeSources(argc, argv);
     QApplication app(argc, argv);
+    ui::applyProgramLook(); // the program's own style and font, on every system
     testsupport::freshStore();
     ::testing::InitGoogleTest(&argc, argv);
     if (!sources.empty() && !keepOnly(sources))

@@ -15,10 +15,10 @@ bool makeFifo(const QString &path);
 bool isFifo(const QString &path);
 // A device that reads as endless bytes (/dev/zero); empty where there is none.
 QString endlessDevice();
-// A setup for a child process (QProcess::setChildProcessModifier): files it writes may grow to
-// bytes at most, and going beyond fails the write instead of ending the process. Empty where
-// the system cannot limit a child that way.
-std::function<void()> childFileSizeLimit(qint64 bytes);
+// Before program starts: files it writes may grow to bytes at most, and going beyond fails the
+// write (as a full disk fails it) instead of ending the process. False where the system cannot
+// limit a program that way.
+bool limitFileSize(QProcess &program, qint64 bytes);
 // Asks a running program to end as the system's termination request does (SIGTERM); false
 // where the system has no such request for a program without a console.
 bool askToEnd(QProcess &program);

@@ -19,15 +19,16 @@ bool isFifo(const QString &path)
 
 QString endlessDevice() { return QStringLiteral("/dev/zero"); }
 
-std::function<void()> childFileSizeLimit(qint64 bytes)
+bool limitFileSize(QProcess &program, qint64 bytes)
 {
     // Beyond the limit a write fails (EFBIG) as a full disk fails it (ENOSPC), instead of
     // the signal ending the process.
-    return [bytes] {
+    program.setChildProcessModifier([bytes] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    });
+    return true;
 }
 
 bool askToEnd(QProcess &program)

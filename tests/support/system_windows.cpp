@@ -10,7 +10,7 @@ namespace testsupport {
 bool makeFifo(const QString &) { return false; }
 bool isFifo(const QString &) { return false; }
 QString endlessDevice() { return {}; }
-std::function<void()> childFileSizeLimit(qint64) { return {}; }
+bool limitFileSize(QProcess &, qint64) { return false; }
 bool askToEnd(QProcess &) { return false; }
 
 QString programPath(const QString &folder, const QString &name) { return QDir(folder).filePath(name + ".exe"); }

@@ -20,7 +20,8 @@ for a in "$@"; do
   esac
 done
 
-tvk_install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools nsis zip
+tvk_install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools nsis zip \
+  fonts-dejavu-core
 
 out=$root/build-windows
 archive=${TVK_QT_KIT_ARCHIVE:-$root/../shared/windows/tvk-qt6-mingw-6.4.2.tar.xz}

@@ -15,6 +15,13 @@ cp -u "$kit/plugins/platforms/qwindows.dll" "$kit/plugins/platforms/qoffscreen.d
 cp -u "$kit/plugins/styles/qwindowsvistastyle.dll" "$bin/styles/"
 cp -u "$kit/plugins/imageformats/qico.dll" "$bin/imageformats/"
 
+# The fonts the panels are laid out for (Windows has no DejaVu), with their licence.
+mkdir -p "$bin/fonts"
+for f in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf DejaVuSansMono-Bold.ttf; do
+  cp -u "/usr/share/fonts/truetype/dejavu/$f" "$bin/fonts/"
+done
+cp -u /usr/share/doc/fonts-dejavu-core/copyright "$bin/fonts/LICENSE.txt"
+
 # The libraries each program and plugin names, followed until nothing new comes.
 declare -A seen=()
 queue=("$bin"/*.exe "$bin"/platforms/*.dll "$bin"/styles/*.dll "$bin"/imageformats/*.dll)

@@ -72,11 +72,14 @@ done
 
 data=(language.ini)
 for f in "$bin"/*.ico "$bin"/*.png "$bin"/*.pdf; do data+=("${f##*/}"); done
+# The fonts the panels are laid out for, with their licence, in a folder of their own.
+fonts=()
+for f in "$bin"/fonts/*; do fonts+=("${f#"$bin"/}"); done
 shopt -u nocaseglob
 
-# Those beside the programs first, then the plugin folders'.
+# Those beside the programs first, then the plugin and font folders'.
 mapfile -t files < <(printf '%s\n' "${programs[@]}" "${dlls[@]}" "${data[@]}" | LC_ALL=C sort
-                     printf '%s\n' "${plugins[@]}" | LC_ALL=C sort)
+                     printf '%s\n' "${plugins[@]}" "${fonts[@]}" | LC_ALL=C sort)
 for f in "${files[@]}"; do
   case "$f" in *'"'*|*'`'*) echo "$me: cannot package a file whose name holds a quote: $f" >&2; exit 2 ;; esac
 done
@@ -110,7 +113,7 @@ win_path() { local s; s=$(nsis_text "$1"); printf '%s' "${s//\//\\}"; } # and \ 
 {
   echo "; Made by $me: the files of TVK $version."
   for f in "${files[@]}"; do echo "Delete \"\$INSTDIR\\$(win_path "$f")\""; done
-  printf '%s\n' "${plugins[@]%/*}" | sort -u | while read -r d; do echo "RMDir \"\$INSTDIR\\$(win_path "$d")\""; done
+  printf '%s\n' "${plugins[@]%/*}" fonts | sort -u | while read -r d; do echo "RMDir \"\$INSTDIR\\$(win_path "$d")\""; done
 } >"$work/uninstall-files.nsh"
 
 setup=$out/tvk-setup-$version.exe

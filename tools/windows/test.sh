@@ -33,8 +33,9 @@ export QT_QPA_PLATFORM=offscreen
 # Tests that talk to the simulated device over a pseudo-terminal: Windows has none (a pair of
 # virtual COM ports takes its place there, which a test cannot make).
 pty_tests=(
-  'SerialEngine.*' 'Cli.SerialOnAPseudoTerminal' 'Cli.ScanFindsTheDeviceOnEveryPath'
-  'Finder.*Serial*' 'FinderWindow.*Serial*' 'Relink*Serial*' '*Pty*'
+  'SerialEngine.*' '*/Serial' '*/SerialPort*' '*Pty*' '*PseudoTerminal*' 'Cli.SerialOnAPseudoTerminal'
+  'Cli.ScanFindsTheDeviceAndSaysWhenNothingAnswers' 'Finder.CancelsWhileSearching'
+  'FinderWindow.CancelAndCloseStopASearchThatWouldRunForHours'
 )
 export GTEST_FILTER="-$(IFS=:; echo "${pty_tests[*]}")"
 
