@@ -23,6 +23,14 @@ using namespace filetest;
 
 namespace {
 
+// Whether pdftotext can be run here (a Windows test program under Wine cannot start it).
+bool pdftotextRuns()
+{
+    QProcess p;
+    p.start("pdftotext", {"-v"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit;
+}
+
 // The text of a PDF as pdftotext lays it out (poppler-utils, installed by tools/setup.sh).
 QString pdfText(const QString &path)
 {
@@ -121,6 +129,8 @@ protected:
 // every setting with its value under its group, the snapshot; read only, nothing written.
 TEST_F(Report, FromTheDeviceHoldsEverySettingAndTheSnapshot)
 {
+    if (!pdftotextRuns())
+        GTEST_SKIP() << "pdftotext cannot be run here";
     for (int language : {2, 3}) {
         SCOPED_TRACE(language);
         useLanguage(language);
@@ -163,6 +173,8 @@ TEST_F(Report, FromTheDeviceHoldsEverySettingAndTheSnapshot)
 // device is not asked.
 TEST_F(Report, FromAFileHoldsItsSettingsOnly)
 {
+    if (!pdftotextRuns())
+        GTEST_SKIP() << "pdftotext cannot be run here";
     const QString file = dir.filePath("customer.bin");
     ASSERT_EQ(configfile::save(file), configfile::Result::Ok);
     const configfile::Image image = deviceImage();

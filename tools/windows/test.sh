@@ -41,8 +41,11 @@ export GTEST_FILTER="-$(IFS=:; echo "${pty_tests[*]}")"
 
 labels='link|sim|cli|kit|config|relays|passwords|files|monitoring|i18n'
 cd build-windows
-# One Wine server for the whole run instead of one per test program.
+# One Wine server for the whole run instead of one per test program, and Wine's own services
+# started now: started by the first test program, they would keep its output open, and ctest
+# would wait on them until the test's time-out.
 wineserver -p >/dev/null 2>&1 || true
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 status=0
 ctest --output-on-failure -j2 -L "$labels" "${args[@]}" || status=$?
 wineserver -k >/dev/null 2>&1 || true
