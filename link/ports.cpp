@@ -89,6 +89,9 @@ QList<QPair<int, QString>> link_serial_ports()
     const auto table = portTable();
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         QString display = it->first;
+        // "\\.\COM12" is how a program opens the port; the operator knows it as "COM12".
+        if (display.startsWith(QLatin1String("\\\\.\\")))
+            display = display.mid(4);
         if (!it->second.isEmpty())
             display += " (" + it->second + ")";
         list.append({it.key(), display});

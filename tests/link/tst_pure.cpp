@@ -185,6 +185,13 @@ TEST(SerialPorts, SettingsAndOverridesWin)
     EXPECT_TRUE(listed);
     link_set_port_path(7, {});
     EXPECT_EQ(link_port_path(7), "/dev/pts/99");
+    // A Windows port is opened by its device path and listed by the name the operator knows.
+    store::writeString("SerialPorts", "12", "\\\\.\\COM12");
+    EXPECT_EQ(link_port_path(12), "\\\\.\\COM12");
+    bool com12 = false;
+    for (const auto &[n, name] : link_serial_ports())
+        com12 = com12 || (n == 12 && name == "COM12");
+    EXPECT_TRUE(com12);
     EXPECT_EQ(link_port_path(0), "");
     EXPECT_EQ(link_port_path(99), "");
     testsupport::freshStore();

@@ -48,5 +48,9 @@ wineserver -p >/dev/null 2>&1 || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 status=0
 ctest --output-on-failure -j2 -L "$labels" "${args[@]}" || status=$?
+# The programs of both systems with each other, when both are built (./test.sh builds Linux's).
+if ((${#args[@]} == 0)) && [ -x "$root/build-test/bin/tvk-cli" ]; then
+  "$root/tools/windows/interop.sh" "$root/build-test/bin" "$root/build-windows/bin" || status=1
+fi
 wineserver -k >/dev/null 2>&1 || true
 exit $status
