@@ -6,6 +6,7 @@
 #include "platform/pty.h"
 #include "platform/socket.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSocketNotifier>
