@@ -3,7 +3,7 @@
 // Everything runs on loopback (127.0.0.1, ports chosen by the system) and on
 // pseudo-terminals; every loop is bounded in count and time.
 //
-//   tvk-bench-link [--blocks B] [--block N] [--seconds S]
+//   tvk-bench-link [--blocks B] [--block N] [--seconds S] [--rate-only]
 //
 // 1. Client cost: reads of 60 registers from register 6 against the simulator, with the
 //    link's pauses set to 0: Brix_Transmitir_Modbus next to libmodbus's
@@ -19,7 +19,7 @@
 //    modbus_receive / modbus_reply loop on a thread) holding the same number of registers;
 //    both connections stay open and take turns in slices of S / 16 seconds, A B B A ...,
 //    after a warm-up slice each. Prints requests per second and the server's processor time
-//    per request.
+//    per request. --rate-only runs this part alone.
 #include "link/engine.h"
 #include "link/frames.h"
 #include "link/link.h"
@@ -256,13 +256,21 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int blocks = 40, n = 100;
     double seconds = 4.0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool rateOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rate-only")) {
+            rateOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
         if (!std::strcmp(argv[i], "--blocks"))
             blocks = std::clamp(std::atoi(argv[i + 1]), 2, 100000);
         else if (!std::strcmp(argv[i], "--block"))
             n = std::clamp(std::atoi(argv[i + 1]), 1, 100000);
         else if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::clamp(std::atof(argv[i + 1]), 0.2, 3600.0);
+        ++i;
     }
     QTemporaryDir config;
     qputenv("TVK_CONFIG_DIR", config.path().toUtf8());
@@ -277,55 +285,57 @@ int main(int argc, char **argv)
     const QString enginePty = device.openPty(9600, 0);
     const QString libPty = device.openPty(9600, 0);
 
-    std::printf("Client cost per exchange: read %d registers from %d; engine and libmodbus alternate "
-                "in blocks of %d, %d blocks each at most (%.0f s per link), after a warm-up block "
-                "each; pauses 0 (the default Pause adds 150 ms, Modbus TCP 300 ms)\n",
-                kCount, kStart, n, blocks, seconds);
-    char ip[16] = "127.0.0.1";
+    if (!rateOnly) {
+        std::printf("Client cost per exchange: read %d registers from %d; engine and libmodbus alternate "
+                    "in blocks of %d, %d blocks each at most (%.0f s per link), after a warm-up block "
+                    "each; pauses 0 (the default Pause adds 150 ms, Modbus TCP 300 ms)\n",
+                    kCount, kStart, n, blocks, seconds);
+        char ip[16] = "127.0.0.1";
 
-    // Modbus TCP: the engine on its link, libmodbus on a connection of its own.
-    if (modbus_t *ctx = libmodbusTcp(mbap); ctx && Brix_Abrir_Puerto(100, 0, 8, 0, 1, mbap, ip) == 0) {
-        Samples e, l;
-        alternate(engineExchange(100, mbap, ip), libmodbusExchange(ctx), blocks, n, seconds, &e, &l);
-        e.print("engine, Modbus TCP");
-        l.print("libmodbus, Modbus TCP");
-        ratio("Modbus TCP", e, l);
-        Brix_Cerrar_Puerto(100);
-        libmodbusClose(ctx);
-    }
+        // Modbus TCP: the engine on its link, libmodbus on a connection of its own.
+        if (modbus_t *ctx = libmodbusTcp(mbap); ctx && Brix_Abrir_Puerto(100, 0, 8, 0, 1, mbap, ip) == 0) {
+            Samples e, l;
+            alternate(engineExchange(100, mbap, ip), libmodbusExchange(ctx), blocks, n, seconds, &e, &l);
+            e.print("engine, Modbus TCP");
+            l.print("libmodbus, Modbus TCP");
+            ratio("Modbus TCP", e, l);
+            Brix_Cerrar_Puerto(100);
+            libmodbusClose(ctx);
+        }
 
-    // RTU on a pty: each side on a pty of its own.
-    modbus_t *rtuCtx = libPty.isEmpty() ? nullptr
-                                        : modbus_new_rtu(libPty.toLocal8Bit().constData(), 9600, 'N', 8, 1);
-    link_set_port_path(1, enginePty);
-    if (rtuCtx && modbus_set_slave(rtuCtx, 1) == 0 && modbus_connect(rtuCtx) == 0
-        && !enginePty.isEmpty() && Brix_Abrir_Puerto(1, 9600, 8, 0, 1, 0, "") == 0) {
-        modbus_set_response_timeout(rtuCtx, 1, 0);
-        Samples e, l;
-        alternate(engineExchange(1, 0, ""), libmodbusExchange(rtuCtx), blocks, n, seconds, &e, &l);
-        e.print("engine, RTU on a pty");
-        l.print("libmodbus, RTU on a pty");
-        ratio("RTU on a pty", e, l);
-        Brix_Cerrar_Puerto(1);
-    } else {
-        std::printf("  RTU on a pty: cannot open (%s)\n", modbus_strerror(errno));
-    }
-    if (rtuCtx) {
-        modbus_close(rtuCtx);
-        modbus_free(rtuCtx);
-    }
+        // RTU on a pty: each side on a pty of its own.
+        modbus_t *rtuCtx = libPty.isEmpty() ? nullptr
+                                            : modbus_new_rtu(libPty.toLocal8Bit().constData(), 9600, 'N', 8, 1);
+        link_set_port_path(1, enginePty);
+        if (rtuCtx && modbus_set_slave(rtuCtx, 1) == 0 && modbus_connect(rtuCtx) == 0
+            && !enginePty.isEmpty() && Brix_Abrir_Puerto(1, 9600, 8, 0, 1, 0, "") == 0) {
+            modbus_set_response_timeout(rtuCtx, 1, 0);
+            Samples e, l;
+            alternate(engineExchange(1, 0, ""), libmodbusExchange(rtuCtx), blocks, n, seconds, &e, &l);
+            e.print("engine, RTU on a pty");
+            l.print("libmodbus, RTU on a pty");
+            ratio("RTU on a pty", e, l);
+            Brix_Cerrar_Puerto(1);
+        } else {
+            std::printf("  RTU on a pty: cannot open (%s)\n", modbus_strerror(errno));
+        }
+        if (rtuCtx) {
+            modbus_close(rtuCtx);
+            modbus_free(rtuCtx);
+        }
 
-    // RTU frames over TCP: the engine alone, warmed up like the others.
-    if (Brix_Abrir_Puerto(99, 0, 8, 0, 1, rtu, ip) == 0) {
-        Samples e;
-        const Exchange ex = engineExchange(99, rtu, ip);
-        block(ex, n, nullptr);
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < blocks && t.elapsed() < qint64(seconds * 1000); ++i)
-            block(ex, n, &e);
-        e.print("engine, RTU over TCP");
-        Brix_Cerrar_Puerto(99);
+        // RTU frames over TCP: the engine alone, warmed up like the others.
+        if (Brix_Abrir_Puerto(99, 0, 8, 0, 1, rtu, ip) == 0) {
+            Samples e;
+            const Exchange ex = engineExchange(99, rtu, ip);
+            block(ex, n, nullptr);
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < blocks && t.elapsed() < qint64(seconds * 1000); ++i)
+                block(ex, n, &e);
+            e.print("engine, RTU over TCP");
+            Brix_Cerrar_Puerto(99);
+        }
     }
 
     const double part = seconds / 16;

@@ -1,15 +1,28 @@
 #include "sim/crc16.h"
 
+#include <array>
+
 namespace sim {
+
+namespace {
+// The CRC's eight shift steps for every value of the low byte, worked out at compile time.
+constexpr auto kTable = [] {
+    std::array<quint16, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        quint16 crc = quint16(v);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        t[std::size_t(v)] = crc;
+    }
+    return t;
+}();
+} // namespace
 
 quint16 crc16(const char *data, qsizetype len)
 {
     quint16 crc = 0xFFFF;
-    for (qsizetype i = 0; i < len; ++i) {
-        crc ^= quint8(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
+    for (qsizetype i = 0; i < len; ++i)
+        crc = quint16((crc >> 8) ^ kTable[(crc ^ quint8(data[i])) & 0xFF]);
     return crc;
 }
 

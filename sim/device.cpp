@@ -5,6 +5,7 @@
 #include "ui/file_io.h"
 
 #include <QTextStream>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -375,45 +376,60 @@ void Device::deriveLocked()
 
 QByteArray Device::process(const QByteArray &pdu, bool *wrote)
 {
-    if (wrote)
-        *wrote = false;
-    if (pdu.isEmpty())
+    if (pdu.isEmpty()) {
+        if (wrote)
+            *wrote = false;
         return {};
-    QMutexLocker lock(&m_mutex);
-    switch (quint8(pdu[0])) {
-    case 3:
-        advanceLocked();
-        return readLocked(pdu);
-    case 16:
-        return writeLocked(pdu, wrote);
-    default:
-        return exception(quint8(pdu[0]), ex::IllegalFunction);
     }
+    QByteArray r;
+    processInto(pdu, &r, 0, wrote);
+    return r;
 }
 
-QByteArray Device::readLocked(const QByteArray &pdu)
+void Device::processInto(const QByteArray &pdu, QByteArray *out, qsizetype at, bool *wrote)
 {
+    if (wrote)
+        *wrote = false;
+    if (pdu.isEmpty()) {
+        out->resize(at);
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    if (quint8(pdu[0]) == 3) {
+        advanceLocked();
+        readLocked(pdu, out, at);
+        return;
+    }
+    const QByteArray r = quint8(pdu[0]) == 16 ? writeLocked(pdu, wrote)
+                                              : exception(quint8(pdu[0]), ex::IllegalFunction);
+    out->resize(at);
+    out->append(r);
+}
+
+void Device::readLocked(const QByteArray &pdu, QByteArray *out, qsizetype at)
+{
+    auto refuse = [&](quint8 code) {
+        out->resize(at + 2);
+        out->data()[at] = char(3 | 0x80);
+        out->data()[at + 1] = char(code);
+    };
     if (pdu.size() != 5)
-        return exception(3, ex::IllegalValue);
+        return refuse(ex::IllegalValue);
     const int start = be16(pdu, 1), count = be16(pdu, 3);
     if (count < 1 || count > 125)
-        return exception(3, ex::IllegalValue);
+        return refuse(ex::IllegalValue);
     // Row by row: every register of the range must lie in a row of the map.
     for (int a = start; a < start + count;) {
         const Block *b = a <= 0xFFFF ? findBlock(a) : nullptr;
         if (!b)
-            return exception(3, ex::IllegalAddress);
+            return refuse(ex::IllegalAddress);
         a = b->start + b->count;
     }
-    QByteArray r(2 + 2 * count, Qt::Uninitialized);
-    char *p = r.data();
-    *p++ = char(3);
-    *p++ = char(2 * count);
-    for (int a = start; a < start + count; ++a) {
-        *p++ = char(m_regs[a] >> 8);
-        *p++ = char(m_regs[a] & 0xFF);
-    }
-    return r;
+    out->resize(at + 2 + 2 * count);
+    char *p = out->data() + at;
+    p[0] = char(3);
+    p[1] = char(2 * count);
+    qToBigEndian<quint16>(m_regs.data() + start, count, p + 2);
 }
 
 QByteArray Device::writeLocked(const QByteArray &pdu, bool *wrote)

@@ -30,6 +30,10 @@ public:
     // reply, or function | 0x80 followed by the exception code. wrote is set when the
     // request changed the configuration (a successful function 16).
     QByteArray process(const QByteArray &pdu, bool *wrote = nullptr);
+    // The same, with the reply PDU written into *out from offset at on: out ends at the
+    // reply's end, the bytes before at are kept. Storage out already has is used again, so a
+    // caller that keeps one buffer for its replies allocates nothing per read.
+    void processInto(const QByteArray &pdu, QByteArray *out, qsizetype at, bool *wrote = nullptr);
 
     // The address the device answers to (register 804).
     quint8 address() const;
@@ -57,7 +61,7 @@ private:
     enum class Pw { Locked, Unlocked, Changing };
     struct Locks { Pw state[2] = {Pw::Locked, Pw::Locked}; };
 
-    QByteArray readLocked(const QByteArray &pdu);
+    void readLocked(const QByteArray &pdu, QByteArray *out, qsizetype at);
     QByteArray writeLocked(const QByteArray &pdu, bool *wrote);
     void advanceLocked(); // moves the measurements to "now" when moving
     void deriveLocked();  // registers that follow from others (relay contacts, slot states)

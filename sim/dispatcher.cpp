@@ -1,6 +1,7 @@
 #include "sim/dispatcher.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 #include <QTimerEvent>
 
@@ -27,6 +28,30 @@ void PollDispatcher::interrupt()
 {
     m_interrupted.store(true);
     wakeUp();
+}
+
+void PollDispatcher::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&QAbstractEventDispatcher::awake))
+        ++m_awakeListeners;
+    else if (signal == QMetaMethod::fromSignal(&QAbstractEventDispatcher::aboutToBlock))
+        ++m_blockListeners;
+}
+
+void PollDispatcher::disconnectNotify(const QMetaMethod &signal)
+{
+    // Disconnecting every signal at once names none: the counts then stay as they were, and
+    // the signals go on being emitted (to nobody, which is harmless). A count never drops
+    // below 0.
+    auto drop = [](std::atomic<int> &count) {
+        int n = count.load();
+        while (n > 0 && !count.compare_exchange_weak(n, n - 1)) {
+        }
+    };
+    if (signal == QMetaMethod::fromSignal(&QAbstractEventDispatcher::awake))
+        drop(m_awakeListeners);
+    else if (signal == QMetaMethod::fromSignal(&QAbstractEventDispatcher::aboutToBlock))
+        drop(m_blockListeners);
 }
 
 // --------------------------------------------------------------------------- notifiers
@@ -161,7 +186,8 @@ bool PollDispatcher::fireTimers()
 bool PollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
     m_interrupted.store(false);
-    emit awake();
+    if (m_awakeListeners.load(std::memory_order_relaxed) > 0)
+        emit awake();
     QCoreApplication::sendPostedEvents(); // anything posted later wakes the wait below
 
     const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !m_interrupted.load();
@@ -169,11 +195,11 @@ bool PollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     const bool timers = !flags.testFlag(QEventLoop::X11ExcludeTimers);
     const int timeout = timers ? waitTimeout(wait) : (wait ? -1 : 0);
 
-    if (wait)
+    if (wait && m_blockListeners.load(std::memory_order_relaxed) > 0)
         emit aboutToBlock();
     platform::ReadinessSet::Event events[32];
     const int ready = m_set.wait(events, int(std::size(events)), timeout, sockets);
-    if (wait)
+    if (wait && m_awakeListeners.load(std::memory_order_relaxed) > 0)
         emit awake();
 
     bool handled = false;

@@ -32,6 +32,11 @@ public:
     void wakeUp() override;   // any thread
     void interrupt() override; // any thread
 
+protected:
+    // Keep count of what listens to awake() and aboutToBlock(): a round emits them only then.
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Timer {
@@ -54,6 +59,7 @@ private:
 
     platform::ReadinessSet m_set;
     std::atomic<bool> m_interrupted{false};
+    std::atomic<int> m_awakeListeners{0}, m_blockListeners{0}; // connections (any thread)
     std::vector<Timer> m_timers;
     std::vector<Watch> m_watches;
 };

@@ -1,5 +1,6 @@
 #include "sim/regmap.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace sim {
@@ -47,10 +48,13 @@ std::span<const Block> registerMap() { return kMap; }
 
 const Block *findBlock(int addr)
 {
-    for (const Block &b : registerMap())
-        if (addr >= b.start && addr < b.start + b.count)
-            return &b;
-    return nullptr;
+    // The last row starting at or before addr is the only one that may hold it.
+    const Block *after = std::upper_bound(std::begin(kMap), std::end(kMap), addr,
+                                          [](int a, const Block &b) { return a < b.start; });
+    if (after == std::begin(kMap))
+        return nullptr;
+    const Block *b = after - 1;
+    return addr < b->start + b->count ? b : nullptr;
 }
 
 } // namespace sim

@@ -6,6 +6,7 @@
 #include "platform/pty.h"
 #include "platform/socket.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -76,11 +77,17 @@ Core::Core(const Options &o)
 
 void RequestLog::append(const QByteArray &pdu)
 {
+    // The bytes are copied (pdu may lie in a receive buffer). Once the ring is full, the
+    // oldest entry's storage takes the new one: no allocation, unless a list handed out
+    // still shares that entry.
     if (m_ring.size() < std::size_t(Simulator::kRequestLogSize)) {
-        m_ring.push_back(pdu);
+        m_ring.emplace_back(pdu.constData(), pdu.size());
         return;
     }
-    m_ring[m_next] = pdu;
+    QByteArray &slot = m_ring[m_next];
+    slot.resize(pdu.size());
+    if (!pdu.isEmpty())
+        std::memcpy(slot.data(), pdu.constData(), size_t(pdu.size()));
     m_next = (m_next + 1) % m_ring.size();
 }
 
@@ -229,7 +236,8 @@ qsizetype Session::serve(const char *data, qsizetype size)
             qCDebug(lcSimFrames) << "MBAP protocol id" << be16(f, 2) << "ignored";
             continue;
         }
-        request(quint8(f[6]), QByteArray(f + 7, len - 1), be16(f, 0));
+        // The request's bytes are used where they lie: nothing keeps them past the call.
+        request(quint8(f[6]), QByteArray::fromRawData(f + 7, len - 1), be16(f, 0));
     }
     if (dropped)
         qCDebug(lcSimFrames) << dropped << "bytes that cannot start an RTU frame dropped";
@@ -266,7 +274,7 @@ void Session::rtuFrame(const QByteArray &f)
         qCDebug(lcSimFrames).noquote() << "RTU frame with a bad CRC ignored:" << droppedFrameText(f);
         return;
     }
-    request(quint8(f[0]), QByteArray(f.constData() + 1, f.size() - 3), 0);
+    request(quint8(f[0]), QByteArray::fromRawData(f.constData() + 1, f.size() - 3), 0);
 }
 
 void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
@@ -300,13 +308,17 @@ void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
             close(); // requests behind this one in the stream are not served
         return;
     }
-    QByteArray reply;
+    // The reply is built in m_reply behind room for the frame's head, framed in place and
+    // sent from there: its storage serves every reply of the session, unless something
+    // still holds the previous one (a delayed or split reply), which then keeps its copy.
+    const qsizetype head = rtu ? 1 : 7;
     if (t.fault == Fault::Exception) {
-        reply.append(char(quint8(pdu[0]) | 0x80));
-        reply.append(char(t.param ? t.param : ex::Locked));
+        m_reply.resize(head + 2);
+        m_reply.data()[head] = char(quint8(pdu[0]) | 0x80);
+        m_reply.data()[head + 1] = char(t.param ? t.param : ex::Locked);
     } else {
         bool wrote = false;
-        reply = m_core->device.process(pdu, &wrote);
+        m_core->device.processInto(pdu, &m_reply, head, &wrote);
         if (wrote && t.fault == Fault::Clamp) {
             const int clamped = t.param ? t.param : 817;
             if (m_core->device.reg(clamped) > 100)
@@ -315,12 +327,31 @@ void Session::request(quint8 unit, const QByteArray &pdu, quint16 transaction)
         if (wrote)
             m_core->saveIfWanted();
     }
-    if (broadcast || reply.isEmpty())
+    const qsizetype replySize = m_reply.size() - head;
+    if (broadcast || replySize <= 0)
         return;
-    qCDebug(lcSimFrames).noquote() << "reply" << (secret && reply[0] == 3 ? masked(reply, 2) : hex(reply));
+    if (lcSimFrames().isDebugEnabled()) {
+        const QByteArray reply = m_reply.mid(head);
+        qCDebug(lcSimFrames).noquote() << "reply" << (secret && reply[0] == 3 ? masked(reply, 2) : hex(reply));
+    }
 
-    QByteArray adu = rtu ? rtuAdu(unit, reply) : mbapAdu(transaction, unit, reply);
-    adu = damageReply(adu, m_framing, t.fault);
+    char *p = m_reply.data();
+    if (rtu) {
+        p[0] = char(unit);
+        const quint16 crc = crc16(p, head + replySize);
+        m_reply.append(char(crc & 0xFF));
+        m_reply.append(char(crc >> 8));
+    } else {
+        const int len = int(replySize) + 1;
+        const char mbap[7] = {char(transaction >> 8), char(transaction & 0xFF), 0, 0,
+                              char(len >> 8), char(len & 0xFF), char(unit)};
+        std::memcpy(p, mbap, sizeof mbap);
+    }
+    if (t.fault == Fault::None) {
+        write(m_reply);
+        return;
+    }
+    const QByteArray adu = damageReply(m_reply, m_framing, t.fault);
     if (t.fault == Fault::Delay) {
         m_busy = true;
         QTimer::singleShot(t.param > 0 ? t.param : 1000, this, [this, adu] {
@@ -362,6 +393,29 @@ qint64 nowNs()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A socket notifier that runs its handler straight from the dispatcher's event, without the
+// two activated() signals QSocketNotifier emits for it: nothing else listens to a
+// connection's notifiers, and per request the signals cost more than the handler's own work.
+class DirectNotifier : public QSocketNotifier {
+public:
+    DirectNotifier(platform::SocketHandle fd, Type type, QObject *parent, std::function<void()> handler)
+        : QSocketNotifier(fd, type, parent), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::SockAct && e->type() != QEvent::SockClose)
+            return QSocketNotifier::event(e);
+        m_handler();
+        return true;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
 // One accepted TCP connection, served straight from its descriptor: a read notifier, one
 // recv into a fixed buffer per wake-up, replies sent at once (TCP_NODELAY). Bytes the kernel
 // does not take at once wait in m_out for a write notifier. A client that sends requests and
@@ -370,16 +424,15 @@ qint64 nowNs()
 class TcpConnection : public QObject {
 public:
     TcpConnection(platform::SocketHandle fd, const std::shared_ptr<Core> &core, Framing framing, QObject *parent)
-        : QObject(parent), m_fd(fd), m_read(fd, QSocketNotifier::Read, this),
-          m_write(fd, QSocketNotifier::Write, this), m_session(new Session(core, framing, this))
+        : QObject(parent), m_fd(fd), m_read(fd, QSocketNotifier::Read, this, [this] { onReadable(); }),
+          m_write(fd, QSocketNotifier::Write, this, [this] { onWritable(); }),
+          m_session(new Session(core, framing, this))
     {
         platform::setNoDelay(fd);
         m_write.setEnabled(false);
         m_session->write = [this](const QByteArray &b) { send(b); };
         m_session->closeLink = [this] { closeAfterSending(); };
         m_session->congested = [this] { return m_out.size() >= kMaxBacklog; };
-        QObject::connect(&m_read, &QSocketNotifier::activated, this, [this] { onReadable(); });
-        QObject::connect(&m_write, &QSocketNotifier::activated, this, [this] { onWritable(); });
     }
     ~TcpConnection() override { shut(); }
     std::function<void()> onClosed; // after the descriptor is closed
@@ -489,7 +542,7 @@ private:
     }
 
     platform::SocketHandle m_fd;
-    QSocketNotifier m_read, m_write;
+    DirectNotifier m_read, m_write;
     Session *m_session; // child
     QByteArray m_out;
     bool m_closing = false;

@@ -93,6 +93,7 @@ private:
     bool m_closed = false;
     bool m_resync = false; // RTU: lost step in a stream without silences (see serve)
     QTimer m_silence; // RTU: ends a frame of unknown length, or drops a stale partial frame
+    QByteArray m_reply; // the reply being built and sent (its storage is used again)
 };
 
 class Server : public QObject {
