@@ -1,5 +1,6 @@
 // Files on POSIX systems.
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 #include <QFile>
 #include <algorithm>
@@ -47,33 +48,22 @@ ReadOutcome readRegularFile(const QString &path, qint64 maxBytes, QByteArray *ou
         return ReadOutcome::NotRegular;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const qint64 want = maxBytes + 1;
-    // The size a file claims only sets the first allocation; the limit is what is read.
-    QByteArray data(qsizetype(std::min<qint64>(want, std::max<qint64>(st.st_size, 0) + 1)),
-                    Qt::Uninitialized);
-    qint64 have = 0;
-    for (;;) {
-        if (have == data.size()) {
-            if (have >= want)
-                break;
-            data.resize(qsizetype(std::min<qint64>(want, std::max<qint64>(2 * have, 4096))));
+    int failure = 0;
+    const bool read = readBounded(st.st_size, maxBytes, out, [&](char *to, qint64 room) -> qint64 {
+        for (;;) {
+            const ssize_t n = ::read(fd, to, size_t(room));
+            if (n >= 0 || errno != EINTR) {
+                failure = n < 0 ? errno : 0;
+                return n;
+            }
         }
-        const ssize_t n = ::read(fd, data.data() + have, size_t(data.size() - have));
-        if (n > 0) {
-            have += n;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int e = errno;
-            ::close(fd);
-            if (why)
-                *why = errnoText(e);
-            return ReadOutcome::Failed;
-        }
-    }
+    });
     ::close(fd);
-    data.truncate(qsizetype(have));
-    *out = std::move(data);
+    if (!read) {
+        if (why)
+            *why = errnoText(failure);
+        return ReadOutcome::Failed;
+    }
     return ReadOutcome::Read;
 }
 

@@ -3,6 +3,7 @@
 #define NOMINMAX // std::min and std::max, not the macros of <windows.h>
 #endif
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 #include <QDir>
 #include <QFileDevice>
@@ -93,31 +94,21 @@ ReadOutcome readRegularFile(const QString &path, qint64 maxBytes, QByteArray *ou
         CloseHandle(h);
         return ReadOutcome::NotRegular;
     }
-    const qint64 want = maxBytes + 1;
-    QByteArray data(qsizetype(std::min<qint64>(want, std::max<qint64>(size, 0) + 1)), Qt::Uninitialized);
-    qint64 have = 0;
-    for (;;) {
-        if (have == data.size()) {
-            if (have >= want)
-                break;
-            data.resize(qsizetype(std::min<qint64>(want, std::max<qint64>(2 * have, 4096))));
-        }
+    DWORD failure = 0;
+    const bool read = readBounded(size, maxBytes, out, [&](char *to, qint64 room) -> qint64 {
         DWORD n = 0;
-        const DWORD ask = DWORD(std::min<qint64>(data.size() - have, 1 << 30));
-        if (!ReadFile(h, data.data() + have, ask, &n, nullptr)) {
-            const DWORD e = GetLastError();
-            CloseHandle(h);
-            if (why)
-                *why = systemText(e);
-            return ReadOutcome::Failed;
+        if (!ReadFile(h, to, DWORD(std::min<qint64>(room, 1 << 30)), &n, nullptr)) {
+            failure = GetLastError();
+            return -1;
         }
-        if (n == 0)
-            break;
-        have += n;
-    }
+        return n;
+    });
     CloseHandle(h);
-    data.truncate(qsizetype(have));
-    *out = std::move(data);
+    if (!read) {
+        if (why)
+            *why = systemText(failure);
+        return ReadOutcome::Failed;
+    }
     return ReadOutcome::Read;
 }
 

@@ -48,6 +48,19 @@ bool parseAddress(const QByteArray &host, quint16 port, SocketAddress *out)
     return true;
 }
 
+bool listenAddress(const QString &host, quint16 port, SocketAddress *out, QString *why)
+{
+    if (host.isEmpty() || host == QLatin1String("*"))
+        return parseAddress("0.0.0.0", port, out);
+    if (host == QLatin1String("localhost"))
+        return parseAddress("127.0.0.1", port, out);
+    if (parseAddress(host.toLatin1(), port, out))
+        return true;
+    if (why)
+        *why = QStringLiteral("not an address");
+    return false;
+}
+
 std::vector<SocketAddress> lookUpHost(const QByteArray &host, quint16 port)
 {
     startSockets();

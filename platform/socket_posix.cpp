@@ -165,15 +165,8 @@ void setReceiveBuffer(SocketHandle s, int bytes)
 SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
 {
     SocketAddress a;
-    if (host.isEmpty() || host == QLatin1String("*"))
-        parseAddress("0.0.0.0", port, &a);
-    else if (host == QLatin1String("localhost"))
-        parseAddress("127.0.0.1", port, &a);
-    else if (!parseAddress(host.toLatin1(), port, &a)) {
-        if (why)
-            *why = QStringLiteral("not an address");
+    if (!listenAddress(host, port, &a, why))
         return kNoSocket;
-    }
     const int fd = ::socket(a.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const auto fail = [&] {
         if (why)

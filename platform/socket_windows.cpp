@@ -191,15 +191,8 @@ void setReceiveBuffer(SocketHandle s, int bytes)
 SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
 {
     SocketAddress a;
-    if (host.isEmpty() || host == QLatin1String("*"))
-        parseAddress("0.0.0.0", port, &a);
-    else if (host == QLatin1String("localhost"))
-        parseAddress("127.0.0.1", port, &a);
-    else if (!parseAddress(host.toLatin1(), port, &a)) {
-        if (why)
-            *why = QStringLiteral("not an address");
+    if (!listenAddress(host, port, &a, why))
         return kNoSocket;
-    }
     const SocketHandle s = openStreamSocket(a.family());
     const auto fail = [&](int e) {
         if (why)
