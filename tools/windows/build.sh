@@ -38,16 +38,21 @@ if [ ! -x "$kit/bin/qt-cmake" ] || [ "$archive" -nt "$kit/bin/qt-cmake" ]; then
   touch "$kit/bin/qt-cmake"
 fi
 
-# The build's own tools (manual renderer, picture painter) for this machine.
-tvk_build "$out/host" -DTVK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$out/host" --target tvk-draw-pictures tvk-manual-pdf >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+
+# The build's own tools (manual renderer, picture painter) for this machine, and only those.
+if [ ! -f "$out/host/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTVK_BUILD_TESTS=OFF \
+    "${launcher[@]}" >/dev/null
+fi
+cmake --build "$out/host" -j"$(nproc)" --target tvk-draw-pictures tvk-manual-pdf >/dev/null
 host_tools=$out/host/tools
 mkdir -p "$host_tools"
 cp -f "$out/host/bin/tvk-draw-pictures" "$out/host/resources/manual/tvk-manual-pdf" "$host_tools/"
 
 if [ ! -f "$out/CMakeCache.txt" ]; then
-  launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   "$kit/bin/qt-cmake" -G Ninja -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
@@ -56,8 +61,7 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
 else
   cmake "$out" -DTVK_BUILD_TESTS=$tests "${cmake_extra[@]}" >/dev/null
 fi
-CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros} \
-  cmake --build "$out" -j"$(nproc)"
+cmake --build "$out" -j"$(nproc)"
 
 # Beside the programs: the Qt libraries and plugins they load, and the compiler's runtime.
 "$root/tools/windows/deploy.sh" "$kit" "$out/bin"
