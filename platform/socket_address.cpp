@@ -48,17 +48,24 @@ bool parseAddress(const QByteArray &host, quint16 port, SocketAddress *out)
     return true;
 }
 
-bool listenAddress(const QString &host, quint16 port, SocketAddress *out, QString *why)
+SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
 {
-    if (host.isEmpty() || host == QLatin1String("*"))
-        return parseAddress("0.0.0.0", port, out);
-    if (host == QLatin1String("localhost"))
-        return parseAddress("127.0.0.1", port, out);
-    if (parseAddress(host.toLatin1(), port, out))
-        return true;
-    if (why)
-        *why = QStringLiteral("not an address");
-    return false;
+    SocketAddress a;
+    if (host.isEmpty() || host == QLatin1String("*")) {
+        // Every address of both families: one IPv6 socket where the system has IPv6, an IPv4
+        // one otherwise.
+        if (parseAddress("::", port, &a))
+            if (const SocketHandle s = listenOn(a, true, boundPort, nullptr); s != kNoSocket)
+                return s;
+        parseAddress("0.0.0.0", port, &a);
+    } else if (host == QLatin1String("localhost")) {
+        parseAddress("127.0.0.1", port, &a);
+    } else if (!parseAddress(host.toLatin1(), port, &a)) {
+        if (why)
+            *why = QStringLiteral("not an address");
+        return kNoSocket;
+    }
+    return listenOn(a, false, boundPort, why);
 }
 
 std::vector<SocketAddress> lookUpHost(const QByteArray &host, quint16 port)

@@ -7,7 +7,7 @@ namespace platform {
 // POSIX systems).
 void startSockets();
 
-// The address a server listens on: host empty or "*" for any (IPv4), "localhost" for the
-// loopback, else an IPv4 or IPv6 address written as such. False with the reason in *why.
-bool listenAddress(const QString &host, quint16 port, SocketAddress *out, QString *why);
+// A listening socket on address (dualStack: an IPv6 "any" address that takes IPv4 clients
+// too); kNoSocket with the system's reason in *why.
+SocketHandle listenOn(const SocketAddress &address, bool dualStack, quint16 *boundPort, QString *why);
 } // namespace platform

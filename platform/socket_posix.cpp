@@ -162,11 +162,8 @@ void setReceiveBuffer(SocketHandle s, int bytes)
     ::setsockopt(int(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
-SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
+SocketHandle listenOn(const SocketAddress &a, bool dualStack, quint16 *boundPort, QString *why)
 {
-    SocketAddress a;
-    if (!listenAddress(host, port, &a, why))
-        return kNoSocket;
     const int fd = ::socket(a.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const auto fail = [&] {
         if (why)
@@ -180,6 +177,10 @@ SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QS
     // A port left in TIME_WAIT by an earlier run can be taken again at once.
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (dualStack) {
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
     if (::bind(fd, a.address(), socklen_t(a.length)) != 0 || ::listen(fd, 128) != 0)
         return fail();
     sockaddr_storage bound{};

@@ -188,11 +188,8 @@ void setReceiveBuffer(SocketHandle s, int bytes)
     setsockopt(native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes), sizeof bytes);
 }
 
-SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QString *why)
+SocketHandle listenOn(const SocketAddress &a, bool dualStack, quint16 *boundPort, QString *why)
 {
-    SocketAddress a;
-    if (!listenAddress(host, port, &a, why))
-        return kNoSocket;
     const SocketHandle s = openStreamSocket(a.family());
     const auto fail = [&](int e) {
         if (why)
@@ -205,6 +202,10 @@ SocketHandle listenTcp(const QString &host, quint16 port, quint16 *boundPort, QS
     // No other program may take the same port while this one listens on it.
     const BOOL on = TRUE;
     setsockopt(native(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&on), sizeof on);
+    if (dualStack) {
+        const DWORD off = 0;
+        setsockopt(native(s), IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&off), sizeof off);
+    }
     if (bind(native(s), a.address(), a.length) != 0 || listen(native(s), SOMAXCONN) != 0)
         return fail(WSAGetLastError());
     sockaddr_storage bound{};

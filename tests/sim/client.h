@@ -82,9 +82,9 @@ protected:
 
 class Tcp : public Stream {
 public:
-    explicit Tcp(quint16 port) : Stream(&socket)
+    explicit Tcp(quint16 port, const QString &host = QStringLiteral("127.0.0.1")) : Stream(&socket)
     {
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        socket.connectToHost(host, port);
         connected = socket.waitForConnected(3000);
     }
     // One Modbus TCP exchange: returns the reply PDU, checks nothing itself.

@@ -124,6 +124,23 @@ TEST_F(SimWire, MbapReadEchoesIdsAndServesTheImage)
     EXPECT_EQ(s->requestCount(), 5);
 }
 
+// Listening on every address ("*", or no host) takes clients of both families where the
+// machine has IPv6, as a device on a network does; a named address only its own family.
+TEST_F(SimWire, EveryAddressServesIpv4AndIpv6Clients)
+{
+    const quint16 any = s->listenTcp(sim::Framing::Mbap, "*");
+    ASSERT_NE(any, 0);
+    Tcp v4(any, "127.0.0.1");
+    ASSERT_TRUE(v4.connected);
+    EXPECT_EQ(v4.call(readPdu(804, 1)), hexBytes("03020001"));
+    Tcp v6(any, "::1");
+    if (!v6.connected)
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    EXPECT_EQ(v6.call(readPdu(804, 1)), hexBytes("03020001"));
+    const quint16 v4only = s->listenTcp(sim::Framing::Mbap, "127.0.0.1");
+    EXPECT_FALSE(Tcp(v4only, "::1").connected);
+}
+
 TEST_F(SimWire, ExceptionCodes)
 {
     Tcp c(s->listenTcp(sim::Framing::Mbap));
