@@ -107,7 +107,9 @@ const char kUsageTail[] =
     "                        differences are shown (exit 1). A password write is never undone\n"
     "  Every write, write-range and restore is recorded in the change history (password values\n"
     "  never); a history that cannot be written is said on stderr, the write goes on.\n"
-    "  LINK options, --id and the passwords at most once each.\n"
+    "  LINK options, --id and the passwords at most once each. Numbers (ports, --id, --baud,\n"
+    "  START, COUNT) are decimal, leading zeros allowed, or hexadecimal after 0x; values are\n"
+    "  printed with a decimal point whatever the locale.\n"
     "  Exit status: 0 success; 1 device or link failure (one line on stderr), or a restore the\n"
     "  device did not take as sent; 2 usage error, or a file that cannot be read or written or is\n"
     "  not a configuration file; 3 diff: the configurations differ\n"
@@ -263,10 +265,13 @@ QString engineFailure(const QString &what)
     return s;
 }
 
+// A number as a person writes it: decimal, leading zeros included ("010" is ten, as in a
+// spreadsheet), or hexadecimal after "0x".
 bool parseInt(const QString &s, int lo, int hi, int *out)
 {
     bool ok = false;
-    const int v = s.toInt(&ok, 0);
+    const bool hex = s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const int v = hex ? s.mid(2).toInt(&ok, 16) : s.toInt(&ok, 10);
     if (!ok || v < lo || v > hi)
         return false;
     *out = v;

@@ -4,7 +4,8 @@ set -euo pipefail
 
 TVK_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
               qt6-charts-dev libgl-dev libgtest-dev googletest
-              poppler-utils) # pdftotext: the device report's test reads the PDF back
+              poppler-utils # pdftotext: the device report's test reads the PDF back
+              locales)      # the German locale: tvk-cli's numbers under a decimal-comma locale
 
 tvk_install_missing() {
   local missing=()
@@ -17,6 +18,11 @@ tvk_install_missing() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "No de_DE.UTF-8 locale: its test is skipped"
   fi
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -286,6 +287,31 @@ TEST_F(Cli, Ranges)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(sim->reg(153), 1);
     EXPECT_EQ(sim->reg(154), 2);
+
+    // Numbers are decimal with or without leading zeros (a zero-padded column from a
+    // spreadsheet), hexadecimal only after "0x".
+    for (const QStringList &at : {QStringList{"read-range", "0153", "02"}, QStringList{"read-range", "0x99", "2"},
+                                  QStringList{"--id", "001", "read-range", "153", "2"}}) {
+        r = run(mbap() + at);
+        EXPECT_EQ(r.code, 0) << at.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, "00010002\n") << at.join(' ').toStdString();
+    }
+    EXPECT_EQ(run(mbap() + QStringList{"read-range", "0x", "2"}).code, 2);
+}
+
+// Numbers are printed for scripts: with a point, even where the user's locale writes a comma.
+TEST_F(Cli, NumbersAreWrittenWithAPointInEveryLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    std::setlocale(LC_NUMERIC, before.c_str());
+    if (!german)
+        GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+    sim->setF32(66, 1523.5f);
+    const CliRun r = runWith(mbap() + QStringList{"read", "energy"}, {{"LC_ALL", "de_DE.UTF-8"}}, {});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines().value(0), "1523.5");
+    EXPECT_FALSE(r.out.contains(',')) << r.out.toStdString();
 }
 
 TEST_F(Cli, LargestRangesOnBothFramings)
