@@ -19,6 +19,7 @@
 #include "link/report.h"
 #include "link/tcp_framing.h"
 #include "link/timing.h"
+#include "ui/file_io.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -267,6 +268,17 @@ QString engineFailure(const QString &what)
 
 // A number as a person writes it: decimal, leading zeros included ("010" is ten, as in a
 // spreadsheet), or hexadecimal after "0x".
+// The English section of the language file, from where the programs' files are (beside
+// tvk-cli, or the installation's data folder), else from the settings' folder.
+void loadEnglishLabels()
+{
+    QString path = QDir(fileio::shippedFilesDir()).filePath(QStringLiteral("language.ini"));
+    const QString config = qEnvironmentVariable("TVK_CONFIG_DIR");
+    if (!fileio::isRegularFile(path) && !config.isEmpty())
+        path = QDir(config).filePath(QStringLiteral("language.ini"));
+    cliLoadLabels(path, QStringLiteral("English"), 2);
+}
+
 bool parseInt(const QString &s, int lo, int hi, int *out)
 {
     bool ok = false;
@@ -515,8 +527,7 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
         link_set_port_path(1, serial);
         order = finder::serialOrder(id, quick);
     }
-    cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
-                  "English", 2);
+    loadEnglishLabels();
     bindHost();
     if (verbose)
         link_set_observer({printExchange, nullptr, nullptr});
@@ -720,8 +731,7 @@ int tvkCliMain(int argc, char **argv)
             if (r != configfile::Result::Ok)
                 return usage(positional[i] + ": " + why);
         }
-        cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
-                      "English", 2);
+        loadEnglishLabels();
         if (positional[0] == "show")
             return showImage(images[0], json);
         return diffImages(images[0], images[1], json, {});
@@ -730,8 +740,7 @@ int tvkCliMain(int argc, char **argv)
         if (positional.size() != 1)
             return usage("history takes only --json");
         // Meanings and units as the English section of the language file names them.
-        cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
-                      "English", 2);
+        loadEnglishLabels();
         return history(json);
     }
     if (tcp.isEmpty() == serial.isEmpty())
@@ -839,8 +848,7 @@ int tvkCliMain(int argc, char **argv)
     }
 
     // Messages in English when the language file is there.
-    cliLoadLabels(QDir(QCoreApplication::applicationDirPath()).filePath("language.ini"),
-                  "English", 2);
+    loadEnglishLabels();
     bindHost();
     if (verbose)
         link_set_observer({printExchange, nullptr, nullptr});

@@ -3,6 +3,7 @@
 // not hold, and the program's folder (where picture controls find their files).
 #include "ui/runtime.h"
 
+#include "ui/file_io.h"
 #include "ui/number_field.h"
 #include "ui/runtime_internal.h"
 #include "ui/widgets.h"
@@ -572,17 +573,7 @@ QString GetProjectDir()
 {
     if (!g_projectDir.isEmpty())
         return g_projectDir;
-    // The files beside the program (a build folder, an unpacked copy), else the installed
-    // data folder relative to it (<prefix>/bin/tvk reads <prefix>/share/tvk).
-    const QString exeDir = QCoreApplication::applicationDirPath();
-#ifdef TVK_DATA_FROM_BIN
-    if (!QFileInfo::exists(exeDir + "/language.ini")) {
-        const QString data = QDir::cleanPath(exeDir + "/" TVK_DATA_FROM_BIN);
-        if (QFileInfo::exists(data + "/language.ini"))
-            return data;
-    }
-#endif
-    return exeDir;
+    return fileio::shippedFilesDir();
 }
 
 namespace ui {

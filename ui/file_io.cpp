@@ -2,6 +2,8 @@
 
 #include "platform/files.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 namespace fileio {
@@ -48,6 +50,19 @@ bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QStr
         break;
     }
     return fail(reason);
+}
+
+QString shippedFilesDir()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+#ifdef TVK_DATA_FROM_BIN
+    if (!isRegularFile(exeDir + "/language.ini")) {
+        const QString data = QDir::cleanPath(exeDir + "/" TVK_DATA_FROM_BIN);
+        if (isRegularFile(data + "/language.ini"))
+            return data;
+    }
+#endif
+    return exeDir;
 }
 
 // ------------------------------------------------------------------------------ saving

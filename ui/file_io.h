@@ -32,6 +32,13 @@ QString notRegularText();
 // not a regular file. Never blocks on a FIFO.
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *why = nullptr);
 
+// The folder of the files shipped with the programs (language.ini, the pictures, the
+// manuals): the program's own folder when language.ini is there (a build folder, an unpacked
+// copy, a Windows installation), else the installed data folder relative to it
+// (<prefix>/bin/tvk reads <prefix>/share/tvk) when language.ini is there, else the program's
+// own folder.
+QString shippedFilesDir();
+
 // One save: open() first (it refuses a target that is not a regular file and creates the
 // temporary file, so a folder that cannot be written to is found before any work), then
 // write() as often as needed, then commit(). Destroyed without a successful commit(), the

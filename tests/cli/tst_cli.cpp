@@ -502,6 +502,36 @@ TEST_F(Cli, LanguageFileReadOnlyForAMessage)
     EXPECT_FALSE(r.err.contains("Zulu")) << r.err.toStdString();
 }
 
+// An installed tvk-cli (<prefix>/bin) finds the language file in the installation's data
+// folder (<prefix>/share/tvk), and, where there is none, in the settings' folder.
+TEST_F(Cli, TheLanguageFileIsFoundWhereTheInstallationPutsIt)
+{
+    if (!testsupport::programRunsAlone())
+        GTEST_SKIP() << "the program does not start without the libraries beside it";
+    const auto writeLanguage = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile ini(path);
+        return ini.open(QIODevice::WriteOnly)
+               && ini.write(testsupport::languageFile({"Zulu", "English"}, 30).toUtf8()) > 0;
+    };
+    QTemporaryDir prefix;
+    const QString copy = prefix.filePath("bin/tvk-cli");
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("bin")));
+    ASSERT_TRUE(QFile::copy(testsupport::programPath(testsupport::binDir(), "tvk-cli"), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
+    const QStringList refusedWrite = mbap() + QStringList{"write", "digital-config", "0000"};
+    for (const QString &where : {prefix.filePath("share/tvk/language.ini"), config.filePath("language.ini")}) {
+        SCOPED_TRACE(where.toStdString());
+        ASSERT_TRUE(writeLanguage(where));
+        sim->setFaultAfter(1, sim::Fault::Exception, 4); // the write, after the history's read
+        const CliRun r = run(refusedWrite, copy);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("English:21")) << r.err.toStdString();
+        ASSERT_TRUE(QFile::remove(where));
+        sim->clearRequests();
+    }
+}
+
 // tvk-cli maps Qt's core and serial-port modules and nothing of the widget, GUI, chart or
 // network modules: each would cost every run its loading.
 TEST_F(Cli, MapsNoWidgetGuiOrNetworkLibrary)
