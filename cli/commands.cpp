@@ -664,6 +664,9 @@ int tvkCliMain(int argc, char **argv)
         if (a == "--help" || a == "-h") {
             std::fputs(usageText().constData(), stdout);
             return 0;
+        } else if (a == "--version") {
+            std::printf("tvk-cli %s\n", TVK_VERSION);
+            return 0;
         } else if (a == "--mbap") {
             mbap = true;
         } else if (a == "--verbose") {

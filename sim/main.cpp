@@ -50,7 +50,13 @@ int main(int argc, char **argv)
                 *out = v.toInt(&ok);
             return ok && *out >= lo && *out <= hi;
         };
-        if (a == "--id") {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s\n", kUsage);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("tvk-sim %s\n", TVK_VERSION);
+            return 0;
+        } else if (a == "--id") {
             if (!number(1, 247, &id))
                 return usage("--id needs an address 1..247");
         } else if (a == "--equipment-password") {

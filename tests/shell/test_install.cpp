@@ -64,7 +64,14 @@ TEST(Install, TreeHoldsTheProgramsTheirFilesAndTheManuals)
     const QString where = run(tvk, {"--data-dir"}, &code);
     EXPECT_EQ(code, 0) << where.toStdString();
     EXPECT_EQ(QDir(where).canonicalPath(), data.canonicalPath());
-    EXPECT_EQ(run(tvk, {"--version"}, &code), QString("tvk ") + TVK_TEST_PROJECT_VERSION);
+    // Each program says its version and how to use it, and exits (tvk opens no window).
+    for (const char *program : {"tvk", "tvk-cli", "tvk-sim"}) {
+        const QString path = root.filePath(QStringLiteral("bin/") + program);
+        EXPECT_EQ(run(path, {"--version"}, &code), QString(program) + " " + TVK_TEST_PROJECT_VERSION);
+        EXPECT_EQ(code, 0) << program;
+        EXPECT_TRUE(run(path, {"--help"}, &code).startsWith("usage: " + QString(program) + " ")) << program;
+        EXPECT_EQ(code, 0) << program;
+    }
 
     // ...and says so when the language file is gone from it.
     ASSERT_TRUE(QFile::remove(data.filePath("language.ini")));
