@@ -1,7 +1,7 @@
 #include "app/shell.h"
 #include "i18n/language.h"
-#include "ui/runtime.h"
 #include "platform/process.h"
+#include "ui/runtime.h"
 #include "ui/start_probe.h"
 
 #include <QApplication>

@@ -27,10 +27,7 @@ QString programPath(const QString &folder, const QString &name);
 // Whether a built program still starts when copied alone into another folder (a program that
 // needs libraries beside it does not).
 bool programRunsAlone();
-
-} // namespace testsupport
-
-namespace testsupport {
 // Whether the system gives pseudo-terminals (the simulated device's serial side in tests).
 bool hasPseudoTerminals();
+
 } // namespace testsupport

@@ -41,5 +41,6 @@ QString programPath(const QString &folder, const QString &name) { return QDir(fo
 
 bool programRunsAlone() { return true; }
 
+bool hasPseudoTerminals() { return true; }
+
 } // namespace testsupport
-namespace testsupport { bool hasPseudoTerminals() { return true; } }

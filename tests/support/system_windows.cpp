@@ -18,5 +18,7 @@ QString programPath(const QString &folder, const QString &name) { return QDir(fo
 // The programs load the Qt libraries from their own folder.
 bool programRunsAlone() { return false; }
 
+// Windows has no pseudo-terminal (a pair of virtual COM ports takes its place there).
+bool hasPseudoTerminals() { return false; }
+
 } // namespace testsupport
-namespace testsupport { bool hasPseudoTerminals() { return false; } }
