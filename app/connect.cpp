@@ -176,10 +176,8 @@ void TVK_new_Comunicaciones_On_Off(int panel)
         int result;
         // Every number from 99 up is a TCP link (100: Modbus TCP framing on any port).
         if (Puerto >= 99) {
-            const QByteArray ip =
-                GetCtrlVal(panel, "PRINCIPAL_IP").toString().trimmed().toLatin1().left(15);
-            std::memset(IP, 0, sizeof IP);
-            std::memcpy(IP, ip.constData(), size_t(ip.size()));
+            // Any host name or IPv6 address (IP has room for the longest a name can be).
+            link_set_address(GetCtrlVal(panel, "PRINCIPAL_IP").toString().trimmed().toUtf8().left(kHostMax));
             TCP_Puerto = GetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO").toInt();
             result = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, TCP_Puerto, IP);
             if (result < 0) {

@@ -1,6 +1,9 @@
-#include "cli/commands.h"
+// tvk-cli's device and file commands: each checks its arguments, then opens the link (or
+// reads its files) and does one thing.
+#include "cli/cli.h"
 
 #include "cli/labels_file.h"
+#include "cli/read_names.h"
 #include "device/accessors.h"
 #include "device/configfile.h"
 #include "device/finder.h"
@@ -20,101 +23,24 @@
 #include "link/tcp_framing.h"
 #include "link/timing.h"
 #include "ui/file_io.h"
+#include "ui/store.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QStringList>
 #include <algorithm>
-#include <optional>
-#include <tuple>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <tuple>
 #include <vector>
 
+namespace cli {
 namespace {
-
-// The usage text around the lists of blocks, which come from the register rows.
-constexpr int kUsageWidth = 95;
-const char kUsageHead[] =
-    "usage: tvk-cli LINK [--id N] [--equipment-password N|-] [--relay-password N|-] COMMAND [ARGS]\n"
-    "  LINK, exactly one of:\n"
-    "    --tcp HOST:PORT     TCP link; Modbus TCP framing when PORT is 502, RTU frames with CRC otherwise\n"
-    "                        (tvk-sim --tcp HOST:PORT answers by the same rule)\n"
-    "    --mbap              with --tcp: Modbus TCP framing whatever the port (as port number 100 does)\n"
-    "    --serial DEVICE     serial link on DEVICE (/dev/ttyUSB0, /dev/pts/7, COM3), with\n"
-    "                        --baud N (default 9600) and --format 0..3 (character format code, default 0:\n"
-    "                        0 8N1, 1 8O1, 2 8E1, 3 8N2)\n"
-    "  --id N                slave address, default 1\n"
-    "  --verbose             every frame on stderr in hex with its time, round trip and result\n"
-    "                        (password values shown as **)\n"
-    "  --equipment-password N, --relay-password N\n"
-    "                        write the password first (unlocks the protected registers); N is\n"
-    "                        the number, or - to read it from the first line of standard input\n"
-    "                        (both -: equipment on the first line, relays on the second)\n"
-    "  --equipment-password-env VAR, --relay-password-env VAR\n"
-    "                        the same, the number taken from environment variable VAR (a number\n"
-    "                        on the command line can be seen by other users of the machine)\n"
-    "  COMMAND:\n"
-    "    read BLOCK          read one register block; print its decoded values one per line in\n"
-    "                        index order (%.9g); model-version prints its 16 raw bytes as 32 hex digits\n";
-// here: the readable blocks
-const char kUsageMiddle[] =
-    "    write BLOCK HEX     write one block from its register bytes in wire order (hex)\n";
-// here: the writable blocks
-const char kUsageTail[] =
-    "    read-range START COUNT    read COUNT (1..125) registers; print their bytes as hex\n"
-    "    write-range START HEX     write registers from START with the bytes in HEX\n"
-    "    backup FILE         read the device's configuration (eight register ranges, 238 bytes)\n"
-    "                        into FILE: 238 decimal numbers, each followed by one space; an\n"
-    "                        existing FILE is replaced only when every range was read\n"
-    "    restore FILE [--no-verify]\n"
-    "                        write a configuration file into the device; needs both passwords\n"
-    "                        (equipment and relay); the file is checked before anything is sent.\n"
-    "                        Then the ranges are read back: each setting the device does not hold\n"
-    "                        as sent is one line on stderr and the exit status is 1 (--no-verify:\n"
-    "                        no read-back)\n"
-    "    show FILE [--json]  print the settings of a configuration file, one a line in file order:\n"
-    "                        KEY = VALUE [UNIT] [(MEANING)] [[not a value the device takes]];\n"
-    "                        no LINK (the file alone). --json: one object per setting\n"
-    "    diff FILE [--json]  compare a configuration file with the device (read as backup reads it)\n"
-    "    diff FILE1 FILE2 [--json]\n"
-    "                        compare two files, no LINK. One line per setting that differs:\n"
-    "                        KEY: FIRST -> SECOND (FILE -> device, or FILE1 -> FILE2); a last\n"
-    "                        line \"# N differ, M same\". Exit 0 when nothing differs, 3 when\n"
-    "                        something does\n"
-    "    scan [--quick]      look for devices: print one line per device found (address, then baud\n"
-    "                        rate and format or the TCP framing); reads only. Serial: every baud\n"
-    "                        rate and format, address 1 and --id first, then 1..247 (--quick: the\n"
-    "                        first pass only); TCP: both framings (--mbap: Modbus TCP only).\n"
-    "                        A TCP device that answers every address is one line, \"address 1 (answers\n"
-    "                        every address)\". Replies that are no TVK are named (exception, another\n"
-    "                        address, damaged). Reply time-out: [Link] FinderReplyTimeout.\n"
-    "                        Exit 0 when a device was found\n"
-    "    history [--json]    the change history: every configuration write the program and tvk-cli\n"
-    "                        sent (write, write-range, restore, the program's saves), newest\n"
-    "                        first, with the settings each one changed; no LINK needed. --json:\n"
-    "                        one JSON array, each record with id, time, link, block, start, count,\n"
-    "                        outcome (taken, refused, no-reply), undoOf and the changed settings\n"
-    "                        (key, name, before, after). File: journal.jsonl in\n"
-    "                        $TVK_DATA_DIR, else $TVK_CONFIG_DIR, else ~/.local/share/tvk\n"
-    "    undo ID             take back record ID: the block is read; only when it still holds what\n"
-    "                        that record wrote are the bytes it held before written (with the\n"
-    "                        password the block needs); otherwise nothing is written and the\n"
-    "                        differences are shown (exit 1). A password write is never undone\n"
-    "  Every write, write-range and restore is recorded in the change history (password values\n"
-    "  never); a history that cannot be written is said on stderr, the write goes on.\n"
-    "  LINK options, --id and the passwords at most once each. Numbers (ports, --id, --baud,\n"
-    "  START, COUNT) are decimal, leading zeros allowed, or hexadecimal after 0x; values are\n"
-    "  printed with a decimal point whatever the locale.\n"
-    "  Exit status: 0 success; 1 device or link failure (one line on stderr), or a restore the\n"
-    "  device did not take as sent; 2 usage error, or a file that cannot be read or written or is\n"
-    "  not a configuration file; 3 diff: the configurations differ\n"
-    "  Time constants of the link: [Link] group of the settings file (see link/timing.h).\n";
 
 using FloatReader = int (*)(int, unsigned char, float *, const char *, int, const char *);
 using IntReader = int (*)(int, unsigned char, int *, const char *, int, const char *);
@@ -183,32 +109,6 @@ const WriteCmd kWrites[] = {
     {&regmap::wr::EnergyReset, TVK_new_Reset_Cont_Energias},
 };
 
-// "BLOCK: a b c ..." under a command of the usage text, wrapped to its width.
-template <class Cmd, size_t N>
-QByteArray blockList(const Cmd (&cmds)[N])
-{
-    const QByteArray indent(24, ' ');
-    QByteArray out, line = indent + "BLOCK:";
-    for (const Cmd &c : cmds) {
-        const QByteArray word = c.name();
-        if (line.size() + 1 + word.size() > kUsageWidth) {
-            out += line + '\n';
-            line = indent + word;
-        } else {
-            line += ' ' + word;
-        }
-    }
-    return out + line + '\n';
-}
-
-// The usage text with the block lists in it.
-const QByteArray &usageText()
-{
-    static const QByteArray text = QByteArray(kUsageHead) + blockList(kReads) + kUsageMiddle
-                                   + blockList(kWrites) + kUsageTail;
-    return text;
-}
-
 // Popups and notices of the link, kept for the one failure line.
 QStringList g_notes;
 
@@ -228,23 +128,29 @@ void bindHost()
     link_set_host(h);
 }
 
-int usage(const QString &why)
+// A label of the English section, or the text given when there is no language file.
+QString english(int label, const char *fallback)
 {
-    std::fprintf(stderr, "tvk-cli: %s\n%s", why.toLocal8Bit().constData(), usageText().constData());
-    return 2;
+    const QString t = QString::fromUtf8(Label(label)).simplified();
+    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
 }
 
-int failure(const QString &what)
+// What unlocks the registers start..start+count-1: "--equipment-password", "--relay-password"
+// or both.
+QString unlockingOptions(int start, int count)
 {
-    QString line = "tvk-cli: " + what;
-    for (const QString &n : g_notes)
-        if (!n.isEmpty() && !line.contains(n))
-            line += "; " + n;
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    return 1;
+    const int need = journal::neededPasswords(start, count);
+    QStringList o;
+    if (need & 1)
+        o << QStringLiteral("--equipment-password");
+    if (need & 2)
+        o << QStringLiteral("--relay-password");
+    return o.join(QStringLiteral(" and "));
 }
 
-QString engineFailure(const QString &what)
+// The engine's last failure in words; a write the device refused as locked (exception
+// code 4) says which password unlocks the registers written (start, count; count 0: none).
+QString engineFailure(const QString &what, int start = 0, int count = 0)
 {
     QString s = QStringLiteral("%1 failed: %2 (result %3)")
                     .arg(what, QString::fromUtf8(link_result_text(link_last_result)))
@@ -252,6 +158,12 @@ QString engineFailure(const QString &what)
     // The engine keeps the code: the range commands' replies are not in the shared buffer.
     if (link_last_result == -3 && link_last_exception_code >= 0)
         s += QStringLiteral(", exception code %1").arg(link_last_exception_code);
+    if (link_last_result == -3 && link_last_exception_code == 4 && count > 0) {
+        const QString unlock = unlockingOptions(start, count);
+        if (!unlock.isEmpty())
+            s += QStringLiteral("; the device refuses the write while locked: give %1 (or its -env form)")
+                     .arg(unlock);
+    }
     // A reply in the other TCP framing, or none at all: which framing to try.
     const OtherFraming other = lastOtherFraming();
     if (other != OtherFraming::None)
@@ -266,8 +178,6 @@ QString engineFailure(const QString &what)
     return s;
 }
 
-// A number as a person writes it: decimal, leading zeros included ("010" is ten, as in a
-// spreadsheet), or hexadecimal after "0x".
 // The English section of the language file, from where the programs' files are (beside
 // tvk-cli, or the installation's data folder), else from the settings' folder.
 void loadEnglishLabels()
@@ -277,33 +187,6 @@ void loadEnglishLabels()
     if (!fileio::isRegularFile(path) && !config.isEmpty())
         path = QDir(config).filePath(QStringLiteral("language.ini"));
     cliLoadLabels(path, QStringLiteral("English"), 2);
-}
-
-bool parseInt(const QString &s, int lo, int hi, int *out)
-{
-    bool ok = false;
-    const bool hex = s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-    const int v = hex ? s.mid(2).toInt(&ok, 16) : s.toInt(&ok, 10);
-    if (!ok || v < lo || v > hi)
-        return false;
-    *out = v;
-    return true;
-}
-
-// Where a password comes from: the command line, an environment variable, or a line of
-// standard input ("-").
-struct PasswordSource {
-    enum { None, Value, Env, Stdin } kind = None;
-    QString text; // the number, or the variable's name
-};
-
-bool setSource(PasswordSource *src, int kind, const QString &text)
-{
-    if (src->kind != PasswordSource::None)
-        return false; // given twice
-    src->kind = decltype(src->kind)(kind);
-    src->text = text;
-    return true;
 }
 
 // A line of standard input of at most 64 characters (its line end not counted). A longer
@@ -380,7 +263,14 @@ QString rangeWhat(const char *what, int i)
         .arg(r.start + r.count - 1);
 }
 
-void printValue(double v) { std::printf("%.9g\n", v); }
+QString numberText(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return QString::fromLatin1(b);
+}
+
+void printValue(double v) { std::printf("%s\n", numberText(v).toLatin1().constData()); }
 
 // The meaning of a code as a line shows it: the label's first letter in lower case unless
 // the word is an abbreviation ("Multi-function" -> "multi-function", "PF1" stays).
@@ -434,6 +324,11 @@ QJsonObject settingJson(const settingsview::Setting &s)
 
 void printLine(const QString &s) { std::printf("%s\n", s.toUtf8().constData()); }
 
+void printJson(const QJsonDocument &d)
+{
+    std::fputs(d.toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
 int showImage(const configfile::Image &image, bool json)
 {
     if (json) {
@@ -445,12 +340,12 @@ int showImage(const configfile::Image &image, bool json)
                 o[it.key()] = it.value();
             all.append(o);
         }
-        std::fputs(QJsonDocument(all).toJson(QJsonDocument::Indented).constData(), stdout);
-        return 0;
+        printJson(QJsonDocument(all));
+        return kOk;
     }
     for (const settingsview::Value &v : settingsview::view(image))
         printLine(QString::fromStdString(v.setting->key) + " = " + valueLine(v));
-    return 0;
+    return kOk;
 }
 
 // The model and version bytes: six characters of model, ten of version, trailing blanks and
@@ -463,8 +358,18 @@ QString modelText(const unsigned char *b, int from, int n)
     return s.trimmed();
 }
 
+// The model and the version of a model and version block.
+struct Identity {
+    QString model, version;
+    bool known = false;
+};
+Identity identityOf(const unsigned char mv[16])
+{
+    return {modelText(mv, 0, 6), modelText(mv, 6, 10), true};
+}
+
 int diffImages(const configfile::Image &a, const configfile::Image &b, bool json,
-               const QString &header)
+               const Identity &device = {})
 {
     const std::vector<const settingsview::Setting *> d = settingsview::diff(a, b);
     const int same = int(settingsview::settings().size() - d.size());
@@ -480,21 +385,22 @@ int diffImages(const configfile::Image &a, const configfile::Image &b, bool json
         top["differ"] = list;
         top["differCount"] = int(d.size());
         top["sameCount"] = same;
-        if (!header.isEmpty())
-            top["device"] = header;
-        std::fputs(QJsonDocument(top).toJson(QJsonDocument::Indented).constData(), stdout);
+        if (device.known) {
+            top["model"] = device.model;
+            top["version"] = device.version;
+        }
+        printJson(QJsonDocument(top));
     } else {
-        if (!header.isEmpty())
-            printLine("# " + header);
+        if (device.known)
+            printLine(QStringLiteral("# device: model %1, version %2").arg(device.model, device.version));
         for (const settingsview::Setting *s : d)
             printLine(QString::fromStdString(s->key) + ": " + valueLine(settingsview::valueOf(*s, a))
                       + " -> " + valueLine(settingsview::valueOf(*s, b)));
         printLine(QStringLiteral("# %1 differ, %2 same").arg(d.size()).arg(same));
     }
     std::fflush(stdout);
-    return d.empty() ? 0 : 3;
+    return d.empty() ? kOk : kDiffer;
 }
-
 
 // --verbose: each exchange as two lines on stderr, the request and its reply.
 void printExchange(const LinkExchange &e, void *)
@@ -503,34 +409,508 @@ void printExchange(const LinkExchange &e, void *)
                  exchangetext::replyLine(e).toLocal8Bit().constData());
 }
 
-// scan: the device finder over the given serial device or TCP server.
-int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quick, bool verbose)
+void sayJournalFailure()
 {
+    QString why;
+    if (journal::takeWriteFailure(&why))
+        std::fprintf(stderr, "tvk-cli: the change history could not be written (%s): the write "
+                             "was sent but is not in the history\n",
+                     why.toLocal8Bit().constData());
+}
+
+// HOST:PORT, [IPv6]:PORT or an IPv6 address with its port after the last colon.
+bool splitHostPort(const QString &tcp, QString *host, int *port)
+{
+    const int colon = tcp.lastIndexOf(':');
+    if (colon <= 0 || !parseInt(tcp.mid(colon + 1), 1, 65535, port))
+        return false;
+    *host = tcp.left(colon);
+    if (host->startsWith('[') && host->endsWith(']'))
+        *host = host->mid(1, host->size() - 2);
+    return !host->isEmpty();
+}
+
+// --timeout and --retries for this run: the link's time constants from the command line.
+void applyTimeOptions(const Run &run)
+{
+    if (run.timeout > 0) {
+        for (const char *name : {"PortTimeout", "ReplyTimeout", "RetryTimeout", "ConnectTimeout",
+                                 "TcpWriteTimeout", "FinderReplyTimeout"})
+            store::overrideNumber(QStringLiteral("Link"), QString::fromLatin1(name), run.timeout);
+        const double polls = std::ceil(run.timeout / linktiming::tcpPollStep() - 1e-9);
+        for (const char *name : {"MbapPolls", "RtuTcpPolls"})
+            store::overrideNumber(QStringLiteral("Link"), QString::fromLatin1(name), polls);
+    }
+    if (run.retries >= 0)
+        linktiming::setAttempts(run.retries + 1);
+}
+
+// The standard input, at most max + 1 bytes.
+QByteArray readStdin(qint64 max)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return in.read(max + 1);
+}
+
+// A configuration file, or the standard input for "-": 0, or the usage exit with the reason.
+int readConfig(const QString &path, configfile::Image *image, const QString &command)
+{
+    QString why;
+    if (path == QLatin1String("-")) {
+        const QByteArray text = readStdin(configfile::kMaxFileBytes);
+        if (text.size() > configfile::kMaxFileBytes || !configfile::parse(text, image, &why))
+            return usage("standard input is not a configuration file: "
+                             + (why.isEmpty() ? QStringLiteral("too long") : why), command);
+        return 0;
+    }
+    const configfile::Result r = configfile::readFile(path, image, &why);
+    if (r == configfile::Result::NotConfig)
+        return usage(path + " is not a configuration file: " + why, command);
+    if (r != configfile::Result::Ok)
+        return usage(path + ": " + why, command);
+    return 0;
+}
+
+// An open link for one command: the link checked, the passwords resolved (standard input:
+// equipment first) and written, every write below recorded in the change history.
+class Session {
+public:
+    // 0 when the link is open and unlocked, else the exit code (the message said).
+    int open(const Run &run, int equipmentPw, int relayPw)
+    {
+        loadEnglishLabels();
+        bindHost();
+        if (run.verbose)
+            link_set_observer({printExchange, nullptr, nullptr});
+        applyTimeOptions(run);
+        journal::start();
+        m_source = std::make_unique<journal::Source>("tvk-cli " + run.command);
+
+        Identidad = (unsigned char)run.id;
+        if (!run.tcp.isEmpty()) {
+            QString host;
+            int port = 0;
+            if (!splitHostPort(run.tcp, &host, &port))
+                return usage("--tcp needs HOST:PORT");
+            if (!link_set_address(host.toUtf8()))
+                return usage(QStringLiteral("HOST has at most %1 characters").arg(kHostMax));
+            Puerto = run.mbap ? 100 : 99;
+            TCP_Puerto = port;
+            const int r = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, TCP_Puerto, IP);
+            if (r < 0)
+                return failure(QStringLiteral("TCP Client: Connection to server failed ! (%1: %2)")
+                                   .arg(run.tcp, QString::fromUtf8(link_port_error_text(r))));
+        } else {
+            Puerto = 1;
+            link_set_port_path(Puerto, run.serial);
+            Velocidad = run.baud;
+            Modo = run.format;
+            link_apply_format(Modo);
+            TCP_Puerto = 0;
+            IP[0] = 0;
+            const int r = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, "");
+            if (r < 0)
+                return failure(QStringLiteral("%1 %2").arg(english(603, "The port could not be opened:"),
+                                                         QString::fromUtf8(link_port_error_text(r))));
+        }
+        m_open = true;
+
+        using Unlock = std::tuple<int, ByteAccessor, const char *>;
+        for (auto [pw, fn, name] : {Unlock{equipmentPw, TVK_new_Brix_Escribir_Contrasena_E, "equipment"},
+                                    Unlock{relayPw, TVK_new_Brix_Escribir_Contrasena_R, "relay"}}) {
+            if (pw < 0)
+                continue;
+            unsigned char b[2] = {(unsigned char)(pw >> 8), (unsigned char)(pw & 0xFF)};
+            if (fn(Puerto, Identidad, b, Telefono, TCP_Puerto, IP) != 1) {
+                QString what = engineFailure(QStringLiteral("%1 password").arg(name));
+                // The device answers a password it does not hold with an illegal-value exception.
+                if (link_last_result == -3 && link_last_exception_code == 3)
+                    what += QStringLiteral("; wrong %1 password").arg(name);
+                return failure(what);
+            }
+        }
+        return 0;
+    }
+    ~Session()
+    {
+        if (m_open)
+            Brix_Cerrar_Puerto(Puerto);
+        sayJournalFailure();
+    }
+    // The link's notices of a run that succeeded, then 0.
+    static int done()
+    {
+        std::fflush(stdout);
+        for (const QString &n : g_notes)
+            std::fprintf(stderr, "tvk-cli: %s\n", n.toLocal8Bit().constData());
+        return kOk;
+    }
+
+private:
+    bool m_open = false;
+    std::unique_ptr<journal::Source> m_source;
+};
+
+// Checks the link options and resolves the passwords: 0, or the usage exit.
+int prepare(const Run &run, int *equipmentPw, int *relayPw)
+{
+    if (run.tcp.isEmpty() == run.serial.isEmpty())
+        return usage("give exactly one of --tcp and --serial");
+    if (run.mbap && run.tcp.isEmpty())
+        return usage("--mbap goes with --tcp");
+    QString why;
+    if (!resolvePassword(run.equipment, equipmentPw, &why))
+        return usage("equipment password: " + why);
+    if (!resolvePassword(run.relay, relayPw, &why))
+        return usage("relay password: " + why);
+    return 0;
+}
+
+bool passwordFromStdin(const Run &run)
+{
+    return run.equipment.kind == PasswordSource::Stdin || run.relay.kind == PasswordSource::Stdin;
+}
+
+// Opens the session for a command whose arguments were checked: 0 or the exit code.
+int openSession(Session &session, const Run &run)
+{
+    int eq = -1, rel = -1;
+    if (const int rc = prepare(run, &eq, &rel))
+        return rc;
+    return session.open(run, eq, rel);
+}
+
+// --names and --json of read: the values with their keys.
+void printNamed(const ReadCmd &read, const std::vector<double> &values, const Run &run)
+{
+    const std::vector<readnames::Name> names = readnames::names(*read.row, read.then);
+    QJsonArray all;
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        const readnames::Name &n = names[i];
+        const double v = n.scale > 1 ? values[i] / n.scale : values[i];
+        if (run.json) {
+            all.append(QJsonObject{{"key", n.key}, {"name", n.name}, {"unit", n.unit},
+                                   {"value", std::isfinite(v) ? QJsonValue(v) : QJsonValue(numberText(v))}});
+        } else {
+            printLine(n.key + " = " + numberText(v) + (n.unit.isEmpty() ? QString() : ' ' + n.unit));
+        }
+    }
+    if (run.json)
+        printJson(QJsonDocument(all));
+}
+
+} // namespace
+
+int failure(const QString &what)
+{
+    QString line = "tvk-cli: " + what;
+    for (const QString &n : g_notes)
+        if (!n.isEmpty() && !line.contains(n))
+            line += "; " + n;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return kFailed;
+}
+
+QStringList readBlockNames()
+{
+    QStringList out;
+    for (const ReadCmd &r : kReads)
+        out << QString::fromLatin1(r.name());
+    return out;
+}
+
+QStringList writeBlockNames()
+{
+    QStringList out;
+    for (const WriteCmd &w : kWrites)
+        out << QString::fromLatin1(w.name());
+    return out;
+}
+
+QByteArray readBlockKeys()
+{
+    loadEnglishLabels();
+    QByteArray out;
+    for (const ReadCmd &r : kReads) {
+        out += "    " + QByteArray(r.name()) + ":\n";
+        QByteArray line(8, ' ');
+        for (const readnames::Name &n : readnames::names(*r.row, r.then)) {
+            const QByteArray word = n.key.toUtf8() + (n.unit.isEmpty() ? "" : " (" + n.unit.toUtf8() + ")");
+            if (line.size() > 8 && line.size() + 1 + word.size() > 95) {
+                out += line + '\n';
+                line = QByteArray(8, ' ');
+            }
+            line += (line.size() > 8 ? " " : "") + word;
+        }
+        out += line + '\n';
+    }
+    return out;
+}
+
+int readCommand(Run &run)
+{
+    const ReadCmd *read = nullptr;
+    for (const ReadCmd &r : kReads)
+        if (run.args[0] == QLatin1String(r.name()))
+            read = &r;
+    if (!read)
+        return usage("unknown block " + run.args[0], run.command);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+    const size_t values = size_t(read->values());
+    std::vector<float> f(values);
+    std::vector<int> n(values);
+    std::vector<unsigned char> b(values);
+    const int r = read->floats ? read->floats(Puerto, Identidad, f.data(), Telefono, TCP_Puerto, IP)
+                  : read->ints ? read->ints(Puerto, Identidad, n.data(), Telefono, TCP_Puerto, IP)
+                               : read->bytes(Puerto, Identidad, b.data(), Telefono, TCP_Puerto, IP);
+    if (r != 1)
+        return failure(engineFailure("read " + run.args[0]));
+    if (read->bytes) {
+        if (run.names || run.json) {
+            const Identity id = identityOf(b.data());
+            if (run.json)
+                printJson(QJsonDocument(QJsonArray{
+                    QJsonObject{{"key", "model"}, {"name", english(231, "Model")}, {"unit", ""}, {"value", id.model}},
+                    QJsonObject{{"key", "version"}, {"name", english(405, "Version")}, {"unit", ""}, {"value", id.version}}}));
+            else
+                printLine("model = " + id.model + "\nversion = " + id.version);
+        } else {
+            std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
+        }
+    } else if (run.names || run.json) {
+        std::vector<double> v(values);
+        for (size_t i = 0; i < values; ++i)
+            v[i] = read->floats ? double(f[i]) : double(n[i]);
+        printNamed(*read, v, run);
+    } else {
+        for (size_t i = 0; i < values; ++i)
+            printValue(read->floats ? double(f[i]) : double(n[i]));
+    }
+    return Session::done();
+}
+
+int writeCommand(Run &run)
+{
+    const WriteCmd *write = nullptr;
+    for (const WriteCmd &w : kWrites)
+        if (run.args[0] == QLatin1String(w.name()))
+            write = &w;
+    if (!write)
+        return usage("unknown block " + run.args[0], run.command);
+    QByteArray data;
+    if (!parseHex(run.args[1], &data) || data.size() != write->bytes())
+        return usage(QStringLiteral("%1 takes %2 bytes in hex").arg(write->name()).arg(write->bytes()),
+                     run.command);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+    QByteArray buffer(write->offset(), '\0');
+    buffer += data;
+    if (write->fn(Puerto, Identidad, reinterpret_cast<unsigned char *>(buffer.data()), Telefono,
+                  TCP_Puerto, IP) != 1)
+        return failure(engineFailure("write " + run.args[0], write->row->start, write->row->count));
+    return Session::done();
+}
+
+int readRangeCommand(Run &run)
+{
+    int start = 0, count = 0;
+    if (!parseInt(run.args[0], 0, 65535, &start) || !parseInt(run.args[1], 1, 125, &count))
+        return usage("read-range takes START COUNT (1..125)", run.command);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+    std::vector<unsigned char> b(size_t(2 * count));
+    if (TVK_new_Brix_Leer_Rango(Puerto, Identidad, start, count, b.data(), Telefono, TCP_Puerto, IP) != 1)
+        return failure(engineFailure(run.command));
+    std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
+    return Session::done();
+}
+
+int writeRangeCommand(Run &run)
+{
+    int start = 0;
+    QByteArray data;
+    if (!parseInt(run.args[0], 0, 65535, &start) || !parseHex(run.args[1], &data) || data.isEmpty()
+        || data.size() > 246 || data.size() % 2)
+        return usage("write-range takes START and 2..246 bytes in hex (whole registers)", run.command);
+    const int count = int(data.size() / 2);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+    if (TVK_new_Brix_Escribir_Rango(Puerto, Identidad, start, count,
+                                    reinterpret_cast<const unsigned char *>(data.constData()),
+                                    Telefono, TCP_Puerto, IP) != 1)
+        return failure(engineFailure(run.command, start, count));
+    return Session::done();
+}
+
+int backupCommand(Run &run)
+{
+    const QString file = run.args[0];
+    if (file.isEmpty())
+        return usage("backup takes one FILE", run.command);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+    QString why;
+    int failed = 0;
+    if (file == QLatin1String("-")) {
+        // Standard output: written only once every range was read.
+        configfile::Image image{};
+        if (configfile::readDevice(&image, &failed) != 1)
+            return failure(engineFailure(rangeWhat("backup: reading", failed)));
+        const QByteArray text = configfile::format(image);
+        if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size())
+            || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "tvk-cli: backup: standard output could not be written\n");
+            return kUsage;
+        }
+        return Session::done();
+    }
+    switch (configfile::save(file, &why, &failed)) {
+    case configfile::Result::Ok:
+        break;
+    case configfile::Result::DeviceFailed:
+        return failure(engineFailure(rangeWhat("backup: reading", failed)));
+    default:
+        std::fprintf(stderr, "tvk-cli: backup: %s: %s\n", file.toLocal8Bit().constData(),
+                     why.toLocal8Bit().constData());
+        return kUsage;
+    }
+    return Session::done();
+}
+
+int restoreCommand(Run &run)
+{
+    const QString file = run.args[0];
+    if (file.isEmpty())
+        return usage("restore takes one FILE", run.command);
+    if (run.equipment.kind == PasswordSource::None || run.relay.kind == PasswordSource::None)
+        return usage("restore needs the equipment and the relay password", run.command);
+    if (file == QLatin1String("-") && passwordFromStdin(run))
+        return usage("restore -: standard input holds the file; give the passwords by -env", run.command);
+    int eq = -1, rel = -1;
+    if (const int rc = prepare(run, &eq, &rel))
+        return rc;
+    configfile::Image image{};
+    if (const int rc = readConfig(file, &image, run.command))
+        return rc;
+    Session session;
+    if (const int rc = session.open(run, eq, rel))
+        return rc;
+    int failed = 0;
+    if (configfile::writeDevice(image, &failed) != 1)
+        return failure(engineFailure(rangeWhat("restore: writing", failed)));
+    if (!run.noVerify) {
+        // What the device holds now, range by range, against what was sent.
+        configfile::Image back = image;
+        if (settingsview::readRanges(&back, settingsview::allRanges(), &failed) != 1)
+            return failure(engineFailure(rangeWhat("restore: written, but reading back", failed)));
+        const auto differ = settingsview::verify(image, back, settingsview::allRanges());
+        for (const settingsview::Setting *s : differ)
+            std::fprintf(stderr, "tvk-cli: restore: %s: sent %s, the device holds %s\n", s->key.c_str(),
+                         valueLine(settingsview::valueOf(*s, image)).toUtf8().constData(),
+                         valueLine(settingsview::valueOf(*s, back)).toUtf8().constData());
+        if (!differ.empty())
+            return kFailed;
+    }
+    return Session::done();
+}
+
+int showCommand(Run &run)
+{
+    configfile::Image image{};
+    if (const int rc = readConfig(run.args[0], &image, run.command))
+        return rc;
+    loadEnglishLabels();
+    return showImage(image, run.json);
+}
+
+int diffCommand(Run &run)
+{
+    if (run.args.size() == 2) {
+        // Two files: no link, no password.
+        if (run.hasLink() || run.mbap || run.verbose || run.timeout > 0 || run.retries >= 0)
+            return usage("diff FILE1 FILE2 reads files only: it takes no LINK, password or --verbose",
+                         run.command);
+        if (run.args[0] == QLatin1String("-") && run.args[1] == QLatin1String("-"))
+            return usage("diff: only one FILE can be standard input", run.command);
+        configfile::Image images[2]{};
+        for (int i = 0; i < 2; ++i)
+            if (const int rc = readConfig(run.args[i], &images[i], run.command))
+                return rc;
+        loadEnglishLabels();
+        return diffImages(images[0], images[1], run.json);
+    }
+    if (run.args[0].isEmpty())
+        return usage("diff takes FILE (against the device) or FILE1 FILE2", run.command);
+    if (run.args[0] == QLatin1String("-") && passwordFromStdin(run))
+        return usage("diff -: standard input holds the file", run.command);
+    int eq = -1, rel = -1;
+    if (const int rc = prepare(run, &eq, &rel))
+        return rc;
+    configfile::Image image{};
+    if (const int rc = readConfig(run.args[0], &image, run.command))
+        return rc;
+    Session session;
+    if (const int rc = session.open(run, eq, rel))
+        return rc;
+    configfile::Image device{};
+    int failed = 0;
+    if (configfile::readDevice(&device, &failed) != 1)
+        return failure(engineFailure(rangeWhat("diff: reading", failed)));
+    unsigned char mv[16] = {};
+    Identity identity;
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1)
+        identity = identityOf(mv);
+    return diffImages(image, device, run.json, identity);
+}
+
+int scanCommand(Run &run)
+{
+    if (run.equipment.kind != PasswordSource::None || run.relay.kind != PasswordSource::None)
+        return usage("scan reads only: it takes no password", run.command);
+    if (run.tcp.isEmpty() == run.serial.isEmpty())
+        return usage("give exactly one of --tcp and --serial");
+    if (run.mbap && run.tcp.isEmpty())
+        return usage("--mbap goes with --tcp");
+    if (run.id < 1 || run.id > finder::kMaxAddress)
+        return usage("scan: --id is a slave address 1..247", run.command);
+    const int from = run.from < 0 ? 1 : run.from, to = run.to < 0 ? finder::kMaxAddress : run.to;
+    if (from > to)
+        return usage("scan: --from is above --to", run.command);
     finder::Target target;
     std::vector<finder::Candidate> order;
-    if (!tcp.isEmpty()) {
-        const int colon = tcp.lastIndexOf(':');
+    if (!run.tcp.isEmpty()) {
+        QString host;
         int port = 0;
-        if (colon <= 0 || !parseInt(tcp.mid(colon + 1), 1, 65535, &port))
+        if (!splitHostPort(run.tcp, &host, &port))
             return usage("--tcp needs HOST:PORT");
-        if (tcp.left(colon).toLatin1().size() > 15)
-            return usage("HOST has at most 15 characters (an IPv4 address or a short name)");
-        target.host = tcp.left(colon);
+        if (host.toUtf8().size() > kHostMax)
+            return usage(QStringLiteral("HOST has at most %1 characters").arg(kHostMax));
+        target.host = host;
         target.tcpPort = port;
-        order = finder::tcpOrder(port, id, quick);
-        if (mbap)
+        order = finder::tcpOrder(port, run.id, run.quick);
+        if (run.mbap)
             std::erase_if(order, [](const finder::Candidate &c) {
                 return c.framing != finder::Framing::ModbusTcp;
             });
     } else {
         target.serialPort = 1;
-        link_set_port_path(1, serial);
-        order = finder::serialOrder(id, quick);
+        link_set_port_path(1, run.serial);
+        order = finder::serialOrder(run.id, run.quick);
     }
+    std::erase_if(order, [&](const finder::Candidate &c) { return c.address < from || c.address > to; });
     loadEnglishLabels();
     bindHost();
-    if (verbose)
+    if (run.verbose)
         link_set_observer({printExchange, nullptr, nullptr});
+    applyTimeOptions(run);
     bool opened = false;
     QString openError;
     std::vector<finder::Found> found;
@@ -540,30 +920,62 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
     {
         finder::Prober prober(target);
         finder::Progress progress;
+        // Progress on stderr: at most one line a second, and one per device found.
+        QElapsedTimer sinceLine;
+        sinceLine.start();
+        const int total = int(order.size());
+        progress.before = [&](int index, const finder::Candidate &c) {
+            if (sinceLine.elapsed() >= 1000) {
+                sinceLine.restart();
+                std::fprintf(stderr, "tvk-cli: scan: %d of %d tried, now %s\n", index, total,
+                             finder::describe({c, {}}).toLocal8Bit().constData());
+            }
+            return true;
+        };
         progress.after = [&](const finder::Candidate &c, finder::Probe r, const QByteArray &) {
             if (r != finder::Probe::NoLink)
                 opened = true;
-            if (r == finder::Probe::Answer) {
-                if (!answers++)
-                    firstAnswer = QStringLiteral("%1: %2").arg(finder::describe({c, {}}),
-                                                               finder::describeAnswer(prober.lastAnswer()));
-            }
+            if (r == finder::Probe::Device)
+                std::fprintf(stderr, "tvk-cli: scan: found %s\n", finder::describe({c, {}}).toLocal8Bit().constData());
+            if (r == finder::Probe::Answer && !answers++)
+                firstAnswer = QStringLiteral("%1: %2").arg(finder::describe({c, {}}),
+                                                           finder::describeAnswer(prober.lastAnswer()));
         };
         found = finder::run(order, prober, progress);
         openError = prober.lastOpenError();
     }
-    for (const finder::Found &f : found)
-        std::printf("%s\n", finder::describe(f).toLocal8Bit().constData());
+    if (run.json) {
+        QJsonArray all;
+        for (const finder::Found &f : found) {
+            QJsonObject o{{"address", f.where.address},
+                          {"framing", QString::fromLatin1(finder::framingName(f.where.framing))},
+                          {"everyAddress", f.everyAddress}};
+            if (f.where.framing == finder::Framing::Serial) {
+                o["baud"] = f.where.baud;
+                o["format"] = QString::fromLatin1(finder::formatName(f.where.format));
+            }
+            if (f.block.size() == 16) {
+                const Identity id = identityOf(reinterpret_cast<const unsigned char *>(f.block.constData()));
+                o["model"] = id.model;
+                o["version"] = id.version;
+            }
+            all.append(o);
+        }
+        printJson(QJsonDocument(all));
+    } else {
+        for (const finder::Found &f : found)
+            std::printf("%s\n", finder::describe(f).toLocal8Bit().constData());
+    }
     std::fflush(stdout);
     if (!found.empty())
-        return 0;
+        return kOk;
     g_notes.clear(); // the probes' own notices say nothing more than the line below
     if (!opened)
         return failure("scan: the link could not be opened: " + openError);
     // A device slower than the finder's reply time-out is never found: say where to change it.
     std::fprintf(stderr,
                  "tvk-cli: scan: a device that takes longer than %g s to answer is not found; "
-                 "raise [Link] FinderReplyTimeout in the settings file to wait longer\n",
+                 "give --timeout S or raise [Link] FinderReplyTimeout in the settings file to wait longer\n",
                  linktiming::finderReplyTimeout());
     if (answers)
         return failure(QStringLiteral("scan: no TVK device found (%1 tried): something answered, "
@@ -573,11 +985,13 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
 }
 
 // The change history, newest first.
-int history(bool json)
+int historyCommand(Run &run)
 {
+    // Meanings and units as the English section of the language file names them.
+    loadEnglishLabels();
     QList<journal::Record> records = journal::readAll();
     std::reverse(records.begin(), records.end());
-    if (json) {
+    if (run.json) {
         QJsonArray all;
         for (const journal::Record &r : records) {
             QJsonObject o = journal::toJson(r);
@@ -586,12 +1000,14 @@ int history(bool json)
             for (const journal::Change &c : journal::changes(r))
                 changed.append(QJsonObject{{"key", c.key}, {"name", c.name},
                                            {"before", r.before ? QJsonValue(c.before) : QJsonValue()},
-                                           {"after", c.after}});
+                                           {"after", c.after},
+                                           {"rawBefore", QJsonValue::fromVariant(c.rawBefore)},
+                                           {"rawAfter", QJsonValue::fromVariant(c.rawAfter)}});
             o["changes"] = changed;
             all.append(o);
         }
         std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
-        return 0;
+        return kOk;
     }
     for (const journal::Record &r : records) {
         QString line = QStringLiteral("%1  %2  %3  %4 %5+%6  %7")
@@ -616,399 +1032,59 @@ int history(bool json)
                         (c.before.isEmpty() ? QStringLiteral("?") : c.before).toLocal8Bit().constData(),
                         c.after.toLocal8Bit().constData());
     }
-    return 0;
+    return kOk;
 }
 
-void sayJournalFailure()
+int undoCommand(Run &run)
 {
-    QString why;
-    if (journal::takeWriteFailure(&why))
-        std::fprintf(stderr, "tvk-cli: the change history could not be written (%s): the write "
-                             "was sent but is not in the history\n",
-                     why.toLocal8Bit().constData());
+    qint64 undoId = 0;
+    bool ok = false;
+    undoId = run.args[0].toLongLong(&ok);
+    if (!ok || undoId < 1)
+        return usage("undo takes the ID of a record (tvk-cli history lists them)", run.command);
+    const std::optional<journal::Record> found = journal::find(undoId);
+    if (!found)
+        return usage(QStringLiteral("undo: there is no record %1 in the change history").arg(undoId),
+                     run.command);
+    const journal::Record undoRecord = *found;
+    const journal::UndoCheck can = journal::undoable(undoRecord);
+    if (can.status != journal::UndoStatus::Ready)
+        return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(can.why));
+    const int need = journal::neededPasswords(undoRecord.start, undoRecord.count);
+    if ((need & 1) && run.equipment.kind == PasswordSource::None)
+        return usage(QStringLiteral("undo %1: the %2 block needs --equipment-password")
+                         .arg(undoId).arg(journal::blockName(undoRecord.start, undoRecord.count)), run.command);
+    if ((need & 2) && run.relay.kind == PasswordSource::None)
+        return usage(QStringLiteral("undo %1: the %2 block needs --relay-password")
+                         .arg(undoId).arg(journal::blockName(undoRecord.start, undoRecord.count)), run.command);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+    // The record belongs to the device it was written to.
+    if (undoRecord.address != Identidad || undoRecord.ip != QString::fromLatin1(IP)
+        || undoRecord.tcpPort != TCP_Puerto)
+        return failure(QStringLiteral("undo %1: the record was written to %2, not to this "
+                                      "link and address")
+                           .arg(undoRecord.id)
+                           .arg(undoRecord.deviceText()));
+    const journal::UndoCheck check = journal::checkUndo(undoRecord);
+    if (check.status == journal::UndoStatus::ReadFailed)
+        return failure(engineFailure(QStringLiteral("undo %1: reading the block").arg(undoRecord.id)));
+    if (check.status == journal::UndoStatus::Differs) {
+        std::fprintf(stderr, "tvk-cli: undo %lld: %s\n", undoRecord.id, check.why.toLocal8Bit().constData());
+        for (const journal::Change &c : check.differences)
+            std::fprintf(stderr, "    %s: record wrote %s, device holds %s\n",
+                         c.key.toLocal8Bit().constData(), c.before.toLocal8Bit().constData(),
+                         c.after.toLocal8Bit().constData());
+        return kFailed;
+    }
+    if (check.status != journal::UndoStatus::Ready)
+        return failure(QStringLiteral("undo %1: %2").arg(undoRecord.id).arg(check.why));
+    if (journal::applyUndo(undoRecord, check) != 1)
+        return failure(engineFailure(QStringLiteral("undo %1: writing the block").arg(undoRecord.id),
+                                     undoRecord.start, undoRecord.count));
+    std::printf("undone: record %lld; the undo is record %lld\n", undoRecord.id, journal::lastRecordId());
+    return kOk;
 }
 
-} // namespace
-
-int tvkCliMain(int argc, char **argv)
-{
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-
-    QString tcp, serial;
-    bool mbap = false, verbose = false;
-    int id = 1, baud = 9600, format = 0, equipmentPw = -1, relayPw = -1;
-    bool quick = false, json = false, noVerify = false;
-    PasswordSource equipmentSrc, relaySrc;
-    QStringList positional;
-    // A link or device option given twice is a mistake, never "the last one wins".
-    const QStringList once = {"--tcp", "--serial", "--mbap", "--baud", "--format", "--id",
-                              "--equipment-password", "--relay-password",
-                              "--equipment-password-env", "--relay-password-env", "--verbose"};
-    QStringList given;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (once.contains(a)) {
-            if (given.contains(a))
-                return usage(a + " given twice");
-            given << a;
-        }
-        auto value = [&](QString *v) {
-            if (i + 1 >= args.size())
-                return false;
-            *v = args[++i];
-            return true;
-        };
-        QString v;
-        if (a == "--help" || a == "-h") {
-            std::fputs(usageText().constData(), stdout);
-            return 0;
-        } else if (a == "--version") {
-            std::printf("tvk-cli %s\n", TVK_VERSION);
-            return 0;
-        } else if (a == "--mbap") {
-            mbap = true;
-        } else if (a == "--verbose") {
-            verbose = true;
-        } else if (a == "--quick") {
-            quick = true;
-        } else if (a == "--json") {
-            json = true;
-        } else if (a == "--no-verify") {
-            noVerify = true;
-        } else if (a == "--tcp") {
-            if (!value(&tcp) || tcp.isEmpty())
-                return usage("--tcp needs HOST:PORT");
-        } else if (a == "--serial") {
-            if (!value(&serial) || serial.isEmpty())
-                return usage("--serial needs a device");
-        } else if (a == "--id") {
-            if (!value(&v) || !parseInt(v, 0, 255, &id))
-                return usage("--id needs a slave address 0..255");
-        } else if (a == "--baud") {
-            if (!value(&v) || !parseInt(v, 1, 10000000, &baud))
-                return usage("--baud needs a baud rate");
-        } else if (a == "--format") {
-            if (!value(&v) || !parseInt(v, 0, 3, &format))
-                return usage("--format needs 0..3");
-        } else if (a == "--equipment-password" || a == "--relay-password") {
-            PasswordSource *src = a == "--equipment-password" ? &equipmentSrc : &relaySrc;
-            if (!value(&v) || v.isEmpty())
-                return usage(a + " needs a number, or - for standard input");
-            if (!setSource(src, v == "-" ? PasswordSource::Stdin : PasswordSource::Value, v))
-                return usage(a + " is given twice");
-        } else if (a == "--equipment-password-env" || a == "--relay-password-env") {
-            PasswordSource *src = a == "--equipment-password-env" ? &equipmentSrc : &relaySrc;
-            if (!value(&v) || v.isEmpty() || v.contains('='))
-                return usage(a + " needs the name of an environment variable");
-            if (!setSource(src, PasswordSource::Env, v))
-                return usage(a + " is given twice");
-        } else if (a.startsWith("--")) {
-            return usage("unknown option " + a);
-        } else {
-            positional << a;
-        }
-    }
-    // show FILE and diff FILE1 FILE2 read files only: no link, no password.
-    const bool offline = !positional.isEmpty()
-                         && (positional[0] == "show" || (positional[0] == "diff" && positional.size() == 3));
-    if (json && (positional.isEmpty()
-                 || (positional[0] != "show" && positional[0] != "diff" && positional[0] != "history")))
-        return usage("--json goes with show, diff and history");
-    if (noVerify && (positional.isEmpty() || positional[0] != "restore"))
-        return usage("--no-verify goes with restore");
-    if (offline) {
-        if (!tcp.isEmpty() || !serial.isEmpty() || mbap || quick || verbose
-            || equipmentSrc.kind != PasswordSource::None || relaySrc.kind != PasswordSource::None)
-            return usage(positional[0] + " " + (positional[0] == "show" ? "FILE" : "FILE1 FILE2")
-                         + " reads files only: it takes no LINK, password, --quick or --verbose");
-        if (positional[0] == "show" && positional.size() != 2)
-            return usage("show takes one FILE");
-        configfile::Image images[2]{};
-        for (int i = 1; i < positional.size(); ++i) {
-            QString why;
-            const configfile::Result r = configfile::readFile(positional[i], &images[i - 1], &why);
-            if (r == configfile::Result::NotConfig)
-                return usage(positional[i] + " is not a configuration file: " + why);
-            if (r != configfile::Result::Ok)
-                return usage(positional[i] + ": " + why);
-        }
-        loadEnglishLabels();
-        if (positional[0] == "show")
-            return showImage(images[0], json);
-        return diffImages(images[0], images[1], json, {});
-    }
-    if (!positional.isEmpty() && positional[0] == "history") {
-        if (positional.size() != 1)
-            return usage("history takes only --json");
-        // Meanings and units as the English section of the language file names them.
-        loadEnglishLabels();
-        return history(json);
-    }
-    if (tcp.isEmpty() == serial.isEmpty())
-        return usage("give exactly one of --tcp and --serial");
-    if (mbap && tcp.isEmpty())
-        return usage("--mbap goes with --tcp");
-    if (positional.isEmpty())
-        return usage("no command");
-
-    // Check the command before touching the link.
-    const QString command = positional[0];
-    const ReadCmd *read = nullptr;
-    const WriteCmd *write = nullptr;
-    int rangeStart = 0, rangeCount = 0;
-    QByteArray data;
-    journal::Record undoRecord;
-    if (command == "read") {
-        if (positional.size() != 2)
-            return usage("read takes one BLOCK");
-        for (const ReadCmd &r : kReads)
-            if (positional[1] == r.name())
-                read = &r;
-        if (!read)
-            return usage("unknown block " + positional[1]);
-    } else if (command == "write") {
-        if (positional.size() != 3)
-            return usage("write takes BLOCK HEX");
-        for (const WriteCmd &w : kWrites)
-            if (positional[1] == w.name())
-                write = &w;
-        if (!write)
-            return usage("unknown block " + positional[1]);
-        if (!parseHex(positional[2], &data) || data.size() != write->bytes())
-            return usage(QStringLiteral("%1 takes %2 bytes in hex").arg(write->name()).arg(write->bytes()));
-    } else if (command == "read-range") {
-        if (positional.size() != 3 || !parseInt(positional[1], 0, 65535, &rangeStart)
-            || !parseInt(positional[2], 1, 125, &rangeCount))
-            return usage("read-range takes START COUNT (1..125)");
-    } else if (command == "write-range") {
-        if (positional.size() != 3 || !parseInt(positional[1], 0, 65535, &rangeStart)
-            || !parseHex(positional[2], &data) || data.isEmpty() || data.size() > 246
-            || data.size() % 2)
-            return usage("write-range takes START and 2..246 bytes in hex (whole registers)");
-        rangeCount = int(data.size() / 2);
-    } else if (command == "diff") {
-        if (positional.size() != 2 || positional[1].isEmpty())
-            return usage("diff takes FILE (against the device) or FILE1 FILE2");
-    } else if (command == "show") {
-        return usage("show takes one FILE");
-    } else if (command == "backup" || command == "restore") {
-        if (positional.size() != 2 || positional[1].isEmpty())
-            return usage(command + " takes one FILE");
-        if (command == "restore" && (equipmentSrc.kind == PasswordSource::None
-                                     || relaySrc.kind == PasswordSource::None))
-            return usage("restore needs the equipment and the relay password");
-    } else if (command == "undo") {
-        qint64 undoId = 0;
-        bool ok = false;
-        if (positional.size() == 2)
-            undoId = positional[1].toLongLong(&ok);
-        if (!ok || undoId < 1)
-            return usage("undo takes the ID of a record (tvk-cli history lists them)");
-        const std::optional<journal::Record> found = journal::find(undoId);
-        if (!found)
-            return usage(QStringLiteral("undo: there is no record %1 in the change history").arg(undoId));
-        undoRecord = *found;
-        const journal::UndoCheck can = journal::undoable(undoRecord);
-        if (can.status != journal::UndoStatus::Ready)
-            return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(can.why));
-        const int need = journal::neededPasswords(undoRecord.start, undoRecord.count);
-        if ((need & 1) && equipmentSrc.kind == PasswordSource::None)
-            return usage(QStringLiteral("undo %1: the %2 block needs --equipment-password")
-                             .arg(undoId).arg(journal::blockName(undoRecord.start, undoRecord.count)));
-        if ((need & 2) && relaySrc.kind == PasswordSource::None)
-            return usage(QStringLiteral("undo %1: the %2 block needs --relay-password")
-                             .arg(undoId).arg(journal::blockName(undoRecord.start, undoRecord.count)));
-    } else if (command == "scan") {
-        if (positional.size() != 1)
-            return usage("scan takes no arguments but --quick");
-        if (equipmentSrc.kind != PasswordSource::None || relaySrc.kind != PasswordSource::None)
-            return usage("scan reads only: it takes no password");
-        if (id < 1 || id > finder::kMaxAddress)
-            return usage("scan: --id is a slave address 1..247");
-        return scan(serial, tcp, mbap, id, quick, verbose);
-    } else {
-        return usage("unknown command " + command);
-    }
-    if (quick)
-        return usage("--quick goes with scan");
-
-    // The passwords (standard input: equipment first), then the file to restore: all of it
-    // is checked before the link is opened.
-    QString why;
-    if (!resolvePassword(equipmentSrc, &equipmentPw, &why))
-        return usage("equipment password: " + why);
-    if (!resolvePassword(relaySrc, &relayPw, &why))
-        return usage("relay password: " + why);
-    configfile::Image image{};
-    if (command == "restore" || command == "diff") {
-        const configfile::Result r = configfile::readFile(positional[1], &image, &why);
-        if (r == configfile::Result::NotConfig)
-            return usage(positional[1] + " is not a configuration file: " + why);
-        if (r != configfile::Result::Ok)
-            return usage(positional[1] + ": " + why);
-    }
-
-    // Messages in English when the language file is there.
-    loadEnglishLabels();
-    bindHost();
-    if (verbose)
-        link_set_observer({printExchange, nullptr, nullptr});
-    // Every write below is recorded in the change history.
-    journal::start();
-    const journal::Source source("tvk-cli " + command);
-
-    // The link.
-    Identidad = (unsigned char)id;
-    if (!tcp.isEmpty()) {
-        const int colon = tcp.lastIndexOf(':');
-        int port = 0;
-        if (colon <= 0 || !parseInt(tcp.mid(colon + 1), 1, 65535, &port))
-            return usage("--tcp needs HOST:PORT");
-        const QByteArray host = tcp.left(colon).toLatin1();
-        if (host.size() > 15)
-            return usage("HOST has at most 15 characters (an IPv4 address or a short name)");
-        Puerto = mbap ? 100 : 99;
-        TCP_Puerto = port;
-        std::strcpy(IP, host.constData());
-        if (Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, TCP_Puerto, IP) < 0)
-            return failure(QStringLiteral("TCP Client: Connection to server failed ! (%1)").arg(tcp));
-    } else {
-        Puerto = 1;
-        link_set_port_path(Puerto, serial);
-        Velocidad = baud;
-        Modo = format;
-        link_apply_format(Modo);
-        TCP_Puerto = 0;
-        IP[0] = 0;
-        const int r = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, "");
-        if (r < 0)
-            return failure(QStringLiteral("Apertura del Puerto: %1").arg(QString::fromUtf8(link_port_error_text(r))));
-    }
-    struct Closer {
-        ~Closer() { Brix_Cerrar_Puerto(Puerto); }
-    } closer;
-
-    using Unlock = std::tuple<int, ByteAccessor, const char *>;
-    for (auto [pw, fn, name] : {Unlock{equipmentPw, TVK_new_Brix_Escribir_Contrasena_E, "equipment"},
-                                Unlock{relayPw, TVK_new_Brix_Escribir_Contrasena_R, "relay"}}) {
-        if (pw < 0)
-            continue;
-        unsigned char b[2] = {(unsigned char)(pw >> 8), (unsigned char)(pw & 0xFF)};
-        if (fn(Puerto, Identidad, b, Telefono, TCP_Puerto, IP) != 1)
-            return failure(engineFailure(QStringLiteral("%1 password").arg(name)));
-    }
-
-    const QString what = command + (positional.size() > 1 && (read || write) ? " " + positional[1] : QString());
-    struct JournalNote {
-        ~JournalNote() { sayJournalFailure(); }
-    } journalNote;
-    if (command == "undo") {
-        // The record belongs to the device it was written to.
-        if (undoRecord.address != Identidad || undoRecord.ip != QString::fromLatin1(IP)
-            || undoRecord.tcpPort != TCP_Puerto)
-            return failure(QStringLiteral("undo %1: the record was written to %2, not to this "
-                                          "link and address")
-                               .arg(undoRecord.id)
-                               .arg(undoRecord.deviceText()));
-        const journal::UndoCheck check = journal::checkUndo(undoRecord);
-        if (check.status == journal::UndoStatus::ReadFailed)
-            return failure(engineFailure(QStringLiteral("undo %1: reading the block").arg(undoRecord.id)));
-        if (check.status == journal::UndoStatus::Differs) {
-            std::fprintf(stderr, "tvk-cli: undo %lld: %s\n", undoRecord.id,
-                         check.why.toLocal8Bit().constData());
-            for (const journal::Change &c : check.differences)
-                std::fprintf(stderr, "    %s: record wrote %s, device holds %s\n",
-                             c.key.toLocal8Bit().constData(), c.before.toLocal8Bit().constData(),
-                             c.after.toLocal8Bit().constData());
-            return 1;
-        }
-        if (check.status != journal::UndoStatus::Ready)
-            return failure(QStringLiteral("undo %1: %2").arg(undoRecord.id).arg(check.why));
-        if (journal::applyUndo(undoRecord, check) != 1)
-            return failure(engineFailure(QStringLiteral("undo %1: writing the block").arg(undoRecord.id)));
-        std::printf("undone: record %lld; the undo is record %lld\n", undoRecord.id,
-                    journal::lastRecordId());
-        return 0;
-    }
-    if (read) {
-        const size_t values = size_t(read->values());
-        std::vector<float> f(values);
-        std::vector<int> n(values);
-        std::vector<unsigned char> b(values);
-        const int r = read->floats ? read->floats(Puerto, Identidad, f.data(), Telefono, TCP_Puerto, IP)
-                      : read->ints ? read->ints(Puerto, Identidad, n.data(), Telefono, TCP_Puerto, IP)
-                                   : read->bytes(Puerto, Identidad, b.data(), Telefono, TCP_Puerto, IP);
-        if (r != 1)
-            return failure(engineFailure(what));
-        if (read->bytes) {
-            std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
-        } else {
-            for (size_t i = 0; i < values; ++i)
-                printValue(read->floats ? double(f[i]) : double(n[i]));
-        }
-    } else if (write) {
-        QByteArray buffer(write->offset(), '\0');
-        buffer += data;
-        if (write->fn(Puerto, Identidad, reinterpret_cast<unsigned char *>(buffer.data()),
-                      Telefono, TCP_Puerto, IP) != 1)
-            return failure(engineFailure(what));
-    } else if (command == "read-range") {
-        std::vector<unsigned char> b(size_t(2 * rangeCount));
-        if (TVK_new_Brix_Leer_Rango(Puerto, Identidad, rangeStart, rangeCount, b.data(), Telefono,
-                                    TCP_Puerto, IP) != 1)
-            return failure(engineFailure(what));
-        std::printf("%s\n", QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())).toHex().constData());
-    } else if (command == "backup") {
-        int failed = 0;
-        switch (configfile::save(positional[1], &why, &failed)) {
-        case configfile::Result::Ok:
-            break;
-        case configfile::Result::DeviceFailed:
-            return failure(engineFailure(rangeWhat("backup: reading", failed)));
-        default:
-            std::fprintf(stderr, "tvk-cli: backup: %s: %s\n",
-                         positional[1].toLocal8Bit().constData(), why.toLocal8Bit().constData());
-            return 2;
-        }
-    } else if (command == "restore") {
-        int failed = 0;
-        if (configfile::writeDevice(image, &failed) != 1)
-            return failure(engineFailure(rangeWhat("restore: writing", failed)));
-        if (!noVerify) {
-            // What the device holds now, range by range, against what was sent.
-            configfile::Image back = image;
-            if (settingsview::readRanges(&back, settingsview::allRanges(), &failed) != 1)
-                return failure(engineFailure(rangeWhat("restore: written, but reading back", failed)));
-            const auto differ = settingsview::verify(image, back, settingsview::allRanges());
-            for (const settingsview::Setting *s : differ)
-                std::fprintf(stderr, "tvk-cli: restore: %s: sent %s, the device holds %s\n",
-                             s->key.c_str(),
-                             valueLine(settingsview::valueOf(*s, image)).toUtf8().constData(),
-                             valueLine(settingsview::valueOf(*s, back)).toUtf8().constData());
-            if (!differ.empty())
-                return 1;
-        }
-    } else if (command == "diff") {
-        configfile::Image device{};
-        int failed = 0;
-        if (configfile::readDevice(&device, &failed) != 1)
-            return failure(engineFailure(rangeWhat("diff: reading", failed)));
-        unsigned char mv[16] = {};
-        QString header;
-        if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1)
-            header = QStringLiteral("device: model %1, version %2")
-                         .arg(modelText(mv, 0, 6), modelText(mv, 6, 10));
-        return diffImages(image, device, json, header);
-    } else {
-        if (TVK_new_Brix_Escribir_Rango(Puerto, Identidad, rangeStart, rangeCount,
-                                        reinterpret_cast<const unsigned char *>(data.constData()),
-                                        Telefono, TCP_Puerto, IP) != 1)
-            return failure(engineFailure(what));
-    }
-    std::fflush(stdout);
-    for (const QString &n : g_notes)
-        std::fprintf(stderr, "tvk-cli: %s\n", n.toLocal8Bit().constData());
-    return 0;
-}
+} // namespace cli

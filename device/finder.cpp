@@ -151,12 +151,12 @@ bool Prober::open(const Candidate &c)
         if (r < 0)
             m_openError = QString::fromUtf8(link_port_error_text(r));
     } else {
-        const QByteArray host = m_target.host.toLatin1().left(15);
+        const QByteArray host = m_target.host.toUtf8().left(kHostMax);
         r = Brix_Abrir_Puerto(tcpPortNumber(c.framing), 0, 8, 0, 1, m_target.tcpPort,
                               host.constData());
         if (r < 0)
-            m_openError = QStringLiteral("Connection to %1:%2 failed").arg(m_target.host)
-                              .arg(m_target.tcpPort);
+            m_openError = QStringLiteral("Connection to %1:%2 failed: %3").arg(m_target.host)
+                              .arg(m_target.tcpPort).arg(QString::fromUtf8(link_port_error_text(r)));
     }
     m_open = r >= 0;
     m_openFailed = !m_open;
@@ -169,7 +169,7 @@ Probe Prober::probe(const Candidate &c, QByteArray *block)
         return Probe::NoLink;
     const int port = c.framing == Framing::Serial ? m_target.serialPort : tcpPortNumber(c.framing);
     const QByteArray host = c.framing == Framing::Serial ? QByteArray()
-                                                          : m_target.host.toLatin1().left(15);
+                                                          : m_target.host.toUtf8().left(kHostMax);
     unsigned char b[16] = {};
     char telephone[1] = {0};
     m_answer = {};

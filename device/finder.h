@@ -59,7 +59,7 @@ int tcpPortNumber(Framing f);
 // Where to look: a serial port number (1..98, resolved by link/ports.h) or a TCP server.
 struct Target {
     int serialPort = 0;   // 1..98, or 0 for TCP
-    QString host;         // TCP server address (at most 15 characters)
+    QString host;         // TCP server address: a name or an IPv4 or IPv6 address
     int tcpPort = 0;
 };
 

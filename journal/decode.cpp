@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace journal {
 
@@ -79,6 +80,22 @@ QString settingValue(const settingsview::Setting &s, const QByteArray &block, in
     if (!v.valid)
         text += QStringLiteral(" [%1]").arg(label(kLabelNotTaken));
     return text;
+}
+
+// A setting's value as the device holds it (unscaled integer, or the float).
+QVariant settingRaw(const settingsview::Setting &s, const QByteArray &block, int at)
+{
+    configfile::Image image{};
+    std::copy_n(block.constData() + at, settingsview::sizeOf(s), image.begin() + settingsview::offsetOf(s));
+    const settingsview::Value v = settingsview::valueOf(s, image);
+    if (s.code == regmap::Code::F32)
+        return std::isfinite(v.real) ? QVariant(double(v.real)) : QVariant(v.text());
+    return QVariant(v.integer);
+}
+
+QVariant extraRaw(const Extra &e, const QByteArray &b, int at)
+{
+    return e.size == 2 ? (quint8(b[at]) << 8 | quint8(b[at + 1])) : quint8(b[at]);
 }
 
 // The version and model texts of the model/version block (version screen layout: bytes 0-9
@@ -186,7 +203,9 @@ QList<Change> changes(int readStart, int count, const QByteArray *before, const 
             const QString was = before ? identityText(*before, from, to) : QString();
             const QString now = identityText(after, from, to);
             if (!before || was != now)
-                out.append({QString::fromLatin1(key), label(name), was, now});
+                out.append({QString::fromLatin1(key), label(name), was, now,
+                            before ? QVariant(QString::fromLatin1(before->mid(from, to - from).toHex())) : QVariant(),
+                            QString::fromLatin1(after.mid(from, to - from).toHex())});
         }
         return out;
     }
@@ -202,15 +221,21 @@ QList<Change> changes(int readStart, int count, const QByteArray *before, const 
             c.key = QString::fromStdString(n.setting->key);
             c.name = settingsview::groupName(n.setting->group) + QStringLiteral(": ")
                      + settingsview::name(*n.setting);
-            if (before)
+            if (before) {
                 c.before = settingValue(*n.setting, *before, n.slot.byte, locale);
+                c.rawBefore = settingRaw(*n.setting, *before, n.slot.byte);
+            }
             c.after = settingValue(*n.setting, after, n.slot.byte, locale);
+            c.rawAfter = settingRaw(*n.setting, after, n.slot.byte);
         } else {
             c.key = QString::fromLatin1(n.extra->key);
             c.name = extraName(*n.extra);
-            if (before)
+            if (before) {
                 c.before = extraValue(*n.extra, *before, n.slot.byte);
+                c.rawBefore = extraRaw(*n.extra, *before, n.slot.byte);
+            }
             c.after = extraValue(*n.extra, after, n.slot.byte);
+            c.rawAfter = extraRaw(*n.extra, after, n.slot.byte);
         }
         found.append({n.slot.byte, c});
     }
@@ -221,10 +246,12 @@ QList<Change> changes(int readStart, int count, const QByteArray *before, const 
         if (!unnamedChange)
             continue;
         const int reg = readStart + k;
+        const auto word = [k](const QByteArray &b) { return QVariant(quint8(b[2 * k]) << 8 | quint8(b[2 * k + 1])); };
         found.append({2 * k, {QStringLiteral("register-%1").arg(reg),
                               withNumber(kLabelRegister, QString::number(reg)),
                               before ? QString::fromLatin1(before->mid(2 * k, 2).toHex()) : QString(),
-                              QString::fromLatin1(after.mid(2 * k, 2).toHex())}});
+                              QString::fromLatin1(after.mid(2 * k, 2).toHex()),
+                              before ? word(*before) : QVariant(), word(after)}});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QVariant>
 
 namespace journal {
 
@@ -27,6 +28,10 @@ struct Change {
     QString name;   // in the chosen language: "Mode", "Relay 1: NO/NC contact", "Register 812"
     QString before; // value with unit and meaning; "" when the bytes held before are unknown
     QString after;
+    // The same values as the device holds them, for programs: the register number unscaled
+    // (a setting in tenths holds 955 for 95.5), a 32-bit float setting's number, the bytes in
+    // hex for the model and version texts; invalid where before is unknown.
+    QVariant rawBefore, rawAfter;
 };
 
 // The settings whose bytes differ between `before` and `after` (2*count bytes each, read

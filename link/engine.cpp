@@ -407,7 +407,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
 
     path.prepare(ex);
     Rx rx = Rx::NoHead;
-    for (int attempt = 0; attempt < path.attempts; ++attempt) {
+    for (int attempt = 0, attempts = linktiming::attempts(path.attempts); attempt < attempts; ++attempt) {
         link_traffic_light(ICON_SENDING);
         if (ex.observed) {
             ex.attempts = attempt + 1;

@@ -20,7 +20,7 @@ int Bits = 8;
 int Paridad = 0;
 int Stops = 1;
 unsigned char Identidad = 1;
-char IP[16] = "";
+char IP[kHostMax + 1] = "";
 int TCP_Puerto = 0;
 char Telefono[24] = "";
 
@@ -151,7 +151,9 @@ int openTcp(int tcpPort, const char *address)
     if (!socket->connectTo(QString::fromLatin1(address ? address : ""), quint16(tcpPort),
                            linktiming::ms(linktiming::connectTimeout()))) {
         const TcpClient::Error e = socket->error();
-        return tcpError(e == TcpClient::UnknownSocketError ? TcpClient::SocketTimeoutError : e);
+        g_lastOpenError = tcpError(e == TcpClient::UnknownSocketError ? TcpClient::SocketTimeoutError : e);
+        g_lastOpenText = socket->errorText().toUtf8();
+        return g_lastOpenError;
     }
     const unsigned int handle = ++g_lastHandle;
     socket->onData = [handle] { Brix_TCP_Cliente(handle, TCP_DATAREADY, 0, nullptr); };
@@ -168,6 +170,15 @@ int openTcp(int tcpPort, const char *address)
     return 0;
 }
 } // namespace
+
+bool link_set_address(const QByteArray &host)
+{
+    if (host.size() > kHostMax || host.contains('\0'))
+        return false;
+    std::memcpy(IP, host.constData(), size_t(host.size()));
+    IP[host.size()] = 0;
+    return true;
+}
 
 bool link_apply_format(int modo)
 {

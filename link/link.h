@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 // Link settings and port management: the link globals, opening and closing the
 // serial port or the TCP client connection, and the TCP connection's event callback.
 //
@@ -17,7 +18,11 @@ extern int Bits;               // data bits (always 8)
 extern int Paridad;            // 0 none, 1 odd, 2 even
 extern int Stops;              // 1 or 2
 extern unsigned char Identidad;// slave address
-extern char IP[16];            // TCP server address; empty while a serial port is in use
+// TCP server address (a name, an IPv4 or an IPv6 address); empty while a serial port is in
+// use. Room for any host name (at most 253 characters) or IPv6 address with its zone; set it
+// with link_set_address, which refuses what does not fit instead of cutting it.
+inline constexpr int kHostMax = 255;
+extern char IP[kHostMax + 1];
 extern int TCP_Puerto;         // TCP server port; 0 while a serial port is in use
 extern char Telefono[24];      // modem number: always empty, passed along, never used
 
@@ -75,9 +80,13 @@ void link_reopen_if_dropped(int port);
 // host's message("TCP Client", "Server has closed connection!"). Returns 0.
 int Brix_TCP_Cliente(unsigned int handle, int event, int error, void *callbackData);
 
+// Copies a server address into IP; false (IP untouched) when it is longer than kHostMax.
+bool link_set_address(const QByteArray &host);
+
 // Text for a failed Brix_Abrir_Puerto on a serial port, for the "Apertura del Puerto"
 // popup (the RS-232 library's GetRS232ErrorString). For the code of the last failed open
-// it names the port, its device and the system's reason.
+// it names the port, its device and the system's reason; for the last failed TCP open, the
+// system's reason (connection refused, host not found, no route to the host, time-out).
 const char *link_port_error_text(int code);
 
 // For the engine: the open serial port if it has this number (and has not gone away), and

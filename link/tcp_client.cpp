@@ -96,14 +96,20 @@ bool TcpClient::connectTo(const QString &host, quint16 port, int timeoutMs)
 {
     abort();
     m_error = UnknownSocketError;
+    m_errorText.clear();
     QDeadlineTimer deadline(timeoutMs);
+    const QString timedOutText = QStringLiteral("no connection within %1 s").arg(timeoutMs / 1000.0);
     std::vector<platform::SocketAddress> addresses;
-    if (!resolve(host.toUtf8(), port, deadline, &addresses, &m_error))
+    if (!resolve(host.toUtf8(), port, deadline, &addresses, &m_error)) {
+        m_errorText = m_error == SocketTimeoutError ? QStringLiteral("host name not resolved within %1 s").arg(timeoutMs / 1000.0)
+                                                    : QStringLiteral("host not found");
         return false;
+    }
     for (const platform::SocketAddress &a : addresses) {
         const platform::SocketHandle fd = platform::openStreamSocket(a.family());
         if (fd == platform::kNoSocket) {
             m_error = connectError(platform::lastSocketError());
+            m_errorText = platform::lastSocketErrorText();
             continue;
         }
         SocketErrc err = platform::startConnect(fd, a);
@@ -117,15 +123,19 @@ bool TcpClient::connectTo(const QString &host, quint16 port, int timeoutMs)
         if (!timedOut && err == SocketErrc::None) {
             m_fd = fd;
             m_error = UnknownSocketError;
+            m_errorText.clear();
             m_readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
             QObject::connect(m_readNotifier.get(), &QSocketNotifier::activated,
                              m_readNotifier.get(), [this] { receive(); });
             return true;
         }
+        // The system's text of the failure, before closing can change it.
+        m_errorText = timedOut ? timedOutText : platform::lastSocketErrorText();
         platform::closeSocket(fd);
         m_error = timedOut ? SocketTimeoutError : connectError(err);
         if (timedOut || deadline.hasExpired()) {
             m_error = SocketTimeoutError;
+            m_errorText = timedOutText;
             break;
         }
     }

@@ -51,6 +51,9 @@ public:
 
     State state() const { return m_fd >= 0 ? ConnectedState : UnconnectedState; }
     Error error() const { return m_error; }
+    // Why the last connectTo failed, as the system says it ("Connection refused", "No
+    // route to host", "host not found", "no connection within 5 s"); empty after success.
+    QString errorText() const { return m_errorText; }
 
     // Received bytes not read yet.
     qint64 bytesAvailable() const { return m_in.size(); }
@@ -76,6 +79,7 @@ private:
 
     qintptr m_fd = -1; // the socket (platform::SocketHandle)
     Error m_error = UnknownSocketError;
+    QString m_errorText;
     QByteArray m_in, m_out;
     std::unique_ptr<QSocketNotifier> m_readNotifier, m_writeNotifier;
     std::shared_ptr<bool> m_alive; // false once destroyed: a callback may have done it

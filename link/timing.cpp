@@ -76,6 +76,13 @@ double connectTimeout() { return num("ConnectTimeout"); }
 double digitalInputPause() { return num("DigitalInputPause"); }
 double errorPopupSeconds() { return num("ErrorPopupSeconds"); }
 
+namespace {
+int g_attempts = 0; // 0: the path's own
+} // namespace
+
+int attempts(int pathAttempts) { return g_attempts > 0 ? g_attempts : pathAttempts; }
+void setAttempts(int n) { g_attempts = std::clamp(n, 0, 100); }
+
 int ms(double seconds)
 {
     if (!(seconds > 0))

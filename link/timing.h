@@ -53,6 +53,12 @@ double finderReplyTimeout();
 void beginFinder();
 void endFinder();
 
+// How many times the engine sends a request before it gives up: the path's own number
+// (serial 3, TCP 1) unless a run asked for another (tvk-cli --retries N: N + 1 attempts).
+int attempts(int pathAttempts);
+// 0: the paths' own numbers again; otherwise the attempts of every path, 1..100.
+void setAttempts(int attempts);
+
 // Milliseconds of a number of seconds, rounded, never negative, at most INT_MAX.
 int ms(double seconds);
 // Blocks the calling thread, letting the link host's idle hook run between short slices.

@@ -20,6 +20,8 @@ std::unique_ptr<QSettings> g_settings;
 // Numbers are read on every device exchange (the link's time constants): kept here until
 // the store changes.
 QHash<QString, double> g_numbers;
+// Numbers set for this run only (overrideNumber), ahead of the file.
+QHash<QString, double> g_runNumbers;
 
 QString directory()
 {
@@ -225,6 +227,8 @@ void remove(const QString &group, const QString &name)
 double readNumber(const QString &group, const QString &name, double def)
 {
     const QString k = key(group, name);
+    if (const auto run = g_runNumbers.constFind(k); run != g_runNumbers.constEnd())
+        return *run;
     auto it = g_numbers.constFind(k);
     if (it == g_numbers.constEnd()) {
         bool ok = false;
@@ -232,6 +236,11 @@ double readNumber(const QString &group, const QString &name, double def)
         it = g_numbers.insert(k, ok ? v : std::numeric_limits<double>::quiet_NaN()); // NaN: missing
     }
     return std::isnan(*it) ? def : *it;
+}
+
+void overrideNumber(const QString &group, const QString &name, double value)
+{
+    g_runNumbers.insert(key(group, name), value);
 }
 
 namespace {
@@ -296,6 +305,7 @@ void reload()
 {
     g_settings.reset();
     g_numbers.clear();
+    g_runNumbers.clear();
     g_plainState = Plain::Unread;
     g_plain.clear();
 }

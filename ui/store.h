@@ -31,6 +31,9 @@ void remove(const QString &group, const QString &name);
 
 // A number in the store, or def when missing or not a number.
 double readNumber(const QString &group, const QString &name, double def);
+// For this run only: readNumber answers value for group/name, whatever the file holds;
+// nothing is written (tvk-cli --timeout). Until reload().
+void overrideNumber(const QString &group, const QString &name, double value);
 
 // The settings an earlier installation kept outside the file, written into the file when
 // there is none yet; the first use of the store in a run does this with

@@ -4,6 +4,7 @@
 #include "sim/sim.h"
 #include "tests/link/peer.h"
 #include "tests/support/fixtures.h"
+#include "tests/cli/cli_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,15 +28,10 @@
 
 using testsupport::isFifo;
 using testsupport::makeFifo;
+using clitest::Cli;
+using clitest::CliRun;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-    QStringList outLines() const { return out.split('\n', Qt::SkipEmptyParts); }
-    QStringList errLines() const { return err.split('\n', Qt::SkipEmptyParts); }
-};
 
 QString g9(double v)
 {
@@ -55,71 +51,6 @@ void expectReadThenWrite(const sim::Simulator &s, int start)
         EXPECT_EQ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)), start);
     }
 }
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        writeSettings(0);
-        sim::Options o;
-        o.moving = false;
-        sim = std::make_unique<sim::Simulator>(o);
-        mbapPort = sim->listenTcp(sim::Framing::Mbap);
-        rtuPort = sim->listenTcp(sim::Framing::Rtu);
-        ASSERT_NE(mbapPort, 0);
-        ASSERT_NE(rtuPort, 0);
-    }
-
-    // The link's time constants; pause: seconds after every exchange.
-    void writeSettings(double pause)
-    {
-        QFile ini(config.filePath("tvk.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Link]\nPause=" + QByteArray::number(pause)
-                  + "\nReplyTimeout=0.3\nRetryTimeout=0.3\nPortTimeout=1\n"
-                    "MbapPolls=40\nRtuTcpPolls=40\nDigitalInputPause=0.01\n");
-    }
-
-    CliRun run(const QStringList &args, const QString &program = {})
-    {
-        return runWith(args, {}, {}, program);
-    }
-    // With further environment variables and what standard input holds.
-    CliRun runWith(const QStringList &args, const QList<QPair<QString, QString>> &vars,
-                   const QByteArray &input, const QString &program = {},
-                   const std::function<void(QProcess &)> &prepare = {})
-    {
-        QProcess p;
-        if (prepare)
-            prepare(p);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TVK_CONFIG_DIR", config.path());
-        for (const auto &[name, value] : vars)
-            env.insert(name, value);
-        p.setProcessEnvironment(env);
-        p.start(program.isEmpty() ? testsupport::programPath(testsupport::binDir(), "tvk-cli") : program, args);
-        p.write(input);
-        p.closeWriteChannel();
-        CliRun r;
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "tvk-cli did not finish: " << args.join(' ').toStdString();
-            return r;
-        }
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-    QStringList mbap() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(mbapPort), "--mbap"}; }
-    QStringList rtu() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(rtuPort)}; }
-
-    QTemporaryDir config;
-    std::unique_ptr<sim::Simulator> sim;
-    quint16 mbapPort = 0, rtuPort = 0;
-};
 
 TEST_F(Cli, ReadNetworkPrintsEveryValue)
 {
@@ -550,33 +481,10 @@ TEST_F(Cli, MapsNoWidgetGuiOrNetworkLibrary)
 
 // Configuration files: backup and restore --------------------------------------------------
 
-// The eight ranges of a configuration file, as (start, count).
-constexpr std::pair<int, int> kConfigRanges[8] = {{106, 14}, {124, 17}, {153, 10}, {806, 14},
-                                                  {821, 10}, {832, 7},  {900, 30}, {163, 17}};
-
-void fillConfig(sim::Simulator &s, int seed)
-{
-    for (auto [start, count] : kConfigRanges)
-        for (int k = 0; k < count; ++k)
-            s.setReg(start + k, quint16((start + k) * 29 + seed));
-}
-
-QByteArray configText(const sim::Simulator &s)
-{
-    QByteArray t;
-    for (auto [start, count] : kConfigRanges)
-        for (int k = 0; k < count; ++k) {
-            const int v = s.reg(start + k);
-            t += QByteArray::number(v >> 8) + ' ' + QByteArray::number(v & 0xFF) + ' ';
-        }
-    return t;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using clitest::configText;
+using clitest::fileBytes;
+using clitest::fillConfig;
+using clitest::kConfigRanges;
 
 TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
 {
@@ -1180,7 +1088,7 @@ TEST_F(Cli, DiffAgainstTheDeviceAndBetweenFiles)
     EXPECT_EQ(run({"diff", file, dir.filePath("none.bin")}).code, 2);
     EXPECT_EQ(run({"show", dir.path()}).code, 2);
     EXPECT_EQ(run(mbap() + QStringList{"show", file}).code, 2);
-    EXPECT_EQ(run(mbap() + QStringList{"read", "relays", "--json"}).code, 2);
+    EXPECT_EQ(run(mbap() + QStringList{"read", "relays", "--no-verify"}).code, 2);
     // A device that does not answer: exit 1.
     sim->setFault(sim::Fault::Exception, 4, true);
     EXPECT_EQ(run(mbap() + QStringList{"diff", file}).code, 1);
