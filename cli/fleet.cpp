@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
