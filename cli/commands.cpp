@@ -105,7 +105,9 @@ const char kUsageTail[] =
     "    undo ID             take back record ID: the block is read; only when it still holds what\n"
     "                        that record wrote are the bytes it held before written (with the\n"
     "                        password the block needs); otherwise nothing is written and the\n"
-    "                        differences are shown (exit 1). A password write is never undone\n"
+    "                        differences are shown (exit 1). Only configuration is undone (never\n"
+    "                        a password, never the energy reset); an ID that names no single\n"
+    "                        consistent record is refused (exit 1)\n"
     "  Every write, write-range and restore is recorded in the change history (password values\n"
     "  never); a history that cannot be written is said on stderr, the write goes on.\n"
     "  LINK options, --id and the passwords at most once each. Numbers (ports, --id, --baud,\n"
@@ -572,10 +574,13 @@ int scan(const QString &serial, const QString &tcp, bool mbap, int id, bool quic
     return failure(QStringLiteral("scan: no device answered (%1 tried)").arg(order.size()));
 }
 
-// The change history, newest first.
+// The change history, newest first; a file of it that could not be read is said (exit 1).
 int history(bool json)
 {
-    QList<journal::Record> records = journal::readAll();
+    const journal::History read = journal::read();
+    for (const journal::ReadProblem &p : read.problems)
+        std::fprintf(stderr, "tvk-cli: history: %s\n", p.text().toLocal8Bit().constData());
+    QList<journal::Record> records = read.records;
     std::reverse(records.begin(), records.end());
     if (json) {
         QJsonArray all;
@@ -591,7 +596,7 @@ int history(bool json)
             all.append(o);
         }
         std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
-        return 0;
+        return read.problems.isEmpty() ? 0 : 1;
     }
     for (const journal::Record &r : records) {
         QString line = QStringLiteral("%1  %2  %3  %4 %5+%6  %7")
@@ -616,7 +621,7 @@ int history(bool json)
                         (c.before.isEmpty() ? QStringLiteral("?") : c.before).toLocal8Bit().constData(),
                         c.after.toLocal8Bit().constData());
     }
-    return 0;
+    return read.problems.isEmpty() ? 0 : 1;
 }
 
 void sayJournalFailure()
@@ -806,10 +811,12 @@ int tvkCliMain(int argc, char **argv)
             undoId = positional[1].toLongLong(&ok);
         if (!ok || undoId < 1)
             return usage("undo takes the ID of a record (tvk-cli history lists them)");
-        const std::optional<journal::Record> found = journal::find(undoId);
-        if (!found)
-            return usage(QStringLiteral("undo: there is no record %1 in the change history").arg(undoId));
-        undoRecord = *found;
+        const journal::Lookup found = journal::lookUp(undoId);
+        if (found.kind == journal::Lookup::Absent)
+            return usage(QStringLiteral("undo: %1").arg(found.why()));
+        if (found.kind != journal::Lookup::Found)
+            return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(found.why()));
+        undoRecord = found.record;
         const journal::UndoCheck can = journal::undoable(undoRecord);
         if (can.status != journal::UndoStatus::Ready)
             return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(can.why));

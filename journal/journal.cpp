@@ -1,4 +1,5 @@
 #include "journal/journal.h"
+#include "device/registers.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -70,40 +71,59 @@ bool intIn(const QJsonValue &v, qint64 lo, qint64 hi, qint64 *out)
     return true;
 }
 
-// The last readable record's id in a file (0 when none), from its tail.
-qint64 lastId(const QString &path)
+// Every line of a file of the history, as read: the record it holds when it is one, else
+// the id it claims when it claims one (a damaged record), else nothing. False, with what
+// went wrong in *problem, when the file is there but could not be read.
+template<typename Line>
+bool scanFile(const QString &path, ReadProblem *problem, Line line)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const qint64 size = f.size();
-    f.seek(qMax<qint64>(0, size - kMaxLineBytes));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        Record r;
-        const QJsonDocument d = QJsonDocument::fromJson(*it);
-        if (d.isObject() && fromJson(d.object(), &r))
-            return r.id;
+    QByteArray bytes;
+    QString why;
+    switch (platform::readRegularFile(path, kMaxReadBytes, &bytes, &why)) {
+    case platform::ReadOutcome::Absent:
+        return true;
+    case platform::ReadOutcome::NotRegular:
+        *problem = {ReadProblem::NotRegular, path, {}};
+        return false;
+    case platform::ReadOutcome::Failed:
+        *problem = {ReadProblem::Failed, path, why};
+        return false;
+    case platform::ReadOutcome::Read:
+        break;
     }
-    return 0;
+    if (bytes.size() > kMaxReadBytes) {
+        *problem = {ReadProblem::TooLarge, path, {}};
+        return false;
+    }
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        // A line longer than a record is not one of ours.
+        if (end - at <= kMaxLineBytes) {
+            const QJsonDocument d = QJsonDocument::fromJson(bytes.mid(at, end - at));
+            if (d.isObject()) {
+                Record r;
+                qint64 claimed = 0;
+                if (fromJson(d.object(), &r))
+                    line(&r, r.id);
+                else if (intIn(d.object().value(QLatin1String("id")), 1, kMaxId, &claimed))
+                    line(nullptr, claimed);
+            }
+        }
+        at = end + 1;
+    }
+    return true;
 }
 
-void readFile(const QString &path, QList<Record> *out)
+// The largest id of a file's records (0 when none).
+bool largestId(const QString &path, qint64 *largest, ReadProblem *problem)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine(kMaxLineBytes);
-        const QJsonDocument d = QJsonDocument::fromJson(line);
-        Record r;
-        if (d.isObject() && fromJson(d.object(), &r))
-            out->append(r);
-        // A line longer than a record: the rest of it is skipped too.
-        if (line.size() >= kMaxLineBytes - 1 && !line.endsWith('\n'))
-            while (!f.atEnd() && !f.readLine(kMaxLineBytes).endsWith('\n')) {
-            }
-    }
+    return scanFile(path, problem, [largest](const Record *r, qint64 id) {
+        if (r)
+            *largest = qMax(*largest, id);
+    });
 }
 
 } // namespace
@@ -112,6 +132,34 @@ qint64 maxFileBytes() { return g_maxFileBytes; }
 void setMaxFileBytes(qint64 bytes) { g_maxFileBytes = qMax<qint64>(4096, bytes); }
 
 bool isPasswordRegister(int reg) { return reg >= kPasswordFirst && reg <= kPasswordLast; }
+
+int readStartOf(int start, int count)
+{
+    using namespace regmap;
+    return start == wr::ModelVersion.start && count == wr::ModelVersion.count ? rd::ModelVersion.start
+                                                                               : start;
+}
+
+int Record::readFrom() const { return readStartOf(start, count); }
+
+bool isConfigurationRange(int start, int count)
+{
+    using namespace regmap;
+    if (count < 1)
+        return false;
+    if (start == wr::ModelVersion.start)
+        return count == wr::ModelVersion.count;
+    // The analog input and outputs, the potentiometer ranges, the equipment, digital input
+    // and relay settings (804-838), the relays' multiple settings.
+    struct Span {
+        int first, last;
+    };
+    constexpr Span kSpans[] = {{106, 119}, {124, 140}, {153, 179}, {804, 838}, {900, 929}};
+    for (const Span &s : kSpans)
+        if (start >= s.first && start + count - 1 <= s.last)
+            return true;
+    return false;
+}
 
 bool coversPassword(int start, int count)
 {
@@ -149,8 +197,8 @@ QJsonObject toJson(const Record &r)
         o["source"] = r.source;
     o["start"] = r.start;
     o["count"] = r.count;
-    if (r.readStart >= 0)
-        o["readStart"] = r.readStart;
+    if (r.readFrom() != r.start)
+        o["readStart"] = r.readFrom();
     if (r.password) {
         o["password"] = true;
     } else {
@@ -171,7 +219,7 @@ bool fromJson(const QJsonObject &o, Record *out)
 {
     Record r;
     qint64 v = 0;
-    if (!intIn(o["id"], 1, qint64(1) << 52, &r.id))
+    if (!intIn(o["id"], 1, kMaxId, &r.id))
         return false;
     r.time = QDateTime::fromString(o["time"].toString(), Qt::ISODateWithMs);
     if (!r.time.isValid())
@@ -197,11 +245,10 @@ bool fromJson(const QJsonObject &o, Record *out)
     if (!intIn(o["count"], 1, 125, &v) || r.start + v > 65536)
         return false;
     r.count = int(v);
-    if (o.contains("readStart")) {
-        if (!intIn(o["readStart"], 0, 65535 - r.count + 1, &v))
-            return false;
-        r.readStart = int(v);
-    }
+    // Where the block is read back follows from where it was written: a line naming another
+    // place is not consistent with itself (what an undo checked would not be what it writes).
+    if (o.contains("readStart") && !(intIn(o["readStart"], 0, 65535, &v) && v == r.readFrom()))
+        return false;
     r.password = o["password"].toBool(false);
     if (!r.password) {
         QByteArray b;
@@ -229,10 +276,18 @@ bool fromJson(const QJsonObject &o, Record *out)
     } else {
         return false;
     }
-    if (o.contains("undoOf") && !intIn(o["undoOf"], 1, qint64(1) << 52, &r.undoOf))
+    if (o.contains("undoOf") && !intIn(o["undoOf"], 1, kMaxId, &r.undoOf))
         return false;
     *out = r;
     return true;
+}
+
+bool fromLine(const QByteArray &line, Record *r)
+{
+    if (line.size() > kMaxLineBytes)
+        return false;
+    const QJsonDocument d = QJsonDocument::fromJson(line);
+    return d.isObject() && fromJson(d.object(), r);
 }
 
 QString folder()
@@ -249,6 +304,46 @@ QString folder()
 QString filePath() { return QDir(folder()).filePath(QStringLiteral("journal.jsonl")); }
 QString rotatedFilePath() { return QDir(folder()).filePath(QStringLiteral("journal.1.jsonl")); }
 
+namespace {
+
+// Why a file of the history cannot be written, checked before anything is written.
+bool fileWritable(const QString &path, QString *why)
+{
+    QString reason;
+    switch (platform::pathKind(path, &reason)) {
+    case platform::PathKind::Absent:
+        return true;
+    case platform::PathKind::Regular:
+        if (QFileInfo(path).isWritable())
+            return true;
+        say(why, QStringLiteral("%1 is not writable").arg(path));
+        return false;
+    case platform::PathKind::Other:
+        say(why, ReadProblem{ReadProblem::NotRegular, path, {}}.text());
+        return false;
+    case platform::PathKind::Unknown:
+        break;
+    }
+    say(why, QStringLiteral("%1: %2").arg(path, reason));
+    return false;
+}
+
+} // namespace
+
+bool writable(QString *why)
+{
+    const QFileInfo dir(folder());
+    if (!dir.exists() ? !QDir().mkpath(folder()) : !dir.isDir()) {
+        say(why, QStringLiteral("the folder %1 cannot be created").arg(folder()));
+        return false;
+    }
+    if (!QFileInfo(folder()).isWritable()) {
+        say(why, QStringLiteral("the folder %1 is not writable").arg(folder()));
+        return false;
+    }
+    return fileWritable(filePath(), why) && fileWritable(rotatedFilePath(), why);
+}
+
 bool append(Record *r, QString *why)
 {
     if (!QDir().mkpath(folder())) {
@@ -256,15 +351,40 @@ bool append(Record *r, QString *why)
         return false;
     }
     // The program and tvk-cli may write at the same time: one at a time.
-    QLockFile lock(QDir(folder()).filePath(QStringLiteral("journal.lock")));
+    const QString lockPath = QDir(folder()).filePath(QStringLiteral("journal.lock"));
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(2000)) {
-        say(why, QStringLiteral("the journal is locked by another program"));
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            say(why, QStringLiteral("the change history is in use by another program (%1 is held)")
+                         .arg(lockPath));
+            break;
+        case QLockFile::PermissionError:
+            say(why, QStringLiteral("the lock file %1 cannot be made: no permission").arg(lockPath));
+            break;
+        default:
+            say(why, QStringLiteral("the lock file %1 could not be written (is the disk full?)")
+                         .arg(lockPath));
+            break;
+        }
         return false;
     }
     const QString path = filePath();
-    const qint64 id = 1 + qMax(lastId(path), lastId(rotatedFilePath()));
-    r->id = id;
+    if (!fileWritable(path, why) || !fileWritable(rotatedFilePath(), why))
+        return false;
+    // The next id: one more than the largest of both files, read whole.
+    qint64 largest = 0;
+    ReadProblem problem;
+    if (!largestId(rotatedFilePath(), &largest, &problem) || !largestId(path, &largest, &problem)) {
+        say(why, problem.text());
+        return false;
+    }
+    if (largest >= kMaxId) {
+        say(why, QStringLiteral("the change history's numbering is used up"));
+        return false;
+    }
+    r->id = largest + 1;
     if (!r->time.isValid())
         r->time = QDateTime::currentDateTimeUtc();
     const QByteArray line = QJsonDocument(toJson(*r)).toJson(QJsonDocument::Compact) + '\n';
@@ -278,7 +398,7 @@ bool append(Record *r, QString *why)
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        say(why, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        say(why, QStringLiteral("%1 could not be opened: %2").arg(path, f.errorString()));
         return false;
     }
     // A line cut short by an earlier crash is closed first: the new record starts its own.
@@ -291,30 +411,92 @@ bool append(Record *r, QString *why)
     }
     QString reason;
     if (!(f.write(out) == out.size() && f.flush())) {
-        say(why, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        say(why, QStringLiteral("%1 could not be written: %2").arg(path, f.errorString()));
         return false;
     }
     if (!platform::syncToDisk(f, &reason)) {
-        say(why, QStringLiteral("%1: %2").arg(path, reason));
+        say(why, QStringLiteral("%1 could not be written: %2").arg(path, reason));
         return false;
     }
     return true;
 }
 
-QList<Record> readAll()
+QString ReadProblem::text() const
 {
-    QList<Record> out;
-    readFile(rotatedFilePath(), &out);
-    readFile(filePath(), &out);
+    switch (kind) {
+    case NotRegular:
+        return QStringLiteral("%1 is not a regular file (a FIFO, a device or a folder, or a link "
+                              "to one): the change history is not kept there").arg(path);
+    case TooLarge:
+        return QStringLiteral("%1 is larger than a change history (%2 MiB): it was not written "
+                              "by this program and is not used").arg(path).arg(kMaxReadBytes >> 20);
+    case Failed:
+        break;
+    }
+    return QStringLiteral("%1 could not be read: %2").arg(path, reason);
+}
+
+History read()
+{
+    History h;
+    for (const QString &path : {rotatedFilePath(), filePath()}) {
+        ReadProblem problem;
+        if (!scanFile(path, &problem, [&h](const Record *r, qint64) {
+                if (r)
+                    h.records.append(*r);
+            }))
+            h.problems.append(problem);
+    }
+    return h;
+}
+
+QList<Record> readAll() { return read().records; }
+
+Lookup lookUp(qint64 id)
+{
+    Lookup out;
+    out.id = id;
+    int damaged = 0;
+    for (const QString &path : {rotatedFilePath(), filePath()}) {
+        ReadProblem problem;
+        scanFile(path, &problem, [&](const Record *r, qint64 claimed) {
+            if (claimed != id)
+                return;
+            if (!r) {
+                ++damaged;
+                return;
+            }
+            if (++out.matches == 1)
+                out.record = *r;
+        });
+    }
+    if (out.matches + damaged > 1)
+        out.kind = Lookup::Several;
+    else if (damaged)
+        out.kind = Lookup::Damaged;
+    else if (out.matches == 1)
+        out.kind = Lookup::Found;
+    if (out.kind != Lookup::Found)
+        out.record = {};
+    out.matches += damaged;
     return out;
 }
 
-std::optional<Record> find(qint64 id)
+QString Lookup::why() const
 {
-    for (const Record &r : readAll())
-        if (r.id == id)
-            return r;
-    return std::nullopt;
+    switch (kind) {
+    case Found:
+        return {};
+    case Absent:
+        return QStringLiteral("there is no record %1 in the change history").arg(id);
+    case Several:
+        return QStringLiteral("%1 records of the change history carry that id: it does not name "
+                              "one change, nothing is undone").arg(matches);
+    case Damaged:
+        return QStringLiteral("that record of the change history is damaged (not consistent with "
+                              "itself): it is not undone");
+    }
+    return {};
 }
 
 } // namespace journal
