@@ -102,6 +102,16 @@ public:
         endResetModel();
     }
     const QList<journal::Record> &records() const { return m_records; }
+    // Older records, below those shown.
+    void appendRecords(const QList<journal::Record> &older)
+    {
+        if (older.isEmpty())
+            return;
+        beginInsertRows({}, rowCount(), rowCount() + int(older.size()) - 1);
+        m_records += older;
+        m_sized.resize(int(m_records.size()));
+        endInsertRows();
+    }
     void relabel()
     {
         m_texts.clear();
@@ -230,14 +240,77 @@ QString problemText(const journal::ReadProblem &p)
     return withPath(853, "The change history file %1 could not be read:") + QLatin1Char(' ') + p.reason;
 }
 
+// Taking the history's lines as records, newest first: the first screenful at once, the rest
+// a slice at a time from the event loop, so the window shows before a full history is read.
+struct Loading {
+    QList<QByteArray> lines; // oldest first; taken from the end
+    qsizetype next = -1;     // the next line to take (counting down); -1 when done
+    QString device;          // the filter: "" all
+    QHash<QString, QString> devices; // every device of the history: key, as shown
+    int generation = 0;
+} g_loading;
+
+constexpr int kFirstSlice = 200, kSlice = 500;
+
+void fillDeviceFilter()
+{
+    QComboBox *devices = filter();
+    if (!devices)
+        return;
+    QStringList keys = g_loading.devices.keys();
+    keys.sort();
+    const QSignalBlocker block(devices);
+    devices->clear();
+    devices->addItem(t(804, "All devices"));
+    for (const QString &k : keys)
+        devices->addItem(g_loading.devices.value(k), k);
+    devices->setCurrentIndex(g_loading.device.isEmpty() ? 0 : std::max(0, int(keys.indexOf(g_loading.device)) + 1));
+}
+
+// Takes up to n more lines; true when lines are left.
+bool loadSlice(QTableView *view, int n)
+{
+    QList<journal::Record> older;
+    for (; g_loading.next >= 0 && n > 0; --g_loading.next, --n) {
+        journal::Record r;
+        if (!journal::fromLine(g_loading.lines[g_loading.next], &r))
+            continue;
+        const QString key = r.deviceText();
+        if (!g_loading.devices.contains(key))
+            g_loading.devices.insert(key, deviceShown(r));
+        if (g_loading.device.isEmpty() || key == g_loading.device)
+            older.append(std::move(r));
+    }
+    model(view)->appendRecords(older);
+    if (g_loading.next >= 0)
+        return true;
+    g_loading.lines.clear();
+    fillDeviceFilter();
+    return false;
+}
+
+void loadRest(QTableView *view)
+{
+    const int generation = g_loading.generation;
+    QTimer::singleShot(0, view, [view, generation] {
+        if (generation == g_loading.generation && loadSlice(view, kSlice))
+            loadRest(view);
+    });
+}
+
+void finishLoading(QTableView *view)
+{
+    while (loadSlice(view, kSlice)) {
+    }
+}
+
 void refresh()
 {
     QTableView *view = table();
     QComboBox *devices = filter();
     if (!view || !devices)
         return;
-    const journal::History history = journal::read();
-    const QList<journal::Record> &records = history.records;
+    journal::Lines history = journal::readLines();
     if (auto *problem = qobject_cast<QLabel *>(CtrlWidget(historyPanel, "HISTORY_PROBLEM"))) {
         QStringList lines;
         for (const journal::ReadProblem &p : history.problems)
@@ -247,30 +320,14 @@ void refresh()
     }
     // The filter's items carry the device's key (journal::Record::deviceText), their text
     // is the device as the window names it.
-    const QString chosen = devices->currentIndex() > 0 ? devices->currentData().toString() : QString();
-    QHash<QString, QString> shown;
-    for (const journal::Record &r : records) {
-        const QString key = r.deviceText();
-        if (!shown.contains(key))
-            shown.insert(key, deviceShown(r));
-    }
-    QStringList keys = shown.keys();
-    keys.sort();
-    {
-        const QSignalBlocker block(devices);
-        devices->clear();
-        devices->addItem(t(804, "All devices"));
-        for (const QString &k : keys)
-            devices->addItem(shown.value(k), k);
-        devices->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, int(keys.indexOf(chosen)) + 1));
-    }
-    const QString device = devices->currentIndex() > 0 ? devices->currentData().toString() : QString();
-    QList<journal::Record> newestFirst;
-    newestFirst.reserve(records.size());
-    for (auto it = records.crbegin(); it != records.crend(); ++it)
-        if (device.isEmpty() || it->deviceText() == device)
-            newestFirst.append(*it);
-    model(view)->setRecords(std::move(newestFirst));
+    ++g_loading.generation;
+    g_loading.device = devices->currentIndex() > 0 ? devices->currentData().toString() : QString();
+    g_loading.devices.clear();
+    g_loading.lines = std::move(history.lines);
+    g_loading.next = g_loading.lines.size() - 1;
+    model(view)->setRecords({});
+    if (loadSlice(view, kFirstSlice))
+        loadRest(view);
     sizeShownRowsLater(view);
 }
 
@@ -356,9 +413,11 @@ QWidget *makePanel()
                               &path) <= 0 || path.isEmpty())
             return;
         QList<QStringList> rows;
-        if (HistoryModel *m = model(table()))
+        if (HistoryModel *m = model(table())) {
+            finishLoading(table());
             for (const journal::Record &r : m->records())
                 rows << rowTexts(r);
+        }
         if (!fileio::saveFile(path, history_csv(rows)))
             MessagePopup(t(803, "Change history"),
                          QStringLiteral("%1\n%2").arg(t(825, "The file could not be written"), path));
@@ -366,6 +425,9 @@ QWidget *makePanel()
     QObject::connect(close, &QPushButton::clicked, w, [] {
         const int p = historyPanel;
         historyPanel = 0;
+        ++g_loading.generation;
+        g_loading.lines.clear();
+        g_loading.next = -1;
         if (p)
             DiscardPanel(p);
     });

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 namespace journal {
 
@@ -37,27 +38,71 @@ QString bytesText(const QByteArray &bytes, int start)
     return out;
 }
 
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 bool parseBytes(const QString &text, int start, int count, QByteArray *out)
 {
     if (text.size() != 4 * count)
         return false;
-    QByteArray b;
-    for (int k = 0; k < count; ++k) {
-        const QString reg = text.mid(4 * k, 4);
-        if (reg == QLatin1String("----")) {
+    QByteArray b(2 * count, Qt::Uninitialized);
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    for (int k = 0; k < count; ++k, p += 4) {
+        if (p[0] == u'-' && p[1] == u'-' && p[2] == u'-' && p[3] == u'-') {
             if (!isPasswordRegister(start + k))
                 return false;
-            b.append(2, '\0');
+            b[2 * k] = b[2 * k + 1] = '\0';
             continue;
         }
-        bool ok = false;
-        const uint v = reg.toUInt(&ok, 16);
-        if (!ok || v > 0xFFFF)
-            return false;
-        b.append(char(v >> 8)).append(char(v & 0xFF));
+        int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(p[i]);
+            if (d < 0)
+                return false;
+            v = v << 4 | d;
+        }
+        b[2 * k] = char(v >> 8);
+        b[2 * k + 1] = char(v & 0xFF);
     }
     *out = b;
     return true;
+}
+
+// The time as records write it ("2024-05-01T10:00:00.000Z") read without the general parser;
+// any other form through it.
+QDateTime parseTime(const QString &text)
+{
+    const auto digits = [&text](int at, int n, int *out) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, se, ms;
+    if (text.size() == 24 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
+        && text[16] == u':' && text[19] == u'.' && text[23] == u'Z' && digits(0, 4, &y)
+        && digits(5, 2, &mo) && digits(8, 2, &d) && digits(11, 2, &h) && digits(14, 2, &mi)
+        && digits(17, 2, &se) && digits(20, 3, &ms)) {
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, se, ms);
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, QTimeZone::utc());
+        return {};
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 bool intIn(const QJsonValue &v, qint64 lo, qint64 hi, qint64 *out)
@@ -74,13 +119,13 @@ bool intIn(const QJsonValue &v, qint64 lo, qint64 hi, qint64 *out)
 // Every line of a file of the history, as read: the record it holds when it is one, else
 // the id it claims when it claims one (a damaged record), else nothing. False, with what
 // went wrong in *problem, when the file is there but could not be read.
-template<typename Line>
-bool scanFile(const QString &path, ReadProblem *problem, Line line)
+// A file of the history read whole (empty when absent); false with what went wrong.
+bool readHistoryFile(const QString &path, QByteArray *bytes, ReadProblem *problem)
 {
-    QByteArray bytes;
     QString why;
-    switch (platform::readRegularFile(path, kMaxReadBytes, &bytes, &why)) {
+    switch (platform::readRegularFile(path, kMaxReadBytes, bytes, &why)) {
     case platform::ReadOutcome::Absent:
+        bytes->clear();
         return true;
     case platform::ReadOutcome::NotRegular:
         *problem = {ReadProblem::NotRegular, path, {}};
@@ -91,10 +136,20 @@ bool scanFile(const QString &path, ReadProblem *problem, Line line)
     case platform::ReadOutcome::Read:
         break;
     }
-    if (bytes.size() > kMaxReadBytes) {
+    if (bytes->size() > kMaxReadBytes) {
+        bytes->clear();
         *problem = {ReadProblem::TooLarge, path, {}};
         return false;
     }
+    return true;
+}
+
+template<typename Line>
+bool scanFile(const QString &path, ReadProblem *problem, Line line)
+{
+    QByteArray bytes;
+    if (!readHistoryFile(path, &bytes, problem))
+        return false;
     qsizetype at = 0;
     while (at < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', at);
@@ -221,7 +276,7 @@ bool fromJson(const QJsonObject &o, Record *out)
     qint64 v = 0;
     if (!intIn(o["id"], 1, kMaxId, &r.id))
         return false;
-    r.time = QDateTime::fromString(o["time"].toString(), Qt::ISODateWithMs);
+    r.time = parseTime(o["time"].toString());
     if (!r.time.isValid())
         return false;
     const QJsonObject link = o["link"].toObject();
@@ -451,6 +506,23 @@ History read()
 }
 
 QList<Record> readAll() { return read().records; }
+
+Lines readLines()
+{
+    Lines out;
+    for (const QString &path : {rotatedFilePath(), filePath()}) {
+        QByteArray bytes;
+        ReadProblem problem;
+        if (!readHistoryFile(path, &bytes, &problem)) {
+            out.problems.append(problem);
+            continue;
+        }
+        for (QByteArray &l : bytes.split('\n'))
+            if (!l.isEmpty() && l.size() <= kMaxLineBytes)
+                out.lines.append(std::move(l));
+    }
+    return out;
+}
 
 Lookup lookUp(qint64 id)
 {

@@ -119,6 +119,13 @@ struct History {
 };
 // Every readable record.
 History read();
+// Both files' lines, oldest first, not yet taken as records: for a reader that takes them a
+// few at a time (newest first, with fromLine) while it shows them.
+struct Lines {
+    QList<QByteArray> lines;
+    QList<ReadProblem> problems;
+};
+Lines readLines();
 QList<Record> readAll();
 
 // Record id for an undo: exactly one record must carry it.

@@ -215,8 +215,8 @@ TEST_F(History, TheWindowListsNewestFirstInTheChosenLanguageAndUndoesAfterAConfi
     EXPECT_EQ(regs(106, 14).toHex(), first.toHex());
 }
 
-// A full history (two files, thousands of records) opens with only the rows on the screen
-// decoded and fitted; every other row keeps the default height, and an accessibility client
+// A full history (two files, thousands of records) opens with the newest records and reads
+// the older ones while it is up, with only the rows on the screen decoded and fitted; every other row keeps the default height, and an accessibility client
 // reads any cell of the table.
 TEST_F(History, AFullHistoryFitsOnlyTheRowsShownAndAnyCellCanBeReadByAnAccessibilityClient)
 {
@@ -230,7 +230,11 @@ TEST_F(History, AFullHistoryFitsOnlyTheRowsShownAndAnyCellCanBeReadByAnAccessibi
     history_window_open(0, nullptr, nullptr, 0);
     ASSERT_GT(historyPanel, 0);
     QTableView *view = table();
-    ASSERT_EQ(view->model()->rowCount(), 2 * kEach);
+    // The newest records at once, the older ones read while the window is up.
+    ASSERT_GT(view->model()->rowCount(), 0);
+    EXPECT_EQ(cell(0, 0), QString::number(2 * kEach));
+    ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 2 * kEach; }, 10000))
+        << view->model()->rowCount();
     EXPECT_EQ(cell(0, 0), QString::number(2 * kEach));
     EXPECT_EQ(cell(2 * kEach - 1, 0), "1");
     // The rows on the screen are fitted to their texts, two lines high (once the window has
