@@ -168,5 +168,26 @@ int main(int argc, char **argv)
                     whole[whole.size() / 2],
                     kib < 0 ? "n/a" : QByteArray::number(double(kib) / 1024, 'f', 1).append(" MiB").constData());
     }
+    // What each recorded write pays for its record with a full history: the next id is one
+    // past the largest of both files, read whole.
+    QTemporaryDir data;
+    qputenv("TVK_DATA_DIR", data.path().toUtf8());
+    writeHistory(7125);
+    std::vector<qint64> appends;
+    for (int i = 0; i < 20; ++i) {
+        journal::Record r;
+        r.start = 106;
+        r.count = 1;
+        r.before = QByteArray(2, '\0');
+        r.written = QByteArray(2, '\1');
+        QElapsedTimer clock;
+        clock.start();
+        if (!journal::append(&r))
+            return 1;
+        appends.push_back(clock.nsecsElapsed() / 1000);
+    }
+    std::sort(appends.begin(), appends.end());
+    std::printf("  one record appended to a full history: %.1f ms (median of 20)\n",
+                double(appends[appends.size() / 2]) / 1000);
     return 0;
 }

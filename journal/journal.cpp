@@ -172,13 +172,53 @@ bool scanFile(const QString &path, ReadProblem *problem, Line line)
     return true;
 }
 
-// The largest id of a file's records (0 when none).
+// The id a whole line of ours names: the number after its one "id": (records are written
+// compact), 0 when the line is cut short, has no such number or more than one "id": (then it
+// is parsed whole).
+qint64 quickId(QByteArrayView line)
+{
+    static constexpr QByteArrayView key("\"id\":");
+    if (!line.endsWith('}'))
+        return 0;
+    const qsizetype at = line.indexOf(key);
+    if (at < 0 || line.indexOf(key, at + 1) >= 0)
+        return 0;
+    qint64 id = 0;
+    qsizetype i = at + key.size();
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && id <= kMaxId; ++i)
+        id = id * 10 + (line[i] - '0');
+    const bool ends = i < line.size() && (line[i] == ',' || line[i] == '}');
+    return ends && id <= kMaxId ? id : 0;
+}
+
+// The largest id of a file's lines (0 when none): of the records, and of the lines that claim
+// an id but are damaged (lookUp counts those too: a number skipped is no harm, a number given
+// twice would make an undo of it ambiguous). Each
+// line's id is found without parsing the line where it can be.
 bool largestId(const QString &path, qint64 *largest, ReadProblem *problem)
 {
-    return scanFile(path, problem, [largest](const Record *r, qint64 id) {
-        if (r)
-            *largest = qMax(*largest, id);
-    });
+    QByteArray bytes;
+    if (!readHistoryFile(path, &bytes, problem))
+        return false;
+    const QByteArrayView all(bytes);
+    qsizetype at = 0;
+    while (at < all.size()) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(at, end - at);
+        at = end + 1;
+        if (line.size() > kMaxLineBytes)
+            continue;
+        qint64 id = quickId(line);
+        if (id == 0) {
+            const QJsonDocument d = QJsonDocument::fromJson(line.toByteArray());
+            if (!d.isObject() || !intIn(d.object().value(QLatin1String("id")), 1, kMaxId, &id))
+                continue;
+        }
+        *largest = qMax(*largest, id);
+    }
+    return true;
 }
 
 } // namespace

@@ -161,7 +161,10 @@ TEST_F(JournalFile, LinesThatAreNoRecordAreSkipped)
     EXPECT_EQ(all[0].id, 5);
     journal::Record next = sample(806, QByteArray::fromHex("0002"), QByteArray::fromHex("0003"));
     ASSERT_TRUE(journal::append(&next));
-    EXPECT_EQ(next.id, 6);
+    // Past the ids the damaged lines claim (6 to 10): an undo of the new record is never
+    // ambiguous with one of them.
+    EXPECT_EQ(next.id, 11);
+    EXPECT_EQ(journal::lookUp(11).kind, journal::Lookup::Found);
 }
 
 TEST_F(JournalFile, RotatesPastItsSizeAndKeepsTheIdsGoing)
@@ -309,7 +312,8 @@ TEST_F(JournalFile, ALineInconsistentWithItselfIsNoRecordAndAnIdMustNameOneRecor
         EXPECT_EQ(found.kind, e.kind);
         EXPECT_TRUE(found.why().contains(e.says)) << found.why().toStdString();
     }
-    EXPECT_EQ(nextId(), 6) << "damaged lines claim no id";
+    EXPECT_EQ(nextId(), 7) << "the id a damaged record claims is not given again";
+    EXPECT_EQ(journal::lookUp(7).kind, journal::Lookup::Found);
 }
 
 // Undo writes configuration only: never a password, never a command such as the energy
