@@ -66,8 +66,9 @@ const Command kCommands[] = {
     {"undo", "ID", kLinkOptions | kTimeOptions | kPasswords, 1, 1,
      "take back record ID: the block is read; only when it still holds what that record wrote\n"
      "are the bytes it held before written (with the password the block needs); otherwise\n"
-     "nothing is written and the differences are shown (exit 1). A password write is never\n"
-     "undone",
+     "nothing is written and the differences are shown (exit 1). Only configuration is undone\n"
+     "(never a password, never the energy reset); an ID that names no single consistent record\n"
+     "is refused (exit 1)",
      undoCommand},
     {"fleet", "backup INVENTORY DIR | diff INVENTORY FILE | read INVENTORY BLOCK [--jobs N]",
      kTimeOptions | kJobs, 3, 3,

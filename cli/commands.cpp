@@ -985,12 +985,15 @@ int scanCommand(Run &run)
     return failure(QStringLiteral("scan: no device answered (%1 tried)").arg(order.size()));
 }
 
-// The change history, newest first.
+// The change history, newest first; a file of it that could not be read is said (exit 1).
 int historyCommand(Run &run)
 {
     // Meanings and units as the English section of the language file names them.
     loadEnglishLabels();
-    QList<journal::Record> records = journal::readAll();
+    const journal::History read = journal::read();
+    for (const journal::ReadProblem &p : read.problems)
+        std::fprintf(stderr, "tvk-cli: history: %s\n", p.text().toLocal8Bit().constData());
+    QList<journal::Record> records = read.records;
     std::reverse(records.begin(), records.end());
     if (run.json) {
         QJsonArray all;
@@ -1008,7 +1011,7 @@ int historyCommand(Run &run)
             all.append(o);
         }
         std::printf("%s\n", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
-        return kOk;
+        return read.problems.isEmpty() ? kOk : kFailed;
     }
     for (const journal::Record &r : records) {
         QString line = QStringLiteral("%1  %2  %3  %4 %5+%6  %7")
@@ -1033,7 +1036,7 @@ int historyCommand(Run &run)
                         (c.before.isEmpty() ? QStringLiteral("?") : c.before).toLocal8Bit().constData(),
                         c.after.toLocal8Bit().constData());
     }
-    return kOk;
+    return read.problems.isEmpty() ? kOk : kFailed;
 }
 
 int undoCommand(Run &run)
@@ -1043,11 +1046,12 @@ int undoCommand(Run &run)
     undoId = run.args[0].toLongLong(&ok);
     if (!ok || undoId < 1)
         return usage("undo takes the ID of a record (tvk-cli history lists them)", run.command);
-    const std::optional<journal::Record> found = journal::find(undoId);
-    if (!found)
-        return usage(QStringLiteral("undo: there is no record %1 in the change history").arg(undoId),
-                     run.command);
-    const journal::Record undoRecord = *found;
+    const journal::Lookup found = journal::lookUp(undoId);
+    if (found.kind == journal::Lookup::Absent)
+        return usage(QStringLiteral("undo: %1").arg(found.why()), run.command);
+    if (found.kind != journal::Lookup::Found)
+        return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(found.why()));
+    const journal::Record undoRecord = found.record;
     const journal::UndoCheck can = journal::undoable(undoRecord);
     if (can.status != journal::UndoStatus::Ready)
         return failure(QStringLiteral("undo %1: %2").arg(undoId).arg(can.why));

@@ -36,9 +36,9 @@ int writeRegisters(const Target &link, int start, int count, const unsigned char
     bool haveBefore = false;
     if (recorded && rec->needsBefore(start, count) && count >= 1 && count <= 125) {
         before.resize(std::size_t(2 * count));
-        const int readStart = rec->readStartOf(start);
+        const int readStart = rec->readStartOf(start, count);
         haveBefore = rec->heldBefore(link, readStart, count, before.data());
-        if (!haveBefore) {
+        if (!haveBefore && rec->canRecordNow()) {
             // The block's present bytes, read just before it is written: silent, and a
             // failure only means the record will not know them.
             unsigned char rq[304], rp[304];

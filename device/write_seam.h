@@ -40,7 +40,14 @@ public:
     virtual bool needsBefore(int start, int count) const = 0;
     // Where the present bytes of a written block are read from (a block may be written at
     // one address and read at another).
-    virtual int readStartOf(int writeStart) const { return writeStart; }
+    virtual int readStartOf(int writeStart, int count) const
+    {
+        (void)count;
+        return writeStart;
+    }
+    // Whether a record can be kept at all now (checked before the write, without writing):
+    // when not, the read the record would have needed is not made.
+    virtual bool canRecordNow() { return true; }
     // The block's present bytes when the recorder already holds them (what the screen read).
     virtual bool heldBefore(const Target &link, int readStart, int count, unsigned char *out) = 0;
     // A successful read (function 3) of count registers from start.
@@ -54,8 +61,8 @@ Recorder *recorder();
 
 // Sends one function-16 request of count registers from start with the given bytes (report
 // errors on), in the caller's request and reply buffers, and returns the engine's result.
-// With a recorder that wants the block's present bytes and does not hold them, reads them
-// first (report errors off, buffers of its own).
+// With a recorder that wants the block's present bytes, can keep a record now and does not
+// hold them, reads them first (report errors off, buffers of its own).
 int writeRegisters(const Target &link, int start, int count, const unsigned char *bytes,
                    unsigned char *request, unsigned char *reply);
 

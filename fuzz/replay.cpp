@@ -36,3 +36,5 @@ TEST(FuzzSeeds, ConfigFile) { replay("config_file"); }
 TEST(FuzzSeeds, LanguageFile) { replay("language_file"); }
 TEST(FuzzSeeds, ReplyChecks) { replay("reply_checks"); }
 TEST(FuzzSeeds, SimRequests) { replay("sim_requests"); }
+TEST(FuzzSeeds, JournalLine) { replay("journal_line"); }
+TEST(FuzzSeeds, UndoCheck) { replay("undo_check"); }

@@ -2,10 +2,15 @@
 
 #include "device/configfile.h"
 #include "i18n/ini.h"
+#include "journal/decode.h"
+#include "journal/journal.h"
+#include "journal/undo.h"
 #include "link/frames.h"
 #include "sim/crc16.h"
 #include "sim/server.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -166,6 +171,90 @@ const char *simRequests(const std::uint8_t *data, std::size_t size)
         if (const char *failed = checkReplies(sent, framing))
             return failed;
     }
+    return nullptr;
+}
+
+namespace {
+// What must hold for any record the journal took from a line.
+const char *checkRecord(const journal::Record &r)
+{
+    if (r.id < 1 || r.id > journal::kMaxId)
+        return "a record with an id out of range";
+    if (r.count < 1 || r.count > 125 || r.start < 0 || r.start + r.count > 65536)
+        return "a record of an impossible range";
+    if (!r.password && (r.written.size() != 2 * r.count || (r.before && r.before->size() != 2 * r.count)))
+        return "a record whose bytes are not twice its register count";
+    if (r.readFrom() != r.start
+        && !(r.start == 0x20E4 && r.count == 8 && r.readFrom() == 839))
+        return "a record read back elsewhere than it is written, outside the model/version block";
+    const journal::UndoCheck can = journal::undoable(r);
+    if (can.status == journal::UndoStatus::Ready
+        && (!journal::isConfigurationRange(r.start, r.count) || r.password
+            || journal::coversPassword(r.start, r.count) || !r.before
+            || r.outcome == journal::Outcome::Refused))
+        return "an undoable record outside the configuration, of a password, or without its bytes before";
+    if (journal::isConfigurationRange(r.start, r.count)
+        && r.start <= 1000 && r.start + r.count > 1000)
+        return "the energy counter reset taken for configuration";
+    return nullptr;
+}
+} // namespace
+
+const char *journalLine(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray line(reinterpret_cast<const char *>(data), qsizetype(size));
+    journal::Record r;
+    if (!journal::fromLine(line, &r))
+        return nullptr;
+    if (const char *failed = checkRecord(r))
+        return failed;
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o.contains(QLatin1String("readStart")) && o.value(QLatin1String("readStart")).toDouble() != r.readFrom())
+        return "a line's readStart taken though it names another place";
+    const QByteArray again = QJsonDocument(journal::toJson(r)).toJson(QJsonDocument::Compact);
+    journal::Record back;
+    if (!journal::fromLine(again, &back))
+        return "a record written back to a line is not read again";
+    if (QJsonDocument(journal::toJson(back)).toJson(QJsonDocument::Compact) != again)
+        return "a record written back to a line reads as another record";
+    journal::changes(r); // any record decodes
+    return nullptr;
+}
+
+const char *undoCheck(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype end = bytes.indexOf('\n');
+    journal::Record r;
+    if (end < 0 || !journal::fromLine(bytes.left(end), &r))
+        return nullptr;
+    if (const char *failed = checkRecord(r))
+        return failed;
+    const bool undoable = journal::undoable(r).status == journal::UndoStatus::Ready;
+    // The device's bytes as given, and exactly what the record wrote.
+    for (const QByteArray &present : {bytes.mid(end + 1), r.written}) {
+        const journal::UndoCheck c = journal::compareUndo(r, present);
+        switch (c.status) {
+        case journal::UndoStatus::Ready:
+            if (!undoable || present != r.written || c.present != r.written)
+                return "an undo let through though the device holds something else or the record is not undoable";
+            break;
+        case journal::UndoStatus::Differs:
+            if (!undoable || present == r.written || c.differences.isEmpty())
+                return "an undo refused for a difference it does not name";
+            break;
+        case journal::UndoStatus::NotUndoable:
+            if (undoable || c.why.isEmpty())
+                return "a record refused without a reason, or an undoable one refused";
+            break;
+        case journal::UndoStatus::ReadFailed:
+            if (present.size() == 2 * r.count)
+                return "bytes of the block's size taken for a failed read";
+            break;
+        }
+    }
+    if (undoable && journal::compareUndo(r, r.written).status != journal::UndoStatus::Ready)
+        return "an undoable record refused while the device holds exactly what it wrote";
     return nullptr;
 }
 

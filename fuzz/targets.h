@@ -26,6 +26,16 @@ const char *replyChecks(const std::uint8_t *data, std::size_t size);
 // RTU frames; every reply it sends is a well-formed frame of its framing.
 const char *simRequests(const std::uint8_t *data, std::size_t size);
 
+// journal/journal.h: one line of the change history. A line taken as a record is consistent
+// with itself (bytes twice its count, id in range, read back where it is written, a
+// readStart of the line never another place), writes back to a line that reads the same,
+// and is undoable only as configuration with its bytes before known.
+const char *journalLine(const std::uint8_t *data, std::size_t size);
+// journal/undo.h: the undo's check. The first line is a record, the rest the bytes the device
+// holds at the record's read place; a check lets through only the record's own range whose
+// device bytes are exactly what it wrote, and names a difference whenever it refuses one.
+const char *undoCheck(const std::uint8_t *data, std::size_t size);
+
 struct Target {
     const char *name; // also the folder of its seeds: fuzz/corpus/<name>
     Run run;
@@ -35,6 +45,8 @@ inline constexpr Target kTargets[] = {
     {"language_file", languageFile},
     {"reply_checks", replyChecks},
     {"sim_requests", simRequests},
+    {"journal_line", journalLine},
+    {"undo_check", undoCheck},
 };
 
 } // namespace fuzz

@@ -13,6 +13,12 @@
 // before the write returns; a line cut short by a crash stays alone on its line and is
 // skipped on reading, as is any line that is not a record. Password values are never
 // stored: a write to a password register is recorded as such, with its bytes left out.
+//
+// A record is taken only when it is consistent with itself: its bytes are twice its register
+// count, its id lies in 1..kMaxId, and where the block is read back follows from where it was
+// written (readStartOf) and is never taken from the line. Each file is read only when it is a
+// regular file, and at most kMaxReadBytes of it: a FIFO, a device or a link to one is refused,
+// for reading and for writing alike, with the reason.
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -23,6 +29,11 @@
 namespace journal {
 
 inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
+// A file larger than this was not written by this program: it is not read (nor written to).
+inline constexpr qint64 kMaxReadBytes = 8 * kMaxFileBytes;
+// The largest id a record may have: far beyond any history (a write a millisecond for thirty
+// years), so that a larger one is damage and cannot stop the numbering of later records.
+inline constexpr qint64 kMaxId = qint64(1) << 40;
 // The size in force (kMaxFileBytes; tests set a smaller one to see the rotation).
 qint64 maxFileBytes();
 void setMaxFileBytes(qint64 bytes);
@@ -42,7 +53,6 @@ struct Record {
     QString source;         // what wrote it: a screen's panel, "file-load", "tvk-cli write"...
     int start = 0;          // first register written
     int count = 0;          // registers written
-    int readStart = -1;     // where the block is read back when not at start (model-version)
     // True when the block is a password register: before and written hold nothing then.
     bool password = false;
     // 2*count bytes each, register by register, high byte first. Bytes of a password
@@ -54,7 +64,8 @@ struct Record {
     int result = 1;         // the engine's result (NoReply: why)
     qint64 undoOf = 0;      // an undo: the id of the record it takes back
 
-    int readFrom() const { return readStart >= 0 ? readStart : start; }
+    // Where the block is read back (readStartOf): what an undo checks and shows.
+    int readFrom() const;
     // The device the record belongs to, for filters: "TCP 10.0.0.5:502 #1", "COM3 #1".
     QString deviceText() const;
 };
@@ -63,22 +74,68 @@ struct Record {
 bool isPasswordRegister(int reg);
 bool coversPassword(int start, int count);
 
+// Where a block written at start is read back: the model/version block (the whole of it) is
+// written at 0x20E4 and read at 839; every other range where it is written.
+int readStartOf(int start, int count);
+// Whether every register of the range is configuration the screens and files write (the
+// equipment, relay, analog and potentiometer settings, the model/version block whole): what
+// an undo may write. Passwords and commands (the energy counter reset at 1000) are not.
+bool isConfigurationRange(int start, int count);
+
 QString outcomeText(Outcome o); // "taken", "refused", "no-reply"
 
 QJsonObject toJson(const Record &r);
-// A record from a parsed line; false for anything that is not a well-formed record.
+// A record from a parsed line; false for anything that is not a well-formed record consistent
+// with itself.
 bool fromJson(const QJsonObject &o, Record *r);
+// The same from one line of the file.
+bool fromLine(const QByteArray &line, Record *r);
 
 QString folder();
 QString filePath();        // journal.jsonl
 QString rotatedFilePath(); // journal.1.jsonl
 
-// Appends one record (its id and, when unset, its time are filled in). False, with the
-// reason in English in *why, when the journal could not be written.
+// Appends one record. Its id is one more than the largest id of both files (whatever their
+// order, however long a torn line), its time filled in when unset. False, with the reason in
+// English in *why, when the journal could not be written: the lock held by another program,
+// a file that is not a regular one, the lock or the record that could not be written (a full
+// disk, say).
 bool append(Record *r, QString *why = nullptr);
+// Whether a record could be written at all, checked without writing: the folder can be made
+// and written to and both files are regular files or absent. False with the reason.
+bool writable(QString *why = nullptr);
 
-// Every readable record, oldest first (the rotated file, then the current one).
+// A file of the history that could not be read.
+struct ReadProblem {
+    enum Kind { NotRegular, TooLarge, Failed } kind = Failed;
+    QString path;
+    QString reason; // the system's reason (Failed)
+    QString text() const; // English
+};
+
+struct History {
+    QList<Record> records; // oldest first (the rotated file, then the current one)
+    QList<ReadProblem> problems;
+};
+// Every readable record.
+History read();
+// Both files' lines, oldest first, not yet taken as records: for a reader that takes them a
+// few at a time (newest first, with fromLine) while it shows them.
+struct Lines {
+    QList<QByteArray> lines;
+    QList<ReadProblem> problems;
+};
+Lines readLines();
 QList<Record> readAll();
-std::optional<Record> find(qint64 id);
+
+// Record id for an undo: exactly one record must carry it.
+struct Lookup {
+    enum Kind { Found, Absent, Several, Damaged } kind = Absent;
+    qint64 id = 0;
+    Record record;   // Found
+    int matches = 0; // Several: how many records carry the id
+    QString why() const; // English, for all but Found
+};
+Lookup lookUp(qint64 id);
 
 } // namespace journal

@@ -9,8 +9,6 @@ namespace journal {
 
 namespace {
 
-constexpr int kEnergyReset = 1000;
-
 QString g_source;
 int g_passwordChange = 0;
 qint64 g_undoOf = 0;
@@ -80,19 +78,23 @@ public:
 
     bool needsBefore(int start, int count) const override
     {
-        // A password register alone holds nothing the record keeps.
+        // A password register alone holds nothing the record keeps; the energy counter reset
+        // is a command: there is nothing before it to show or to take back.
+        if (start == regmap::wr::EnergyReset.start && count == regmap::wr::EnergyReset.count)
+            return false;
         for (int r = start; r < start + count; ++r)
             if (!isPasswordRegister(r))
                 return true;
         return false;
     }
 
-    int readStartOf(int writeStart) const override
+    int readStartOf(int writeStart, int count) const override
     {
         // The model/version block is written at another address than it is read from.
-        return writeStart == regmap::wr::ModelVersion.start ? regmap::rd::ModelVersion.start
-                                                            : writeStart;
+        return journal::readStartOf(writeStart, count);
     }
+
+    bool canRecordNow() override { return writable(); }
 
     bool heldBefore(const writeseam::Target &link, int readStart, int count,
                     unsigned char *out) override
@@ -137,9 +139,7 @@ public:
         r.source = g_source;
         r.start = w.start;
         r.count = w.count;
-        if (readStartOf(w.start) != w.start)
-            r.readStart = readStartOf(w.start);
-        r.password = !needsBefore(w.start, w.count);
+        r.password = !needsBefore(w.start, w.count) && coversPassword(w.start, w.count);
         if (!r.password) {
             // A password register inside a wider range keeps no value (zeros, shown "----").
             QByteArray written(reinterpret_cast<const char *>(w.written), 2 * w.count);
@@ -167,7 +167,7 @@ public:
         r.undoOf = g_undoOf;
         // What the device took is what a screen's image holds from now on.
         if (w.result == 1 && g_held && RecorderAccess::matches(g_held, w.link))
-            g_held->put(readStartOf(w.start), w.count, w.written);
+            g_held->put(readStartOf(w.start, w.count), w.count, w.written);
         QString why;
         if (append(&r, &why)) {
             g_lastId = r.id;
@@ -192,8 +192,6 @@ bool started() { return writeseam::recorder() == &g_recorder; }
 
 bool recordsWrite(int start, int count)
 {
-    if (start <= kEnergyReset && start + count > kEnergyReset)
-        return false;
     bool onlyPassword = true;
     for (int r = start; r < start + count; ++r)
         onlyPassword = onlyPassword && isPasswordRegister(r);

@@ -17,8 +17,9 @@ void start();
 void stop();
 bool started();
 
-// Which writes are recorded: every write except the energy counter reset (a command, not a
-// setting) and a password register written outside a password change (an unlock).
+// Which writes are recorded: every write except a password register written outside a
+// password change (an unlock). The energy counter reset too is recorded (a command: nothing
+// is read before it, and it is never undone).
 bool recordsWrite(int start, int count);
 
 // What one screen read, register by register, over one opening of the link to one device.

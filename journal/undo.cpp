@@ -30,24 +30,24 @@ UndoCheck undoable(const Record &r)
     };
     if (r.password || coversPassword(r.start, r.count))
         no("a password register is never undone", 831);
+    else if (r.count < 1 || r.count > 125 || r.start < 0 || r.written.size() != 2 * r.count
+             || (r.before && r.before->size() != 2 * r.count))
+        no("the record is damaged", 834);
+    else if (!isConfigurationRange(r.start, r.count))
+        no("only configuration is undone: that write was not to configuration registers", 850);
     else if (r.outcome == Outcome::Refused)
         no("the device refused that write: nothing to undo", 832);
     else if (!r.before)
         no("the bytes the device held before that write are not known", 833);
-    else if (r.written.size() != 2 * r.count || r.before->size() != 2 * r.count)
-        no("the record is damaged", 834);
     return c;
 }
 
-UndoCheck checkUndo(const Record &r, const QLocale &locale)
+UndoCheck compareUndo(const Record &r, const QByteArray &present, const QLocale &locale)
 {
     UndoCheck c = undoable(r);
     if (c.status != UndoStatus::Ready)
         return c;
-    QByteArray present(2 * r.count, '\0');
-    if (TVK_new_Brix_Leer_Rango(Puerto, Identidad, r.readFrom(), r.count,
-                                reinterpret_cast<unsigned char *>(present.data()), Telefono,
-                                TCP_Puerto, IP) != 1) {
+    if (present.size() != 2 * r.count) {
         c.status = UndoStatus::ReadFailed;
         c.why = QStringLiteral("the block could not be read from the device");
         return c;
@@ -62,9 +62,24 @@ UndoCheck checkUndo(const Record &r, const QLocale &locale)
     return c;
 }
 
+UndoCheck checkUndo(const Record &r, const QLocale &locale)
+{
+    const UndoCheck c = undoable(r);
+    if (c.status != UndoStatus::Ready)
+        return c;
+    QByteArray present(2 * r.count, '\0');
+    if (TVK_new_Brix_Leer_Rango(Puerto, Identidad, r.readFrom(), r.count,
+                                reinterpret_cast<unsigned char *>(present.data()), Telefono,
+                                TCP_Puerto, IP) != 1)
+        present.clear();
+    return compareUndo(r, present, locale);
+}
+
 int applyUndo(const Record &r, const UndoCheck &check)
 {
-    if (check.status != UndoStatus::Ready || !r.before || coversPassword(r.start, r.count))
+    // Only what was checked is written: the same record, still undoable, its bytes as read.
+    if (check.status != UndoStatus::Ready || undoable(r).status != UndoStatus::Ready
+        || check.present != r.written)
         return -1;
     // The check's read is the image of what this write replaces: no second read.
     ReadImage image;

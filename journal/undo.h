@@ -28,12 +28,17 @@ struct UndoCheck {
 // Bits of the passwords a write of these registers needs: 1 equipment, 2 relay.
 int neededPasswords(int start, int count);
 
-// Whether the record could be taken back at all, without asking the device.
+// Whether the record could be taken back at all, without asking the device: a record
+// consistent with itself (its bytes twice its count) of a configuration range
+// (isConfigurationRange), no password, taken by the device, with its bytes before known.
 UndoCheck undoable(const Record &r);
-// Reads the block and compares; the differences' numbers written with `locale`.
+// The check against the bytes the device holds now at r.readFrom() (2*count of them).
+UndoCheck compareUndo(const Record &r, const QByteArray &present, const QLocale &locale = QLocale::c());
+// Reads the block at r.readFrom() and compares; the differences' numbers written with `locale`.
 UndoCheck checkUndo(const Record &r, const QLocale &locale = QLocale::c());
-// Writes the record's before-bytes after a Ready check (the check's read stands for the
-// bytes replaced). Returns the writer's result (1 taken, -1 otherwise); the write is recorded
+// Writes the record's before-bytes to the range the check read (r.start, r.count; the
+// model/version block at its write address) after a Ready check of that record (the check's
+// read stands for the bytes replaced). Returns the writer's result (1 taken, -1 otherwise); the write is recorded
 // with undoOf = r.id.
 int applyUndo(const Record &r, const UndoCheck &check);
 

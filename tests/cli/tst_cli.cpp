@@ -1204,3 +1204,123 @@ TEST_F(Cli, HistoryListsTheWritesAndUndoTakesBackOnlyWhatIsStillThere)
 }
 
 } // namespace
+
+namespace {
+
+// Undo takes back only one record consistent with itself, of a configuration range: a line
+// that reads the block back elsewhere than it writes it, an id two records carry, a write over
+// the energy reset are refused before the link is opened, and the device is untouched.
+TEST_F(Cli, UndoRefusesWhatIsNotOneConsistentConfigurationRecord)
+{
+    const QString journal = config.filePath("journal.jsonl"), rotated = config.filePath("journal.1.jsonl");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto record = [this](int id, int start, const QByteArray &before, const QByteArray &written) {
+        return QStringLiteral(R"({"id":%1,"time":"2024-05-01T10:00:00.000Z","link":{"port":100,"address":1,)"
+                              R"("ip":"127.0.0.1","tcpPort":%2},"start":%3,"count":%4,"before":"%5","written":"%6","outcome":"taken"})")
+                   .arg(id).arg(mbapPort).arg(start).arg(written.size() / 2)
+                   .arg(QString::fromLatin1(before.toHex()), QString::fromLatin1(written.toHex()))
+                   .toUtf8() + "\n";
+    };
+    const QStringList pw{"--equipment-password", "1234", "--relay-password", "5678"};
+    QByteArray at839, at804;
+    for (int k = 0; k < 8; ++k) {
+        at839 += char(sim->reg(839 + k) >> 8) + char(sim->reg(839 + k));
+        at804 += char(sim->reg(804 + k) >> 8) + char(sim->reg(804 + k));
+    }
+    // The forged record: checked at 839, where the device holds what it "wrote".
+    QByteArray forged = record(1, 804, QByteArray::fromHex("0011") + QByteArray(14, '\0'), at839);
+    forged.replace(R"("start":804)", R"("readStart":839,"start":804)");
+    write(journal, forged);
+    sim->clearRequests();
+    CliRun r = run(mbap() + QStringList{"undo", "1"} + pw);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("undo 1: that record of the change history is damaged")) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 0);
+
+    // Id 2 twice (the rotated file and the current one): neither is undone.
+    sim->setReg(106, 0x0303);
+    write(rotated, record(1, 106, QByteArray::fromHex("0000"), QByteArray::fromHex("0101"))
+                       + record(2, 106, QByteArray::fromHex("0101"), QByteArray::fromHex("0303")));
+    write(journal, record(2, 106, QByteArray::fromHex("0000"), QByteArray::fromHex("0303")));
+    r = run(mbap() + QStringList{"undo", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("undo 2: 2 records of the change history carry that id")) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_EQ(sim->reg(106), 0x0303);
+    // The next record is numbered past both files.
+    ASSERT_EQ(run(mbap() + QStringList{"write-range", "153", "00c8"}).code, 0);
+    r = run({"history", "--json"});
+    EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).array()[0].toObject()["id"].toInt(), 3);
+
+    // A write over the energy reset is recorded, and never undone.
+    ASSERT_EQ(run(mbap() + QStringList{"write-range", "1000", "0000"} + pw.mid(0, 2)).code, 0);
+    r = run({"history", "--json"});
+    const QJsonObject reset = QJsonDocument::fromJson(r.out.toUtf8()).array()[0].toObject();
+    EXPECT_EQ(reset["start"].toInt(), 1000);
+    EXPECT_EQ(reset["id"].toInt(), 4);
+    sim->clearRequests();
+    r = run(mbap() + QStringList{"undo", "4"} + pw.mid(0, 2));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("only configuration is undone")) << r.err.toStdString();
+    EXPECT_EQ(sim->requestCount(), 0);
+    QByteArray now804;
+    for (int k = 0; k < 8; ++k)
+        now804 += char(sim->reg(804 + k) >> 8) + char(sim->reg(804 + k));
+    EXPECT_EQ(now804.toHex(), at804.toHex());
+}
+
+// The history file a FIFO or a link to a device: the write goes through at once without the
+// read it would have recorded, the history says why it is not kept; reading the history
+// neither waits nor runs out of memory. A full disk is said as what it is.
+TEST_F(Cli, AHistoryFileOfTheWrongKindIsSaidNeverWaitedOn)
+{
+    const QString journal = config.filePath("journal.jsonl");
+    QStringList kinds;
+    if (makeFifo(config.filePath("fifo")))
+        kinds << "fifo";
+    for (const QString &device : {QStringLiteral("/dev/null"), testsupport::endlessDevice()})
+        if (!device.isEmpty() && QFileInfo::exists(device))
+            kinds << device;
+    if (kinds.isEmpty())
+        GTEST_SKIP() << "no FIFO or device on this system";
+    for (const QString &kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        QFile::remove(journal);
+        if (kind == "fifo")
+            ASSERT_TRUE(QFile::rename(config.filePath("fifo"), journal));
+        else
+            ASSERT_TRUE(QFile::link(kind, journal));
+        sim->clearRequests();
+        CliRun r = run(mbap() + QStringList{"write-range", "153", "00c9"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(sim->reg(153), 0xc9);
+        EXPECT_TRUE(r.err.contains(journal + " is not a regular file")) << r.err.toStdString();
+        QList<int> functions;
+        for (const QByteArray &pdu : sim->requests())
+            functions << quint8(pdu.at(0));
+        EXPECT_EQ(functions, QList<int>{16}) << "no read for a record that cannot be kept";
+        r = run({"history"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("history: " + journal + " is not a regular file")) << r.err.toStdString();
+        if (kind == "fifo")
+            ASSERT_TRUE(QFile::rename(journal, config.filePath("fifo")));
+    }
+
+    // The disk full (a file-size limit in tvk-cli's process): not "in use by another program".
+    QFile::remove(journal);
+    QProcess probe;
+    if (!testsupport::limitFileSize(probe, 200))
+        GTEST_SKIP() << "no file-size limit for a program on this system";
+    const CliRun r = runWith(mbap() + QStringList{"write-range", "153", "00ca"}, {}, {}, {},
+                             [](QProcess &p) { testsupport::limitFileSize(p, 200); });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sim->reg(153), 0xca);
+    EXPECT_TRUE(r.err.contains("could not be written")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("another program")) << r.err.toStdString();
+}
+
+} // namespace

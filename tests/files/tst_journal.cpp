@@ -3,14 +3,20 @@
 // record changed, in the register map's words.
 #include "journal/decode.h"
 #include "journal/journal.h"
+#include "journal/undo.h"
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/shipped_labels.h"
+#include "tests/support/system.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QLockFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +49,28 @@ protected:
         r.before = before;
         r.written = written;
         return r;
+    }
+    // A record as one line of the file.
+    static QByteArray line(qint64 id, int start = 806, const char *written = "0002")
+    {
+        journal::Record r = sample(start, QByteArray(int(std::strlen(written) / 2), '\0'),
+                                   QByteArray::fromHex(written));
+        r.id = id;
+        r.time = QDateTime::currentDateTimeUtc();
+        return QJsonDocument(journal::toJson(r)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static qint64 nextId()
+    {
+        journal::Record r = sample(806, QByteArray::fromHex("0001"), QByteArray::fromHex("0002"));
+        QString why;
+        EXPECT_TRUE(journal::append(&r, &why)) << why.toStdString();
+        return r.id;
     }
     static QByteArray fileText(const QString &path)
     {
@@ -133,7 +161,10 @@ TEST_F(JournalFile, LinesThatAreNoRecordAreSkipped)
     EXPECT_EQ(all[0].id, 5);
     journal::Record next = sample(806, QByteArray::fromHex("0002"), QByteArray::fromHex("0003"));
     ASSERT_TRUE(journal::append(&next));
-    EXPECT_EQ(next.id, 6);
+    // Past the ids the damaged lines claim (6 to 10): an undo of the new record is never
+    // ambiguous with one of them.
+    EXPECT_EQ(next.id, 11);
+    EXPECT_EQ(journal::lookUp(11).kind, journal::Lookup::Found);
 }
 
 TEST_F(JournalFile, RotatesPastItsSizeAndKeepsTheIdsGoing)
@@ -201,6 +232,199 @@ TEST_F(JournalFile, PasswordRegistersInsideARangeAreNeverStored)
     EXPECT_EQ(keys, QStringList({"register-801", "equipment.address"}));
 }
 
+
+// The next id is one more than the largest id of both files, whatever their order and however
+// long a torn line; an id past the bound is no record and hides nothing after it.
+TEST_F(JournalFile, TheNextIdIsOneMoreThanTheLargestOfBothFiles)
+{
+    struct Case {
+        const char *what;
+        QByteArray rotated, current;
+        qint64 next;
+        int readable;
+    };
+    const QByteArray torn = R"({"id":99,"time":"2024-01-01T00:00:00.000Z","source":")" + QByteArray(100 * 1024, 'x');
+    const Case cases[] = {
+        {"a torn tail longer than a record", line(1) + line(2) + line(3) + torn, {}, 4, 3},
+        {"the same in the current file", line(1), line(2) + torn, 3, 2},
+        {"ids out of order", {}, line(7) + line(9) + line(8), 10, 3},
+        {"the rotated file holds the largest", line(20) + line(21), line(3), 22, 3},
+        {"an id past the bound", {}, line(4) + line(qint64(1) << 52) + line(5), 6, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(journal::filePath());
+        QFile::remove(journal::rotatedFilePath());
+        if (!c.rotated.isEmpty())
+            writeFile(journal::rotatedFilePath(), c.rotated);
+        writeFile(journal::filePath(), c.current);
+        EXPECT_EQ(journal::readAll().size(), c.readable);
+        EXPECT_EQ(nextId(), c.next);
+        EXPECT_EQ(journal::readAll().last().id, c.next);
+        EXPECT_EQ(journal::lookUp(c.next).kind, journal::Lookup::Found);
+    }
+    // The largest id there may be: the history says its numbering is used up.
+    writeFile(journal::filePath(), line(journal::kMaxId));
+    journal::Record r = sample(806, QByteArray::fromHex("0001"), QByteArray::fromHex("0002"));
+    QString why;
+    EXPECT_FALSE(journal::append(&r, &why));
+    EXPECT_TRUE(why.contains("numbering")) << why.toStdString();
+}
+
+// A record is taken only when consistent with itself: a line that names another place to read
+// the block back than where it was written is no record, and an undo of its id says it is
+// damaged; an id several records carry names no single change.
+TEST_F(JournalFile, ALineInconsistentWithItselfIsNoRecordAndAnIdMustNameOneRecord)
+{
+    const char *text = "31302e32300000000000315 64b540000";
+    const QByteArray bytes = QByteArray(text).replace(" ", "");
+    QByteArray forged = line(2, 804, bytes.constData());
+    forged.replace(R"("start":804)", R"("readStart":839,"start":804)");
+    const QByteArray version = line(3, 0x20E4, bytes.constData());
+    ASSERT_TRUE(version.contains(R"("readStart":839)"));
+    QByteArray versionElsewhere = version;
+    versionElsewhere.replace(R"("id":3)", R"("id":4)").replace(R"("readStart":839)", R"("readStart":8420)");
+    QByteArray shortBytes = line(6, 806, "00020003");
+    shortBytes.replace(R"("count":2)", R"("count":3)");
+    writeFile(journal::rotatedFilePath(), line(1) + forged + line(5));
+    writeFile(journal::filePath(), version + versionElsewhere + line(5, 807) + shortBytes);
+
+    QList<qint64> ids;
+    for (const journal::Record &r : journal::readAll())
+        ids << r.id;
+    EXPECT_EQ(ids, (QList<qint64>{1, 5, 3, 5}));
+    const journal::Record model = journal::readAll()[2];
+    EXPECT_EQ(model.readFrom(), 839);
+
+    struct Expect {
+        qint64 id;
+        journal::Lookup::Kind kind;
+        const char *says;
+    };
+    for (const Expect &e : {Expect{1, journal::Lookup::Found, ""},
+                            Expect{2, journal::Lookup::Damaged, "damaged"},
+                            Expect{4, journal::Lookup::Damaged, "damaged"},
+                            Expect{5, journal::Lookup::Several, "2 records"},
+                            Expect{6, journal::Lookup::Damaged, "damaged"},
+                            Expect{7, journal::Lookup::Absent, "no record 7"}}) {
+        SCOPED_TRACE(e.id);
+        const journal::Lookup found = journal::lookUp(e.id);
+        EXPECT_EQ(found.kind, e.kind);
+        EXPECT_TRUE(found.why().contains(e.says)) << found.why().toStdString();
+    }
+    EXPECT_EQ(nextId(), 7) << "the id a damaged record claims is not given again";
+    EXPECT_EQ(journal::lookUp(7).kind, journal::Lookup::Found);
+}
+
+// Undo writes configuration only: never a password, never a command such as the energy
+// counter reset, never a range reaching outside the configuration; the model/version block
+// only whole.
+TEST(JournalUndo, OnlyConfigurationRangesAreUndoable)
+{
+    struct Row {
+        int start, count;
+        bool undoable;
+    };
+    const Row rows[] = {
+        {106, 14, true}, {124, 17, true}, {153, 10, true}, {163, 17, true}, {804, 11, true},
+        {806, 14, true}, {815, 1, true},  {816, 22, true}, {838, 1, true},  {900, 30, true},
+        {0x20E4, 8, true},
+        {1000, 1, false}, {999, 2, false}, {100, 8, false}, {118, 8, false}, {801, 4, false},
+        {802, 1, false},  {839, 8, false}, {0x20E4, 4, false}, {0x20E5, 1, false}, {929, 2, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + "+" + std::to_string(row.count));
+        journal::Record r;
+        r.start = row.start;
+        r.count = row.count;
+        r.written = QByteArray(2 * row.count, '\1');
+        r.before = QByteArray(2 * row.count, '\0');
+        const journal::UndoCheck c = journal::undoable(r);
+        EXPECT_EQ(c.status == journal::UndoStatus::Ready, row.undoable) << c.why.toStdString();
+        // Whatever the device holds, a range that is not undoable is never let through.
+        EXPECT_EQ(journal::compareUndo(r, r.written).status == journal::UndoStatus::Ready, row.undoable);
+    }
+    journal::Record reset;
+    reset.start = 1000;
+    reset.count = 1;
+    reset.written = QByteArray::fromHex("0001");
+    reset.before = QByteArray::fromHex("0000");
+    EXPECT_EQ(journal::undoable(reset).label, 850);
+    // Bytes that are not twice the count: damaged.
+    journal::Record damaged;
+    damaged.start = 806;
+    damaged.count = 2;
+    damaged.written = QByteArray::fromHex("0001");
+    damaged.before = QByteArray::fromHex("0000");
+    EXPECT_EQ(journal::undoable(damaged).label, 834);
+}
+
+// A file of the history that is not a regular file (a FIFO, a link to a device) is refused
+// for reading and writing, at once and with the reason; a file far larger than a history is
+// not read into memory; a lock held by another program is said as such.
+TEST_F(JournalFile, FilesOfTheWrongKindAreRefusedAtOnceWithTheReason)
+{
+    QStringList kinds;
+    if (testsupport::makeFifo(dir.filePath("fifo")))
+        kinds << "fifo";
+    if (QFileInfo::exists("/dev/null"))
+        kinds << "/dev/null";
+    if (!testsupport::endlessDevice().isEmpty())
+        kinds << testsupport::endlessDevice();
+    if (kinds.isEmpty())
+        GTEST_SKIP() << "no FIFO or device on this system";
+    for (const QString &kind : kinds) {
+        for (const QString &path : {journal::filePath(), journal::rotatedFilePath()}) {
+            SCOPED_TRACE((kind + " as " + path).toStdString());
+            QFile::remove(journal::filePath());
+            QFile::remove(journal::rotatedFilePath());
+            writeFile(path == journal::filePath() ? journal::rotatedFilePath() : journal::filePath(), line(1));
+            if (kind == "fifo")
+                ASSERT_TRUE(QFile::rename(dir.filePath("fifo"), path));
+            else
+                ASSERT_TRUE(QFile::link(kind, path));
+            QString why;
+            EXPECT_FALSE(journal::writable(&why));
+            EXPECT_TRUE(why.contains("not a regular file")) << why.toStdString();
+            journal::Record r = sample(806, QByteArray::fromHex("0001"), QByteArray::fromHex("0002"));
+            why.clear();
+            EXPECT_FALSE(journal::append(&r, &why));
+            EXPECT_TRUE(why.contains(path + " is not a regular file")) << why.toStdString();
+            const journal::History h = journal::read();
+            EXPECT_EQ(h.records.size(), 1) << "the other file is still read";
+            ASSERT_EQ(h.problems.size(), 1);
+            EXPECT_EQ(h.problems[0].kind, journal::ReadProblem::NotRegular);
+            EXPECT_EQ(h.problems[0].path, path);
+            if (kind == "fifo")
+                ASSERT_TRUE(QFile::rename(path, dir.filePath("fifo")));
+        }
+    }
+
+    // Far larger than a history: not read, not written to.
+    QFile::remove(journal::filePath());
+    QFile::remove(journal::rotatedFilePath());
+    {
+        QFile big(journal::filePath());
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(journal::kMaxReadBytes + 1));
+    }
+    const journal::History h = journal::read();
+    ASSERT_EQ(h.problems.size(), 1);
+    EXPECT_EQ(h.problems[0].kind, journal::ReadProblem::TooLarge);
+    journal::Record r = sample(806, QByteArray::fromHex("0001"), QByteArray::fromHex("0002"));
+    QString why;
+    EXPECT_FALSE(journal::append(&r, &why));
+    EXPECT_TRUE(why.contains("larger than a change history")) << why.toStdString();
+    EXPECT_EQ(QFileInfo(journal::filePath()).size(), journal::kMaxReadBytes + 1);
+
+    // The lock held by another program.
+    QFile::remove(journal::filePath());
+    QLockFile other(dir.filePath("journal.lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    why.clear();
+    EXPECT_FALSE(journal::append(&r, &why));
+    EXPECT_TRUE(why.contains("in use by another program")) << why.toStdString();
+}
 
 struct DecodeRow {
     int start;

@@ -267,6 +267,74 @@ TEST_F(JournalProgram, AHistoryThatCannotBeWrittenNeverStopsALoad)
     ASSERT_TRUE(testsupport::waitUntil([&] { return messages().size() >= 2; }, 5000));
     EXPECT_EQ(messages()[0], label(287) + " | " + label(285));
     EXPECT_TRUE(messages()[1].startsWith(label(801) + " | " + label(802))) << messages()[1].toStdString();
+    // Known before the writes: none of them pays for a read the history cannot keep.
+    std::vector<int> functions;
+    for (const testsupport::DeviceRequest &r : requests())
+        functions.push_back(r.function);
+    ASSERT_EQ(functions.size(), 2u + 8u + 8u) << "passwords, the eight writes, the eight read back";
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(functions[i], 16) << i;
+}
+
+// A record whose line names another place to read the block back than where it was written
+// (the model/version registers at 839 for a record of the equipment's 804) is no record: the
+// check never reads 839 to let a write at 804 through, and the device is not touched.
+TEST_F(JournalProgram, AForgedRecordIsNeverUndoneAndTheDeviceIsUntouched)
+{
+    QByteArray at839 = device(839, 8), at804 = device(804, 8);
+    QByteArray line = QByteArrayLiteral(
+        R"({"id":1,"time":"2024-05-01T10:00:00.000Z","link":{"port":%P,"address":%A,"ip":"%I","tcpPort":%T},)"
+        R"("start":804,"count":8,"readStart":839,"before":"00110000000000000000000000000000","written":"%W","outcome":"taken"})");
+    line.replace("%P", QByteArray::number(Puerto)).replace("%A", QByteArray::number(Identidad))
+        .replace("%I", IP).replace("%T", QByteArray::number(TCP_Puerto)).replace("%W", at839.toHex());
+    QFile f(journal::filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(line + "\n");
+    f.close();
+
+    sim->clearRequests();
+    EXPECT_TRUE(journal::readAll().isEmpty());
+    const journal::Lookup found = journal::lookUp(1);
+    EXPECT_EQ(found.kind, journal::Lookup::Damaged);
+    // The same record put together in memory is read back at 804, where it is written: the
+    // device holds something else there, and nothing is written.
+    journal::Record r;
+    r.id = 1;
+    r.port = Puerto;
+    r.address = Identidad;
+    r.start = 804;
+    r.count = 8;
+    r.written = at839;
+    r.before = QByteArray::fromHex("00110000000000000000000000000000");
+    EXPECT_EQ(r.readFrom(), 804);
+    const journal::UndoCheck check = journal::checkUndo(r);
+    EXPECT_EQ(check.status, journal::UndoStatus::Differs);
+    EXPECT_EQ(journal::applyUndo(r, check), -1);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(device(804, 8).toHex(), at804.toHex());
+    EXPECT_EQ(device(839, 8).toHex(), at839.toHex());
+}
+
+// A write over the energy counter reset is in the history, without a read before it, and is
+// never undone.
+TEST_F(JournalProgram, TheEnergyResetIsRecordedAndNeverUndone)
+{
+    unsigned char password[2] = {0x04, 0xD2}; // 1234: the reset needs it
+    ASSERT_EQ(TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, password, Telefono, TCP_Puerto, IP), 1);
+    sim->clearRequests();
+    const unsigned char zero[2] = {0, 0};
+    ASSERT_EQ(TVK_new_Brix_Escribir_Rango(Puerto, Identidad, 1000, 1, zero, Telefono, TCP_Puerto, IP), 1);
+    EXPECT_EQ(requests().size(), 1u) << "nothing read before a command";
+    const QList<journal::Record> all = journal::readAll();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].start, 1000);
+    EXPECT_EQ(all[0].written, QByteArray::fromHex("0000"));
+    const journal::UndoCheck c = journal::undoable(all[0]);
+    EXPECT_EQ(c.status, journal::UndoStatus::NotUndoable);
+    EXPECT_EQ(c.label, 850);
+    sim->clearRequests();
+    EXPECT_EQ(journal::applyUndo(all[0], journal::checkUndo(all[0])), -1);
+    EXPECT_TRUE(requests().empty());
 }
 
 } // namespace
