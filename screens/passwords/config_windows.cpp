@@ -400,11 +400,11 @@ void warnWriteStopped(const std::vector<const Setting *> &chosen, int failedRang
     if (more > 0)
         settings += QStringLiteral(", … (+%1)").arg(more);
     const regmap::Range &range = regmap::kConfigRanges[failedRange];
-    WarningPopup(kit::text(753), kit::text(704)
-                                     .arg(settings)
-                                     .arg(range.start)
-                                     .arg(range.start + range.count - 1)
-                                     .arg(writeFailureReason()));
+    // One pass over the label: a name or reason holding "%2" stays as it is.
+    WarningPopup(kit::text(753),
+                 kit::text(704).arg(settings, QString::number(range.start),
+                                    QString::number(range.start + range.count - 1),
+                                    writeFailureReason()));
 }
 
 // The ticked settings into the device: the load's two password prompts first, then each range
