@@ -19,6 +19,7 @@
 #include <QLCDNumber>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -82,8 +83,9 @@ void widenRange(QDoubleSpinBox *s, double v)
 
 QString numberText(const QVariant &v)
 {
+    // With the chosen language's decimal separator, as every number the screens show.
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 7);
+        return QLocale().toString(v.toDouble(), 'g', 7);
     return v.toString();
 }
 

@@ -171,6 +171,9 @@ int LoadPanel(int parent, const char *, int resource)
     for (QWidget *c : w->findChildren<QWidget *>())
         bindControl(c);
     bindMenus(w, h);
+    // Every screen comes back where it was left, also after it was discarded and loaded
+    // again, and in the next run: its place is kept under its panel's name.
+    ui::rememberPlace(h, QString::fromLatin1(f->second.first));
     return h;
 }
 

@@ -1,6 +1,8 @@
 // Where windows go: a window opens whole on the screen it opens on, a window shown again
-// returns where it was left, and a window that grows stays on its screen. The main window's
-// place and size are kept in the settings store between runs.
+// returns where it was left, and a window that grows stays on its screen. Each window's place
+// and size are kept in the settings store under its name (the main window's "Main", a
+// screen's its panel's), so a screen loaded again, in this run or the next, opens where it
+// was left.
 //
 // A window manager places every window mapped without a position of its own, and does so
 // again each time a hidden window is shown: left to it, the main window came back at the
@@ -125,8 +127,10 @@ void placeForShow(QWidget *w)
         corner = w->pos();
         size = w->size();
     } else if (!name.isEmpty() && rememberedPlace(name, &remembered)) {
+        // Where it was left, in this run or an earlier one; never smaller than its texts need
+        // now (they may be in another language than when it was left).
         corner = remembered.topLeft();
-        size = remembered.size();
+        size = remembered.size().expandedTo(w->sizeHint());
     } else if (w->testAttribute(Qt::WA_Moved)) {
         // Placed by its caller.
         corner = w->pos();

@@ -110,26 +110,48 @@ void SetMouseCursor(int)
 
 // ---- Popups -----------------------------------------------------------------------------
 
-void MessagePopup(const QString &title, const QString &text)
+namespace {
+
+void message(const QString &title, const QString &text, bool warning)
 {
     if (g_popupHandler) {
-        g_popupHandler({ui::PopupKind::Message, title, text});
+        ui::PopupRequest r{ui::PopupKind::Message, title, text};
+        r.warning = warning;
+        g_popupHandler(r);
         return;
     }
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
+                    QMessageBox::Ok, QApplication::activeWindow());
     nameButtons(box);
     box.exec();
 }
 
-int ConfirmPopup(const QString &title, const QString &text)
+int confirm(const QString &title, const QString &text, bool defaultNo)
 {
-    if (g_popupHandler)
-        return g_popupHandler({ui::PopupKind::Confirm, title, text}).result;
+    if (g_popupHandler) {
+        ui::PopupRequest r{ui::PopupKind::Confirm, title, text};
+        r.defaultNo = defaultNo;
+        return g_popupHandler(r).result;
+    }
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     nameButtons(box);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
+}
+
+} // namespace
+
+void MessagePopup(const QString &title, const QString &text) { message(title, text, false); }
+
+void WarningPopup(const QString &title, const QString &text) { message(title, text, true); }
+
+int ConfirmPopup(const QString &title, const QString &text) { return confirm(title, text, false); }
+
+int ConfirmPopupDefaultNo(const QString &title, const QString &text)
+{
+    return confirm(title, text, true);
 }
 
 int PromptPopup(const QString &title, const QString &prompt, QString *out, int maxLength,

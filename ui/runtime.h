@@ -135,8 +135,10 @@ QList<PanelLabeller> panelLabellers(int resource);
 inline constexpr int kTitleBarHeight = 32;
 inline constexpr int kFrameBorder = 4;
 // The window's place and size are kept in the settings store under this name ([Windows]):
-// its first show takes them when they still lie on a present screen; they are saved
-// whenever the window is hidden, and by savePlace. Returns false when nothing was saved.
+// its first show takes them when they still lie on a present screen (the size no smaller
+// than the window needs now); they are saved whenever the window is hidden, and by
+// savePlace. Returns false when nothing was saved. LoadPanel names every panel it loads by
+// its panel's name ("PANEL_ESTADO"); the program names the main window "Main".
 void rememberPlace(int panel, const QString &name);
 bool savePlace(int panel);
 
@@ -252,7 +254,13 @@ void runWhenFree(std::function<void()> fn);
 // Modal popups (ui/popups.cpp) -----------------------------------------------------------
 // With a handler set (ui::setPopupHandler), the handler answers them, so that tests do.
 void MessagePopup(const QString &title, const QString &text);
+// A message about something that went wrong and needs the operator's attention: shown with
+// the warning sign, not the information sign.
+void WarningPopup(const QString &title, const QString &text);
 int ConfirmPopup(const QString &title, const QString &text);            // 1 = yes
+// The same question with "no" as the answer Enter gives: for a question whose "yes" loses
+// something (unsaved edits).
+int ConfirmPopupDefaultNo(const QString &title, const QString &text);   // 1 = yes
 // Returns 0 when confirmed (answer in *out, at most maxLength characters), -1 cancelled.
 // `allowed`, when given, is a pattern every state of the answer must match in full (a key
 // that would break it is not taken). A key or a paste the field does not take, beyond
@@ -283,6 +291,8 @@ struct PopupRequest {
     QString refusedText; // prompts: what the line under the field says of a refused key
     QString allowed;     // prompts: the pattern the answer keeps to
     int panel = 0;     // PopupKind::Panel: the panel just shown as a popup
+    bool warning = false;   // messages: shown with the warning sign (WarningPopup)
+    bool defaultNo = false; // confirmations: "no" is the default button
 };
 
 struct PopupAnswer {

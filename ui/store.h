@@ -7,7 +7,7 @@
 //   [Help]     WebSite              where the manuals are when one cannot be opened
 //   [Runtime]  DialogFontName, MessageBoxFontName, AppFontName, MenuFontName, EditorFontName
 //   [Link]     time constants of the device link (seconds), see link/timing.h
-//   [Windows]  Main                 the main window's place and size: "x,y,width,height"
+//   [Windows]  Main, PANEL_...      each window's place and size: "x,y,width,height"
 //   [SerialPorts] 1..98 = device path of that port number
 // The file is $TVK_CONFIG_DIR/tvk.ini, or tvk.ini in the user's configuration folder
 // (~/.config/tvk/tvk.ini on Linux) when the variable is not set.

@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QFileInfo>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -156,6 +157,10 @@ int TvkGauge::outOfRange() const
     return m_value > m_max ? 1 : m_value < m_min ? -1 : 0;
 }
 
+QString TvkGauge::readoutText() const { return QLocale().toString(m_value, 'f', m_decimals); }
+QString TvkGauge::minimumText() const { return QLocale().toString(m_min, 'g', 6); }
+QString TvkGauge::maximumText() const { return QLocale().toString(m_max, 'g', 6); }
+
 void TvkGauge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -211,10 +216,10 @@ void TvkGauge::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(out ? warning : text);
     const QRectF readout(0, c.y() + len * 0.25, width(), fontMetrics().height() * 1.4);
-    p.drawText(readout, Qt::AlignCenter, QString::number(m_value, 'f', m_decimals));
+    p.drawText(readout, Qt::AlignCenter, readoutText());
     // Below the needle's hub, and never below the control's edge.
     const double ey = std::min(c.y() + len * 0.55, height() - 16.0);
-    QString low = QString::number(m_min, 'g', 6), high = QString::number(m_max, 'g', 6);
+    QString low = minimumText(), high = maximumText();
     QFont endFont = font();
     if (out) {
         endFont.setBold(true);
@@ -316,12 +321,17 @@ void TvkPicture::resizeEvent(QResizeEvent *e)
 void TvkPicture::fit()
 {
     if (m_source.isNull()) {
+        m_fittedFrom = 0;
         setPixmap({});
         return;
     }
+    // Fitted again only for another picture or another size: the schematics all have one
+    // size, so the size alone cannot tell that the picture changed.
     const QSize box(std::max(16, width() - 4), std::max(16, height() - 4));
-    if (!pixmap().isNull() && pixmap().size() == m_source.size().scaled(box, Qt::KeepAspectRatio))
+    if (m_fittedFrom == m_source.cacheKey() && !pixmap().isNull()
+        && pixmap().size() == m_source.size().scaled(box, Qt::KeepAspectRatio))
         return;
+    m_fittedFrom = m_source.cacheKey();
     setPixmap(m_source.size() == box ? m_source
                                      : m_source.scaled(box, Qt::KeepAspectRatio,
                                                        Qt::SmoothTransformation));
@@ -335,6 +345,9 @@ TvkGraph::TvkGraph(QWidget *parent) : QWidget(parent)
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(4);
+    // Scale numbers in the chosen language (QLocale's default when the graph is made).
+    m_chart->setLocale(QLocale());
+    m_chart->setLocalizeNumbers(true);
     auto *ax = new QValueAxis, *ay = new QValueAxis;
     ax->setLabelFormat("%g");
     ay->setLabelFormat("%g");

@@ -81,6 +81,11 @@ public:
     // +1 above the scale, -1 below it, 0 on it (and for a value that is not a number or a
     // scale without span, which the needle cannot place).
     int outOfRange() const;
+    // The numbers it draws, written with the chosen language's decimal separator as the
+    // measurement fields are (QLocale's default): the readout and the scale's two ends.
+    QString readoutText() const;
+    QString minimumText() const;
+    QString maximumText() const;
     static QColor warningColor() { return {0xb3, 0x26, 0x1e}; }
     QSize sizeHint() const override;
 protected:
@@ -127,6 +132,7 @@ private:
     bool m_on = false;
     QString m_file;
     QPixmap m_source; // the file's picture, fitted anew whenever the control's size changes
+    qint64 m_fittedFrom = 0; // the picture the shown one was fitted from (its cache key)
 };
 
 // A graph of x/y curves (transfer curves of the analog outputs).

@@ -49,17 +49,25 @@ void enableFields(int panel, bool on)
 
 long long fieldValue(int panel, const char *id) { return config::integerOf(panel, id); }
 
+// The high bytes of 804, 806 and 807 as the last read of the open screen brought them.
+struct HighBytes {
+    unsigned char r804 = 0, r806 = 0, r807 = 0;
+};
+HighBytes g_highBytes;
+
 } // namespace
 
 void equipo_imagen(const EquipoCampos &c, unsigned char out[22])
 {
-    out[0] = 0;                      // 804: the address is one byte
+    // The operator's change is the only change: the high bytes beside the one-byte fields
+    // go back as read, whatever the device keeps there (a device that holds 0 gets 0).
+    out[0] = c.high804;              // 804: the address is the low byte
     out[1] = kit::low8(c.identidad);
     out[2] = kit::low8(c.velocidad); // 805: baud rate code high, character format low
     out[3] = kit::low8(c.modo);
-    out[4] = 0;                      // 806
+    out[4] = c.high806;              // 806
     out[5] = kit::low8(c.r806);
-    out[6] = 0;                      // 807
+    out[6] = c.high807;              // 807
     out[7] = kit::low8(c.r807);
     kit::putU32(out + 8, c.r808);    // 808-809
     kit::putU32(out + 12, c.r810);   // 810-811
@@ -92,6 +100,7 @@ int equipo_abrir(int hidePanel)
     if (panelConfEquipo > 0 && panelConfEquipo != p)
         DiscardPanel(panelConfEquipo); // one equipment screen at a time
     panelConfEquipo = p;
+    g_highBytes = {};
 
     ClearListCtrl(p, "CONF_EQUIPO_MODO");
     for (int m = 0; m < 4; ++m)
@@ -131,6 +140,8 @@ int TVK_new_Timeloop_Conf_Equipo(int panel, const char *, int event, void *, int
             screen->endRead(kit::ReadOutcome::Failed);
         return 0;
     }
+    const unsigned char *read = TVK_Buffer_Respuesta + 3; // the reply's data bytes
+    g_highBytes = {read[0], read[2 * (806 - 804)], read[2 * (807 - 804)]};
     SetCtrlVal(panel, "CONF_EQUIPO_IDENTIDAD", kit::toInteger(v[0]) & 0xFF);
     SetCtrlVal(panel, "CONF_EQUIPO_IDENTIDAD_16", kit::toInteger(v[0]));
     SetCtrlVal(panel, "CONF_EQUIPO_MODO", kit::toInteger(v[1]));
@@ -171,6 +182,9 @@ int TVK_new_Guardar_Conf_Equipo(int panel, const char *, int event, void *, int,
     c.r814 = fieldValue(panel, "CONF_EQUIPO_814");
     c.r807 = fieldValue(panel, "CONF_EQUIPO_807");
     c.r806 = fieldValue(panel, "CONF_EQUIPO_806");
+    c.high804 = g_highBytes.r804;
+    c.high806 = g_highBytes.r806;
+    c.high807 = g_highBytes.r807;
     // The writer sends from byte 4 of its buffer on.
     unsigned char buffer[4 + 22] = {};
     equipo_imagen(c, buffer + 4);
@@ -207,4 +221,8 @@ void equipo_register()
     contrasena_set_destino(1, equipo_abrir);
 }
 
-void equipo_reset_for_tests() { panelConfEquipo = 0; }
+void equipo_reset_for_tests()
+{
+    panelConfEquipo = 0;
+    g_highBytes = {};
+}

@@ -209,15 +209,15 @@ int snapshot(const Output &o, int panel)
 int graph(int panel)
 {
     stop(panel, "OUT_ANAL_TIMER_GRAFICO");
-    DeleteGraphPlot(panel, "OUT_ANAL_GRAFICO", -1);
     // The points as they stand in the fields, edited or not: (X1, Y1), (X3, Y3) for a
-    // two-point curve, all three otherwise. A field being typed into that holds no number
-    // yet leaves the graph empty until it does.
+    // two-point curve, all three otherwise. While a field being typed into holds no number
+    // the graph keeps the last curve it could draw.
     float p[6];
     bool valid = true;
     for (int i = 0; i < 6; ++i)
         valid = config::floatOf(panel, kOutputPoints[i], &p[i]) && valid;
     if (valid) {
+        DeleteGraphPlot(panel, "OUT_ANAL_GRAFICO", -1);
         if (config::integerOf(panel, "OUT_ANAL_MODO") == 0) {
             const float x[2] = {p[0], p[4]}, y[2] = {p[1], p[5]};
             PlotXY(panel, "OUT_ANAL_GRAFICO", x, y, 2, 0xFF0000);

@@ -298,7 +298,8 @@ bool DeviceScreen::confirmSave()
             return false;
         }
     }
-    return ConfirmPopup("SAVE CHANGES", "Are you sure you want to save changes?") == 1;
+    return ConfirmPopup(text(700, "SAVE CHANGES"), text(701, "Are you sure you want to save changes?"))
+           == 1;
 }
 
 void DeviceScreen::startRecording()
@@ -365,7 +366,8 @@ bool DeviceScreen::confirmClose()
 {
     if (!hasUnsavedEdits())
         return true;
-    return ConfirmPopup(text(620, "UNSAVED CHANGES"),
+    // "Yes" loses the edits: Enter answers no.
+    return ConfirmPopupDefaultNo(text(620, "UNSAVED CHANGES"),
                         text(621, "Some changes have not been saved to the device.\n"
                                   "Close this screen and lose them?"))
            == 1;

@@ -233,6 +233,13 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
         if (QWidget *w = CtrlWidget(panel, led.constData())) // register 101, bit n - 1
             w->setToolTip(QString("%1 %2 (101.%3)").arg(L(688)).arg(n).arg(n - 1));
     }
+    // The badge of a relay with nothing to do, and the multi-function LED's meaning.
+    for (const char *r : {"ESTADO_R1", "ESTADO_R2"}) {
+        const QByteArray R(r);
+        SetCtrlVal(panel, (R + "_INACTIVO").constData(), L(702));
+        if (QWidget *w = CtrlWidget(panel, (R + "_MULTI").constData()))
+            w->setToolTip(L(703));
+    }
     SetCtrlAttribute(panel, "ESTADO_R1_ALARMA", ATTR_LABEL_TEXT, L(524));
     SetCtrlAttribute(panel, "ESTADO_R2_ALARMA", ATTR_LABEL_TEXT, L(524));
     SetCtrlAttribute(panel, "ESTADO_AI_VALOR_10", ATTR_LABEL_TEXT, L(690));

@@ -6,7 +6,8 @@
 #include "ui/runtime.h"
 
 #include <QByteArray>
-#include <ctime>
+#include <QDateTime>
+#include <QLocale>
 
 namespace {
 
@@ -95,15 +96,26 @@ int TVK_new_Timeloop_Estado_2(int panel, const char *, int event, void *, int, i
     return 0;
 }
 
+namespace {
+
+QString shortDate(const QDate &date, const QLocale &locale)
+{
+    // The language's short form with the year whole ("15.01.2025", "1/15/2025").
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date, format);
+}
+
+} // namespace
+
 void TVK_new_Tiempo(int panel)
 {
-    const std::time_t now = std::time(nullptr);
-    const std::tm local = *std::localtime(&now); // the window thread only
-    char fecha[64] = {}, hora[16] = {};
-    std::strftime(fecha, sizeof fecha, "%x", &local);
-    std::strftime(hora, sizeof hora, "%H:%M:%S", &local);
-    SetCtrlVal(panel, "ESTADO_FECHA", QString::fromLocal8Bit(fecha));
-    SetCtrlVal(panel, "ESTADO_HORA", QString::fromLatin1(hora));
+    // The PC's clock, the date written as the chosen language writes it (QLocale's default
+    // follows the language), not as the system's own settings would.
+    const QDateTime now = QDateTime::currentDateTime();
+    SetCtrlVal(panel, "ESTADO_FECHA", shortDate(now.date(), QLocale()));
+    SetCtrlVal(panel, "ESTADO_HORA", now.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 int timer_hora(int panel, const char *, int event, void *, int, int)

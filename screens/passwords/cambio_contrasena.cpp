@@ -181,7 +181,8 @@ int guardar(const Gemelo &g, int panel, int event)
     }
     vaciar(panel, {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
                    "CAMBIO_CONTRASENA_REPETIR"});
-    MessagePopup("", "Password change");
+    // Says what happened under a title of its own.
+    MessagePopup(claves::label(670), claves::label(669));
     // New passwords: protection is on again. The main window's item follows when the
     // popup is closed (volver).
     Sin_Contrasena = 0;

@@ -27,6 +27,8 @@ QString label(int n)
         "Password protection has not been restored.",
         "The equipment password has been changed; the relay password is still the "
         "unprotected-mode password.",
+        "The device has taken the new password.",
+        "Password change",
     };
     constexpr int kFirst = 661;
     const int i = n - kFirst;

@@ -4,6 +4,7 @@
 #include "device/report.h"
 #include "device/settings_view.h"
 #include "journal/recorder.h"
+#include "link/engine.h"
 #include "link/link.h"
 #include "screens/kit/text.h"
 #include "screens/passwords/claves.h"
@@ -20,8 +21,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace {
 
@@ -349,6 +353,60 @@ void tickAll(Compare &c, bool on)
             c.table->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
+// Why the device did not take a write, in the chosen language: its refusal with the
+// exception code and what the code means, or what the link saw instead of an answer.
+QString writeFailureReason()
+{
+    if (link_last_result == -3 && link_last_exception_code >= 0) {
+        const int code = link_last_exception_code;
+        int meaning = 0;
+        switch (code) {
+        case 1: meaning = 705; break; // illegal function
+        case 2: meaning = 706; break; // illegal data address
+        case 3: meaning = 707; break; // illegal data value
+        case 4: meaning = 708; break; // device failure
+        case 6: meaning = 709; break; // device busy
+        default: break;
+        }
+        QString what = kit::text(586) + QLatin1Char(' ') + QString::number(code);
+        if (meaning)
+            what += QStringLiteral(": ") + kit::text(meaning);
+        return kit::text(21) + QStringLiteral(" (") + what + QLatin1Char(')');
+    }
+    switch (link_last_result) {
+    case -1:
+    case -4: return kit::text(24); // no reply
+    case -2: return kit::text(25); // damaged reply
+    default: return kit::text(26);
+    }
+}
+
+// The warning for a selective write the device stopped: the ticked settings of the range it
+// did not take (the first few by name), the range's registers and the device's reason.
+void warnWriteStopped(const std::vector<const Setting *> &chosen, int failedRange)
+{
+    constexpr int kNamed = 4;
+    QStringList names;
+    int more = 0;
+    for (const Setting *s : chosen) {
+        if (settingsview::rangeOf(*s) != failedRange)
+            continue;
+        if (names.size() < kNamed)
+            names << settingsview::name(*s);
+        else
+            ++more;
+    }
+    QString settings = names.join(QStringLiteral(", "));
+    if (more > 0)
+        settings += QStringLiteral(", … (+%1)").arg(more);
+    const regmap::Range &range = regmap::kConfigRanges[failedRange];
+    // One pass over the label: a name or reason holding "%2" stays as it is.
+    WarningPopup(kit::text(753),
+                 kit::text(704).arg(settings, QString::number(range.start),
+                                    QString::number(range.start + range.count - 1),
+                                    writeFailureReason()));
+}
+
 // The ticked settings into the device: the load's two password prompts first, then each range
 // holding a ticked setting, whole, from the device's bytes with the ticked settings from the
 // file; then the check of what the device holds.
@@ -364,14 +422,18 @@ void writeTicked(Compare &c)
         return;
     const settingsview::PartialWrite w = settingsview::partialWrite(c.device, c.file, chosen);
     int written;
+    int failedRange = -1;
     {
         const journal::Source source(QStringLiteral("file-compare"));
         journal::holdImage(&c.seen);
-        written = settingsview::writeRanges(w.image, w.ranges);
+        written = settingsview::writeRanges(w.image, w.ranges, &failedRange);
         journal::releaseImage(&c.seen);
     }
     if (written != 1) {
-        MessagePopup(title, kit::text(286));
+        if (failedRange >= 0 && failedRange < int(std::size(regmap::kConfigRanges)))
+            warnWriteStopped(chosen, failedRange);
+        else
+            WarningPopup(title, kit::text(286));
         return;
     }
     MessagePopup(title, kit::text(749));

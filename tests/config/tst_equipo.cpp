@@ -3,6 +3,7 @@
 // its values come from.
 #include "tests/config/equipofixture.h"
 
+#include "link/link.h"
 #include "screens/config/equipo.h"
 #include "screens/passwords/contrasena.h"
 #include "ui/runtime.h"
@@ -23,9 +24,9 @@ protected:
     void SetUp() override
     {
         EquipoFixture::SetUp();
-        // 804: address 1 in the low byte, 1 in the high byte too (whole register 257);
-        // 805: baud rate code 6, format 2; 806 and 807 with something in their high bytes.
-        setBytes(804, QByteArray::fromHex("0101" "0602" "0203" "0132"
+        // 804: address 1; 805: baud rate code 6, format 2; 806 and 807 with something in
+        // their high bytes.
+        setBytes(804, QByteArray::fromHex("0001" "0602" "0203" "0132"
                                           "FFFFB1E0" "0001E240" "FFFF" "0005" "000F"));
         ASSERT_EQ(sim->s32(808), -20000);
     }
@@ -66,6 +67,7 @@ protected:
 // One read of registers 804..814; each field shows its part of the block under its caption.
 TEST_F(Equipo, FieldsShowTheBlockAsRead)
 {
+    sim->setReg(804, 0x0101); // address 1 in the low byte, 1 in the high byte too
     const int p = open();
     EXPECT_EQ(status(p), says(kit::State::Reading));
     EXPECT_TRUE(dimmed(p, "CONF_EQUIPO_GUARDAR"));
@@ -148,9 +150,9 @@ TEST_F(Equipo, ControlsOfferWhatTheDeviceTakes)
     EXPECT_TRUE(qobject_cast<QLineEdit *>(CtrlWidget(p, "CONF_EQUIPO_IDENTIDAD_16"))->isReadOnly());
 }
 
-// The byte image, rule by rule: one byte for the address, 806 and 807 (high byte 0), the
-// baud rate code and the format sharing 805, whole 32-bit values, 16-bit values cut to their
-// low 16 bits.
+// The byte image, rule by rule: one byte for the address, 806 and 807 (their high bytes as
+// read), the baud rate code and the format sharing 805, whole 32-bit values, 16-bit values
+// cut to their low 16 bits.
 TEST_F(Equipo, WriteImageRules)
 {
     struct Case {
@@ -166,6 +168,11 @@ TEST_F(Equipo, WriteImageRules)
         c.r808 = c808, c.r810 = c810, c.r812 = c812, c.r813 = c813, c.r814 = c814;
         return c;
     };
+    auto highBytes = [](EquipoCampos c, unsigned char h804, unsigned char h806,
+                        unsigned char h807) {
+        c.high804 = h804, c.high806 = h806, c.high807 = h807;
+        return c;
+    };
     const Case cases[] = {
         {"plain values", campos(1, 0, 3, 1, 50, 400, 5, 110, 100, 15),
          "0001" "0300" "0001" "0032" "00000190" "00000005" "006E" "0064" "000F"},
@@ -179,6 +186,10 @@ TEST_F(Equipo, WriteImageRules)
          "0001" "0000" "0000" "0000" "00000000" "00000000" "1170" "0000" "FFFF"},
         {"largest 32-bit values", campos(1, 0, 0, 0, 0, 2147483647, -2147483647 - 1, 0, 0, 0),
          "0001" "0000" "0000" "0000" "7FFFFFFF" "80000000" "0000" "0000" "0000"},
+        // 804 = 261, 806 = 263 and 807 = 0x802C as read: each comes back whole.
+        {"high bytes as read beside the one-byte fields",
+         highBytes(campos(5, 0, 0, 7, 44, 0, 0, 0, 0, 0), 0x01, 0x01, 0x80),
+         "0105" "0000" "0107" "802C" "00000000" "00000000" "0000" "0000" "0000"},
     };
     for (const Case &k : cases) {
         unsigned char out[22];
@@ -203,8 +214,8 @@ TEST_F(Equipo, SaveWritesTheExactImage)
         const char *hex;
     };
     const Case cases[] = {
-        // The high bytes the device held in 804, 806 and 807 are written as 0.
-        {"untouched", {}, "0001" "0602" "0003" "0032" "FFFFB1E0" "0001E240" "FFFF" "0005" "000F"},
+        // The high bytes the device held in 804, 806 and 807 go back as they were.
+        {"untouched", {}, "0001" "0602" "0203" "0132" "FFFFB1E0" "0001E240" "FFFF" "0005" "000F"},
         {"edited, some beyond the controls' ranges",
          {{"CONF_EQUIPO_IDENTIDAD", 257},
           {"CONF_EQUIPO_MODO", 3},
@@ -216,7 +227,7 @@ TEST_F(Equipo, SaveWritesTheExactImage)
           {"CONF_EQUIPO_812", 70000},
           {"CONF_EQUIPO_813", 1},
           {"CONF_EQUIPO_814", 65535}},
-         "0001" "0903" "00FF" "003C" "FFFFFFFF" "001E8480" "1170" "0001" "FFFF"},
+         "0001" "0903" "02FF" "013C" "FFFFFFFF" "001E8480" "1170" "0001" "FFFF"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,6 +257,75 @@ TEST_F(Equipo, SaveWritesTheExactImage)
     QTRY_VERIFY(!PanelExists(p));
     EXPECT_TRUE(visible(origin));
     EXPECT_EQ(ui::missingControls(), QStringList());
+}
+
+// A device that keeps something in the high bytes beside the one-byte fields (806 = 263,
+// 807 = 0x802C) gets them back from every save: untouched, the registers stay as they were;
+// after an edit, the edited byte is the only change. (The simulated device takes only 1..247
+// as a whole in 804, so the address register's high byte is shown by the image rules.)
+TEST_F(Equipo, TheOperatorsChangeIsTheOnlyChange)
+{
+    sim->setReg(806, 263);
+    sim->setReg(807, 0x802C);
+    const QByteArray before = regBytes(804, 11);
+    const int p = open();
+    read(p);
+    EXPECT_EQ(GetCtrlVal(p, "CONF_EQUIPO_806").toInt(), 7);
+    EXPECT_EQ(GetCtrlVal(p, "CONF_EQUIPO_807").toInt(), 44);
+
+    EXPECT_EQ(save(p), 0);
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].data.toHex(), before.toHex());
+    EXPECT_EQ(regBytes(804, 11).toHex(), before.toHex());
+    EXPECT_EQ(status(p), says(kit::State::Saved));
+    EXPECT_EQ(sim->reg(806), 263);
+    EXPECT_EQ(sim->reg(807), 0x802C);
+
+    struct Edit {
+        const char *id;
+        int value;
+        int reg, expected;
+    } const edits[] = {
+        {"CONF_EQUIPO_806", 9, 806, 0x0109},
+        {"CONF_EQUIPO_807", 50, 807, 0x8032},
+        {"CONF_EQUIPO_812", 7, 812, 7},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.id);
+        QByteArray expected = regBytes(804, 11);
+        expected[2 * (e.reg - 804)] = char(e.expected >> 8);
+        expected[2 * (e.reg - 804) + 1] = char(e.expected & 0xFF);
+        SetCtrlVal(p, e.id, e.value);
+        sim->clearRequests();
+        EXPECT_EQ(save(p), 0);
+        EXPECT_EQ(sim->reg(e.reg), e.expected);
+        EXPECT_EQ(regBytes(804, 11).toHex(), expected.toHex()) << "nothing else changed";
+        EXPECT_EQ(status(p), says(kit::State::Saved));
+    }
+
+    // The address register with a high byte: a device at address 5 holding 804 = 261 is
+    // sent 261 back by an untouched save, never 5.
+    commit(TVK_new_Terminar_Conf_Equipo, p, "CONF_EQUIPO_SALIR");
+    sim->setReg(804, 261);
+    Identidad = 5;
+    const int at5 = open();
+    read(at5);
+    EXPECT_EQ(GetCtrlVal(at5, "CONF_EQUIPO_IDENTIDAD_16").toString(), "261");
+    EXPECT_EQ(GetCtrlVal(at5, "CONF_EQUIPO_IDENTIDAD").toInt(), 5);
+    sim->clearRequests();
+    save(at5);
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].data.left(8).toHex().toUpper(), QByteArray("0105" "0602" "0109" "8032"));
+    commit(TVK_new_Terminar_Conf_Equipo, at5, "CONF_EQUIPO_SALIR");
+    sim->setReg(804, 1);
+    Identidad = 1;
+
+    // Opened again, the screen takes the high bytes of the new read, not of the last screen.
+    sim->setReg(806, 0x0A07);
+    const int again = open();
+    read(again);
+    save(again);
+    EXPECT_EQ(sim->reg(806), 0x0A07);
 }
 
 // Values beyond the 24 bits a float holds come back whole when saved untouched.

@@ -275,6 +275,27 @@ TEST_P(SalidaAnalogica, GraphDrawsTheFieldsAsTheyStand)
     EXPECT_EQ(curve(p), (QList<QPointF>{{0, 4}, {150, 8}, {300, 20}}));
     auto *g = qobject_cast<TvkGraph *>(CtrlWidget(p, "OUT_ANAL_GRAFICO"));
     EXPECT_EQ(g->curves().size(), 1) << "the old curve is gone";
+
+    // A field being typed into that holds no number: the last curve stays drawn until the
+    // field holds one again, whatever field it is.
+    const std::pair<const char *, const char *> fields[] = {
+        {"OUT_ANAL_Y2", "8"}, {"OUT_ANAL_X1", "0"}, {"OUT_ANAL_Y3", "20"}};
+    for (const auto &[id, number] : fields) {
+        SCOPED_TRACE(id);
+        for (const char *typing : {"", "-", "1e", "abc"}) {
+            type(p, id, typing);
+            tick(o().value, p, "OUT_ANAL_TIMER_VALOR");
+            tick(o().graph, p, "OUT_ANAL_TIMER_GRAFICO");
+            EXPECT_EQ(g->curves().size(), 1) << typing;
+            EXPECT_EQ(curve(p), (QList<QPointF>{{0, 4}, {150, 8}, {300, 20}})) << typing;
+        }
+        type(p, id, number);
+    }
+    type(p, "OUT_ANAL_Y2", "9");
+    tick(o().value, p, "OUT_ANAL_TIMER_VALOR");
+    tick(o().graph, p, "OUT_ANAL_TIMER_GRAFICO");
+    EXPECT_EQ(curve(p), (QList<QPointF>{{0, 4}, {150, 9}, {300, 20}})) << "the new curve";
+    EXPECT_EQ(g->curves().size(), 1);
 }
 
 TEST_P(SalidaAnalogica, SaveWritesTheThirtyFourBytes)

@@ -215,4 +215,69 @@ TEST_F(ConfigWindows, TheCheckNamesWhatTheDeviceDidNotTake)
     sim->setFault(sim::Fault::None);
 }
 
+// A write from the compare window that the device stops: a warning names the ticked setting
+// of the range it did not take, the range's registers and the device's reason; the range
+// before it was written, nothing after it was sent.
+TEST_F(ConfigWindows, AStoppedWriteNamesTheSettingTheRangeAndTheReason)
+{
+    const struct {
+        const char *what;
+        sim::Fault fault;
+        int param;
+        QStringList reason; // what the warning says of the device's reason
+    } cases[] = {
+        {"refused", sim::Fault::Exception, 2, {label(21), label(586) + " 2", label(706)}},
+        {"silent", sim::Fault::Silence, 0, {label(24)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // One setting differs from the file in each of three ranges: the analog input's curve
+        // mode (106..119), relay 2's value 1 (821..830) and the relay source (832..838).
+        for (int reg : {107, 828, 838})
+            sim->setReg(reg, quint16(((reg * 37) & 0xFFFF) ^ 0x0100));
+        configview_reset_for_tests();
+        script({file});
+        menu("MENU_COMPARE_CONFIG");
+        QWidget *w = configview_compare_window();
+        ASSERT_NE(w, nullptr);
+        auto *t = child<QTableWidget>(w, "CONFIG_COMPARE_TABLE");
+        ASSERT_EQ(keys(t, 1).size(), 3);
+        child<QPushButton>(w, "CONFIG_COMPARE_ALL")->click();
+        sim->clearRequests();
+        popups->seen.clear();
+        // The two passwords and the first range are taken; the second range is not.
+        sim->setFaultAfter(3, c.fault, c.param);
+        script({"1234", "5678"});
+        child<QPushButton>(w, "CONFIG_COMPARE_WRITE")->click();
+        sim->setFault(sim::Fault::None);
+
+        std::vector<int> starts;
+        for (const Write &x : writes())
+            starts.push_back(x.start);
+        EXPECT_EQ(starts, (std::vector<int>{802, 803, 106, 821})) << "nothing after the stop";
+        const QList<ui::PopupRequest> said = [&] {
+            QList<ui::PopupRequest> out;
+            for (const ui::PopupRequest &r : popups->seen)
+                if (r.kind == ui::PopupKind::Message)
+                    out << r;
+            return out;
+        }();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].warning) << "a warning, not an information";
+        EXPECT_EQ(said[0].title, label(753));
+        const QString text = said[0].text;
+        const settingsview::Setting *stopped = settingsview::find("relay2.value1");
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_TRUE(text.contains(settingsview::name(*stopped))) << text.toStdString();
+        EXPECT_FALSE(text.contains(settingsview::name(*settingsview::find("relays.source"))))
+            << "only the range that was stopped";
+        EXPECT_TRUE(text.contains("821")) << text.toStdString();
+        EXPECT_TRUE(text.contains("830")) << text.toStdString();
+        for (const QString &r : c.reason)
+            EXPECT_TRUE(text.contains(r)) << r.toStdString() << " in " << text.toStdString();
+        EXPECT_NE(text, label(286));
+        EXPECT_EQ(configview_check_window(), nullptr);
+    }
+}
+
 } // namespace

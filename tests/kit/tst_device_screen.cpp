@@ -217,8 +217,50 @@ TEST_F(DeviceScreenTest, AsksBeforeClosingOnlyWithUnsavedEdits)
     EXPECT_FALSE(screen->confirmClose());
     ASSERT_EQ(popups->seen.size(), 1);
     EXPECT_EQ(popups->seen[0].title, L(620));
+    EXPECT_TRUE(popups->seen[0].defaultNo) << "Enter keeps the edits";
     popups->answer = nullptr;
     EXPECT_TRUE(screen->confirmClose());
+}
+
+// The same screen with the shipped language file.
+class DeviceScreenShipped : public DeviceScreenTest {
+protected:
+    testsupport::DeviceSetup setup() const override
+    {
+        testsupport::DeviceSetup s = DeviceScreenTest::setup();
+        s.languageIni = testsupport::shippedLanguageFile();
+        return s;
+    }
+};
+
+// The save question in each language of the shipped file; the English label keeps the
+// program's own wording.
+TEST_F(DeviceScreenShipped, TheSaveQuestionSpeaksEveryLanguage)
+{
+    const struct {
+        int language;
+        const char *title, *text;
+    } languages[] = {
+        {1, "GUARDAR CAMBIOS", "¿Está seguro de que desea guardar los cambios?"},
+        {2, "SAVE CHANGES", "Are you sure you want to save changes?"},
+        {3, "ÄNDERUNGEN SPEICHERN", "Möchten Sie die Änderungen wirklich speichern?"},
+        {4, "GUARDAR ALTERAÇÕES", "Tem a certeza de que pretende guardar as alterações?"},
+        {5, "SALVA MODIFICHE", "Salvare davvero le modifiche?"},
+    };
+    read(3, 1, 2.5f);
+    type(panel, "REAL", "7");
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.title);
+        useLanguage(l.language);
+        popups->seen.clear();
+        EXPECT_TRUE(screen->confirmSave());
+        ASSERT_EQ(popups->seen.size(), 1);
+        EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Confirm);
+        EXPECT_EQ(popups->seen[0].title, QString::fromUtf8(l.title));
+        EXPECT_EQ(popups->seen[0].text, QString::fromUtf8(l.text));
+        EXPECT_FALSE(popups->seen[0].defaultNo);
+    }
+    useLanguage(2);
 }
 
 TEST_F(DeviceScreenTest, ReadsTheDecimalCommaInGerman)

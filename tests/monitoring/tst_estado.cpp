@@ -258,6 +258,50 @@ TEST_F(Estado, AnalogOutputsOnTheirPagesWithTheTransferCurve)
     EXPECT_EQ(text(b, "SALIDA_VALOR_MANUAL"), "2.5");
 }
 
+// In each language of the shipped file: the relay badge and the multi-function LED's tooltip
+// are its labels, and the numbers of the analog output page (the manual value's field, the
+// gauge's readout and scale end) carry the language's decimal separator.
+TEST_F(Estado, TheScreenSpeaksTheChosenLanguage)
+{
+    setRelay(1, 0, 0);
+    setRelay(2, 4, 2);
+    sim->setReg(124, 0x0000);
+    sim->setReg(126, 0x0A01); // full scale 10, type 1
+    sim->setF32(127 + 2 * 6, 7.5f);  // manual value
+    sim->setF32(127 + 2 * 7, 13.5f); // present value, above the full scale
+    const struct {
+        int language;
+        const char *badge;
+        const char *manual, *readout, *scaleEnd;
+    } languages[] = {
+        {1, "inactivo", "7,5", "13,50", "12,5"}, {2, "inactive", "7.5", "13.50", "12.5"},
+        {3, "inaktiv", "7,5", "13,50", "12,5"},  {4, "inativo", "7,5", "13,50", "12,5"},
+        {5, "inattivo", "7,5", "13,50", "12,5"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        useLanguage(l.language);
+        const int p = open();
+        snapshot();
+        tick(TVK_new_Timeloop_Estado_2, p, "ESTADO_TIMER_2");
+        EXPECT_TRUE(visible(p, "ESTADO_R1_INACTIVO"));
+        EXPECT_EQ(text(p, "ESTADO_R1_INACTIVO"), l.badge);
+        EXPECT_EQ(text(p, "ESTADO_R2_INACTIVO"), L(702));
+        EXPECT_TRUE(visible(p, "ESTADO_R2_MULTI"));
+        EXPECT_EQ(CtrlWidget(p, "ESTADO_R2_MULTI")->toolTip(), L(703));
+        EXPECT_EQ(CtrlWidget(p, "ESTADO_R1_MULTI")->toolTip(), L(703));
+        EXPECT_FALSE(L(703).isEmpty());
+        const int a = page(p, 0);
+        EXPECT_EQ(text(a, "SALIDA_VALOR_MANUAL"), l.manual);
+        auto *gauge = qobject_cast<TvkGauge *>(CtrlWidget(a, "SALIDA_VALOR"));
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_EQ(gauge->readoutText(), l.readout);
+        EXPECT_EQ(gauge->maximumText(), l.scaleEnd);
+        commit(TVK_new_Terminar_Estado, p);
+    }
+    useLanguage(2);
+}
+
 TEST_F(Estado, FunctionSlotsTheirLedsAndFreeMarkers)
 {
     setRelay(1, 4, 0);

@@ -6,8 +6,8 @@
 #include "ui/store.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QRegularExpression>
-#include <ctime>
 
 using namespace montest;
 
@@ -207,16 +207,38 @@ TEST_F(EstadoVivo, AFailedReadFreezesTheValuesSilently)
 
 TEST_F(EstadoVivo, ClockShowsThePcDateAndTime)
 {
+    // The date as the chosen language writes it, whatever the system's own settings say.
+    const struct {
+        int language;
+        const char *pattern; // d, m: day and month without leading zero; dd, mm: with
+    } languages[] = {
+        {1, "d/m/yyyy"}, {2, "m/d/yyyy"}, {3, "dd.mm.yyyy"}, {4, "dd/mm/yyyy"}, {5, "dd/mm/yyyy"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.pattern);
+        useLanguage(l.language);
+        commit(TVK_new_Estado, origin, "PRINCIPAL_ESTADO");
+        const int p = panelEstado;
+        SetCtrlAttribute(p, "ESTADO_TIMER", ATTR_ENABLED, false);
+        tick(timer_hora, p, "ESTADO_TIMER_HORA");
+        const QDate today = QDate::currentDate();
+        const auto two = [](int n) { return QString("%1").arg(n, 2, 10, QChar('0')); };
+        QString expected = QString::fromLatin1(l.pattern);
+        expected.replace("yyyy", QString::number(today.year()))
+            .replace("dd", two(today.day()))
+            .replace("mm", two(today.month()))
+            .replace("d", QString::number(today.day()))
+            .replace("m", QString::number(today.month()));
+        EXPECT_EQ(text(p, "ESTADO_FECHA"), expected);
+        commit(TVK_new_Terminar_Estado, p, "ESTADO_SALIR");
+    }
+    useLanguage(2);
+
     commit(TVK_new_Estado, origin, "PRINCIPAL_ESTADO");
     const int p = panelEstado;
     SetCtrlAttribute(p, "ESTADO_TIMER", ATTR_ENABLED, false);
     tick(timer_hora, p, "ESTADO_TIMER_HORA");
     EXPECT_TRUE(GetCtrlAttribute(p, "ESTADO_TIMER_HORA", ATTR_ENABLED).toBool());
-    const std::time_t now = std::time(nullptr);
-    const std::tm local = *std::localtime(&now);
-    char date[64];
-    std::strftime(date, sizeof date, "%x", &local);
-    EXPECT_EQ(text(p, "ESTADO_FECHA"), QString::fromLocal8Bit(date));
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(text(p, "ESTADO_HORA")).hasMatch());
     EXPECT_EQ(sim->requestCount(), 0); // the clock never asks the device
 

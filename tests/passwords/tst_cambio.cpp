@@ -117,7 +117,10 @@ TEST_F(Cambio, EachTwinWritesCurrentCommandAndNewToItsOwnRegisterOnly)
     EXPECT_EQ(save(kEquipment, "1234", "4321"), 0);
     EXPECT_EQ(writes(), sequence(802, 1234, 4321));
     EXPECT_EQ(sim->password(0), 4321);
-    EXPECT_EQ(messages(), QStringList{" | Password change"});
+    // Said under a title of its own, not the title again as the text.
+    EXPECT_EQ(messages(), QStringList{label(670) + " | " + label(669)});
+    EXPECT_EQ(label(670), "Password change");
+    EXPECT_EQ(label(669), "The device has taken the new password.");
     // The popup stays open, emptied for another change.
     EXPECT_TRUE(PanelWidget(panelCambioContrasena)->isVisible());
     EXPECT_EQ(GetCtrlVal(panelCambioContrasena, "CAMBIO_CONTRASENA_ACTUAL").toString(), "");
@@ -281,7 +284,7 @@ TEST_F(Cambio, FromTheKeyboardEnterMovesOnAndTheAgreedPasswordIsWrittenAsTheDevi
                                         QByteArray::fromHex("100322000102" "10e1")};
     EXPECT_EQ(sim->requests(), expected);
     EXPECT_EQ(sim->password(0), 4321);
-    EXPECT_EQ(messages().last(), " | Password change");
+    EXPECT_EQ(messages().last(), label(670) + " | " + label(669));
 
     // Escape leaves without sending anything more.
     sim->clearRequests();

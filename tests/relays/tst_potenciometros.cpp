@@ -11,9 +11,11 @@
 #include "ui/runtime.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QStandardItemModel>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 using namespace pottest;
@@ -359,6 +361,59 @@ TEST_F(Potenciometros, TheReadShowsEachRelaysFunctionWithItsPicture)
     EXPECT_EQ(funcion->itemData(13).toInt(), 13);
     EXPECT_EQ(m3->count(), 2);
     EXPECT_EQ(m3->itemData(1).toInt(), 501);
+}
+
+// What the operator sees, not only the file named: after each mode change the wiring picture
+// on screen is the schematic of the function the relay now shows (every schematic has the
+// same size, so a picture kept from the last function would look like any other).
+TEST_F(Potenciometros, TheWiringPictureOnScreenFollowsAModeChange)
+{
+    // The schematics beside the program, as an installation has them.
+    const QDir bin(testsupport::binDir());
+    for (const QString &pic : bin.entryList({"Esquema*.png"}))
+        ASSERT_TRUE(QFile::copy(bin.filePath(pic), QDir(GetProjectDir()).filePath(pic)));
+    sim->setReg(816, 2);
+    sim->setReg(819, 3); // function 3: its own schematic
+    const int p = openAndRead();
+    ASSERT_GT(p, 0);
+    auto *w = qobject_cast<TvkPicture *>(CtrlWidget(p, "CONF_POT_R1_ESQUEMA"));
+    ASSERT_NE(w, nullptr);
+    PanelWidget(p)->show();
+    QApplication::processEvents();
+    const auto shownIs = [&](const QString &file) {
+        const QImage shown = w->pixmap().toImage();
+        const QPixmap source(QDir(GetProjectDir()).filePath(file));
+        if (shown.isNull() || source.isNull())
+            return false;
+        const QImage fitted =
+            (source.size() == shown.size()
+                 ? source
+                 : source.scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation))
+                .toImage();
+        return fitted.convertToFormat(QImage::Format_ARGB32)
+               == shown.convertToFormat(QImage::Format_ARGB32);
+    };
+    ASSERT_TRUE(shownIs("Esquema TAZ2.png"));
+    const struct {
+        int mode;
+        int function; // picked on the ring the mode shows; -1: as the ring holds it
+        const char *picture;
+    } steps[] = {
+        {3, -1, "Esquema.png"},       // the mode-3 ring: function 500
+        {2, -1, "Esquema TAZ2.png"},  // back: function 3 again
+        {2, 10, "Esquema KAG.png"},
+        {5, -1, "Esquema.png"},
+        {2, -1, "Esquema KAG.png"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.picture);
+        pickMode(p, "CONF_POT_R1_MODO", s.mode);
+        if (s.function >= 0)
+            change(TVK_new_Funcion_R1_Pot, p, "CONF_POT_R1_FUNCION", s.function);
+        QApplication::processEvents();
+        EXPECT_EQ(picture(p, "CONF_POT_R1_ESQUEMA"), s.picture);
+        EXPECT_TRUE(shownIs(s.picture)) << "the picture on screen is the schematic named";
+    }
 }
 
 TEST_F(Potenciometros, DeclinedConfirmationWritesNothing)

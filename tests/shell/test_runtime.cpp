@@ -4,11 +4,13 @@
 #include "ui/store.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QImage>
@@ -146,6 +148,60 @@ TEST_F(Runtime, PopupsGoThroughTheSeam)
     EXPECT_TRUE(rec.seen[2].masked);
     EXPECT_TRUE(rec.seen[3].save);
     EXPECT_EQ(rec.seen[3].fileSpec, "*.bin");
+}
+
+// The real boxes, as the operator gets them: a warning shows the warning sign, and a
+// question whose "yes" loses something answers Enter with "no".
+TEST_F(Runtime, WarningsAndQuestionsThatDefaultToNoAsShown)
+{
+    ASSERT_FALSE(ui::hasPopupHandler());
+    struct Seen {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        bool shown = false;
+    };
+    // Reads the box once it waits for the operator, then presses Enter on it.
+    const auto enterWhenShown = [](Seen *seen) {
+        const auto look = [seen](auto &&self) -> void {
+            QTimer::singleShot(10, [seen, self] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return self(self);
+                seen->shown = true;
+                seen->icon = box->icon();
+                seen->defaultButton =
+                    box->defaultButton() ? box->standardButton(box->defaultButton())
+                                         : QMessageBox::NoButton;
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+        };
+        look(look);
+    };
+    Seen warning, question, lossy, message;
+    enterWhenShown(&warning);
+    WarningPopup("T", "the device refused");
+    enterWhenShown(&message);
+    MessagePopup("T", "done");
+    enterWhenShown(&question);
+    EXPECT_EQ(ConfirmPopup("T", "save?"), 1);
+    enterWhenShown(&lossy);
+    EXPECT_EQ(ConfirmPopupDefaultNo("T", "close and lose the changes?"), 0);
+    for (const Seen *s : {&warning, &message, &question, &lossy})
+        EXPECT_TRUE(s->shown);
+    EXPECT_EQ(warning.icon, QMessageBox::Warning);
+    EXPECT_EQ(message.icon, QMessageBox::Information);
+    EXPECT_EQ(question.defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(lossy.defaultButton, QMessageBox::No);
+
+    // Through the seam the same marks reach the handler.
+    PopupRecorder rec;
+    WarningPopup("T", "w");
+    ConfirmPopupDefaultNo("T", "q");
+    ConfirmPopup("T", "q");
+    ASSERT_EQ(rec.seen.size(), 3);
+    EXPECT_TRUE(rec.seen[0].warning);
+    EXPECT_TRUE(rec.seen[1].defaultNo);
+    EXPECT_FALSE(rec.seen[2].defaultNo);
 }
 
 namespace {

@@ -221,6 +221,59 @@ TEST_F(WindowFit, MainWindowReturnsWhereItWasLeftInThisRunAndTheNext)
     EXPECT_EQ(QRect(PanelWidget(next)->pos(), PanelWidget(next)->size()), left);
 }
 
+// A screen other than the main window comes back where it was left: loaded again after it
+// was closed, and in the next run; each screen keeps its own place, and a place that would
+// leave part of the window off the screen is brought whole onto it.
+TEST_F(WindowFit, ScreensReopenWhereTheyWereLeftWholeOnTheScreen)
+{
+    ASSERT_TRUE(language_load(3, "", ""));
+    struct Screen {
+        int resource;
+        QPoint left; // where the user dragged it (as far as it is whole on the screen there)
+    } screens[] = {{PANEL_ENERGIA, {70, 90}}, {PANEL_PARAMETROS, {30, 20}}};
+    const auto showScreen = [](int resource) {
+        const int p = LoadPanel(0, kPanelFile, resource);
+        for (ui::PanelLabeller label : ui::panelLabellers(resource))
+            label(p, etiqueta);
+        DisplayPanel(p);
+        settle();
+        return p;
+    };
+    for (Screen &s : screens) {
+        const int p = showScreen(s.resource);
+        PanelWidget(p)->move(s.left);
+        settle();
+        s.left = PanelWidget(p)->pos();
+        DiscardPanel(p);
+        settle();
+    }
+    EXPECT_NE(screens[0].left, screens[1].left);
+    // Loaded again in this run, then in the next one.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1) {
+            ui::resetForTests();
+            store::reload();
+        }
+        for (const auto &s : screens) {
+            const int p = showScreen(s.resource);
+            EXPECT_EQ(PanelWidget(p)->pos(), s.left) << ui::panelName(s.resource).toStdString();
+            DiscardPanel(p);
+            settle();
+        }
+    }
+
+    // Left partly beyond the screen's corner (its title bar still on it): back whole on it.
+    ASSERT_TRUE(store::writeString("Windows", ui::panelName(PANEL_ENERGIA), "1200,650,500,400"));
+    const int p = showScreen(PANEL_ENERGIA);
+    QWidget *w = PanelWidget(p);
+    EXPECT_TRUE(available().contains(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
+    EXPECT_LT(w->frameGeometry().right(), available().right() + 1);
+    EXPECT_GT(w->pos().x(), 400) << "as near to where it was left as the screen allows";
+    DiscardPanel(p);
+}
+
 // What the store holds is the user's file: a place off every screen, or anything that is not
 // a place, is not taken; a size larger than the screen is cut to it.
 TEST_F(WindowFit, RememberedPlaceIsTakenOnlyWhenItLiesOnAScreen)
