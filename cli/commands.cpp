@@ -4,6 +4,7 @@
 #include "device/accessors.h"
 #include "device/configfile.h"
 #include "device/finder.h"
+#include "device/model_version.h"
 #include "device/registers.h"
 #include "device/settings_view.h"
 #include "i18n/labels.h"
@@ -451,16 +452,6 @@ int showImage(const configfile::Image &image, bool json)
     for (const settingsview::Value &v : settingsview::view(image))
         printLine(QString::fromStdString(v.setting->key) + " = " + valueLine(v));
     return 0;
-}
-
-// The model and version bytes: six characters of model, ten of version, trailing blanks and
-// NULs cut, anything unprintable shown as '?'.
-QString modelText(const unsigned char *b, int from, int n)
-{
-    QString s;
-    for (int i = from; i < from + n; ++i)
-        s += (b[i] >= 0x20 && b[i] < 0x7f) ? QChar(b[i]) : (b[i] ? QChar('?') : QChar(' '));
-    return s.trimmed();
 }
 
 int diffImages(const configfile::Image &a, const configfile::Image &b, bool json,
@@ -997,9 +988,10 @@ int tvkCliMain(int argc, char **argv)
             return failure(engineFailure(rangeWhat("diff: reading", failed)));
         unsigned char mv[16] = {};
         QString header;
-        if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1)
-            header = QStringLiteral("device: model %1, version %2")
-                         .arg(modelText(mv, 0, 6), modelText(mv, 6, 10));
+        if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1) {
+            const modelversion::Texts t = modelversion::shown(mv);
+            header = QStringLiteral("device: model %1, version %2").arg(t.model, t.version);
+        }
         return diffImages(image, device, json, header);
     } else {
         if (TVK_new_Brix_Escribir_Rango(Puerto, Identidad, rangeStart, rangeCount,

@@ -2,6 +2,7 @@
 
 #include "device/accessors.h"
 #include "device/finder.h"
+#include "device/model_version.h"
 #include "device/registers.h"
 #include "device/settings_view.h"
 #include "i18n/labels.h"
@@ -73,15 +74,6 @@ QString networkName(int i)
 {
     const measurements::Caption &c = measurements::kNetworkCaptions[i];
     return c.symbol ? QString::fromUtf8(c.symbol) : L(c.label);
-}
-
-QString printable(const unsigned char *b, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i)
-        if (b[i] >= 0x20 && b[i] < 0x7f)
-            s += QChar(b[i]);
-    return s.trimmed();
 }
 
 // One table: a title row across all columns and a row of column captions, both repeated at
@@ -232,8 +224,9 @@ bool writePdf(const Report &r, const QString &path, QString *why)
 
 void modelVersion(const unsigned char block[16], QString *model, QString *version)
 {
-    *model = printable(block, 6);
-    *version = printable(block + 6, 10);
+    const modelversion::Texts t = modelversion::shown(block);
+    *model = t.model;
+    *version = t.version;
 }
 
 QString linkText()

@@ -69,8 +69,8 @@ void layOut(const Report &report, QTextDocument *doc);
 // path then (an existing file there stays as it was).
 bool writePdf(const Report &report, const QString &path, QString *why = nullptr);
 
-// The model and version bytes as the status screen lays them out: model in bytes 0 to 5,
-// version in 6 to 15; printable characters kept, the rest dropped, trimmed.
+// The model and version texts of the block as every place that names the device reads
+// them (device/model_version.h, modelversion::shown).
 void modelVersion(const unsigned char block[16], QString *model, QString *version);
 
 // The link in use, from the link globals: "Serial port 3 (/dev/ttyS2), 9600 baud, 8N1",

@@ -68,10 +68,18 @@ Core::Core(const Options &o)
     : device(o.id, o.equipmentPassword, o.relayPassword), imagePath(o.imagePath),
       idleTimeoutMs(std::max(0, o.idleTimeoutMs)), maxConnections(std::max(1, o.maxConnections))
 {
+    // A file that is not an image (a configuration backup given by mistake, a damaged
+    // image) is never replaced: the image is refused and nothing is saved over it. A file
+    // that does not exist yet, or is empty, gets the factory image.
+    const QFileInfo file(imagePath);
     QString why;
-    if (!imagePath.isEmpty() && QFileInfo::exists(imagePath) && !device.loadImage(imagePath, &why))
-        qWarning("tvk-sim: image %s cannot be used (%s); factory values used",
-                 qPrintable(imagePath), qPrintable(why));
+    if (imagePath.isEmpty()) {
+    } else if (!file.exists() || (file.isFile() && file.size() == 0)) {
+        imageChanged = true;
+    } else if (!device.loadImage(imagePath, &why)) {
+        imageRefused = why.isEmpty() ? QStringLiteral("unreadable") : why;
+        imagePath.clear();
+    }
     device.setMoving(o.moving);
 }
 
@@ -123,10 +131,21 @@ Core::Taken Core::take(const QByteArray &pdu)
 
 void Core::saveIfWanted()
 {
+    if (imagePath.isEmpty())
+        return;
+    imageChanged = true; // stays set when the save fails: tried again at exit
     QString why;
-    if (!imagePath.isEmpty() && !device.saveImage(imagePath, &why))
+    if (device.saveImage(imagePath, &why))
+        imageChanged = false;
+    else
         qWarning("tvk-sim: cannot save the image to %s: %s (the file is left as it was)",
                  qPrintable(imagePath), qPrintable(why));
+}
+
+void Core::saveAtExit()
+{
+    if (imageChanged)
+        saveIfWanted();
 }
 
 // ------------------------------------------------------------------------------- Session

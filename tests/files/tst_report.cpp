@@ -76,7 +76,8 @@ protected:
         PwFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         fillConfigRanges(*sim, 37, true);
-        setText(*sim, regmap::rd::ModelVersion.start, "TVK-96V2.31-2024");
+        // Version "V2.31-2024", model "TVK-96", as the model/version screen lays them out.
+        setText(*sim, regmap::rd::ModelVersion.start, QByteArray("2V3.-10242" "VT-K69", 16));
         setF32(*sim, regmap::rd::Network.start, 230.5f);          // V1 in V
         setF32(*sim, regmap::rd::Network.start + 2 * 10, 2500.f); // P1: 2.5 MW
         setF32(*sim, regmap::rd::Energy.start, 1234567.f);        // active energy +: MWh

@@ -111,7 +111,8 @@ TEST_F(SimWire, MbapReadEchoesIdsAndServesTheImage)
     QByteArray head;
     EXPECT_EQ(c.call(readPdu(6, 2), 1, 0xBEEF, &head), hexBytes("030443668000"));
     EXPECT_EQ(head, hexBytes("BEEF0000000701"));
-    EXPECT_EQ(c.call(readPdu(839, 8)), bytes({3, 16}) + QByteArray("10\0\0\0\0" "01\0\0" "01\0\0\0\0", 16));
+    // Version "V2.07-b113" and model "TVK-A1", two characters a register, the first one low.
+    EXPECT_EQ(c.call(readPdu(839, 8)), bytes({3, 16}) + QByteArray("2V0.-71b31" "VT-K1A", 16));
     EXPECT_EQ(c.call(readPdu(802, 3)), hexBytes("030604D2162E0001")); // 1234, 5678, address 1
     // Unit 0 and 255 reach a TCP server too; another unit is no gateway target.
     EXPECT_EQ(c.call(readPdu(804, 1), 0xFF, 2, &head), hexBytes("03020001"));
@@ -236,7 +237,7 @@ TEST_F(SimWire, Pty)
     port.setParity(QSerialPort::EvenParity);
     ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << qPrintable(port.errorString());
     Stream c(&port);
-    EXPECT_EQ(rtuCall(c, readPdu(839, 3)), rtu(1, bytes({3, 6}) + QByteArray("10\0\0\0\0", 6)));
+    EXPECT_EQ(rtuCall(c, readPdu(839, 3)), rtu(1, bytes({3, 6}) + QByteArray("2V0.-7", 6)));
     EXPECT_EQ(rtuCall(c, writePdu(153, {5, 995})), rtu(1, hexBytes("1000990002")));
     EXPECT_EQ(s->reg(153), 5);
     EXPECT_EQ(s->reg(154), 995);
