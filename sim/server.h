@@ -80,6 +80,8 @@ public:
     std::function<bool()> congested;
     void feed(const char *data, qsizetype size);
     void resume(); // the link takes replies again: serve what waits
+    // A request is under way: a delayed or split reply being sent, or request bytes waiting.
+    bool inFlight() const { return m_busy || !m_buf.isEmpty(); }
 
 private:
     qsizetype serve(const char *data, qsizetype size); // returns the bytes used

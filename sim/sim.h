@@ -65,7 +65,10 @@ struct Options {
                                       // is refused (imageRefused()) and never written
     // TCP connections, as a device keeps them: one that has sent nothing and taken no reply
     // for idleTimeoutMs is closed (0: kept for ever); at most maxConnections are open at once,
-    // and one more closes the connection that has been idle longest to make room.
+    // and one more closes the connection that has been idle longest to make room. A
+    // connection at work (a request under way, or one sent within idleTimeoutMs, or within
+    // kDefaultIdleTimeoutMs when that is 0) is never closed for a newcomer: when every one is
+    // at work, the newcomer is turned away.
     static constexpr int kDefaultIdleTimeoutMs = 5 * 60 * 1000;
     static constexpr int kDefaultMaxConnections = 100;
     int idleTimeoutMs = kDefaultIdleTimeoutMs;

@@ -556,8 +556,8 @@ TEST(SimProgram, IdleTimeoutAndConnectionLimitFromTheCommandLine)
                              "--max-connections", "1"}, &port));
     Tcp first(quint16(port.toUInt()));
     ASSERT_TRUE(first.connected);
-    EXPECT_EQ(first.call(readPdu(804, 1)), hexBytes("03020001"));
-    // A second connection takes the only place: the first one is closed.
+    // A second connection takes the only place: the first one, which has sent nothing, is
+    // closed.
     Tcp second(quint16(port.toUInt()));
     ASSERT_TRUE(second.connected);
     EXPECT_EQ(second.call(readPdu(804, 1)), hexBytes("03020001"));
