@@ -53,10 +53,11 @@ int TVK_new_Terminar_Programa_Info(int panel, const char *control, int event, vo
 void TVK_new_Terminar_Visualizar_Info();
 
 // Model and version screen ------------------------------------------------------------------
-// The screen's layout of the 16-byte block: bytes 0-9 the version text, 10-15 the model
-// text, two characters per register with the first one in the low byte (so block byte 2k
-// holds character 2k+1 and byte 2k+1 character 2k). A zero byte ends a text early; on the
-// way out, characters past the end of a text are zero bytes and longer texts are cut.
+// The screen's layout of the 16-byte block (device/model_version.h, which every place that
+// names the device reads): bytes 0-9 the version text, 10-15 the model text, two characters
+// per register with the first one in the low byte (so block byte 2k holds character 2k+1 and
+// byte 2k+1 character 2k). A zero byte ends a text early; on the way out, characters past
+// the end of a text are zero bytes and longer texts are cut.
 void version_to_block(const QString &version, const QString &model, unsigned char block[16]);
 void version_from_block(const unsigned char block[16], QString *version, QString *model);
 

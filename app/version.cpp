@@ -1,23 +1,19 @@
 // The model and version screen: the device's model and version texts, read once per
-// opening, written back on Save. Its own layout of the block (pair-swapped registers) is
-// not the status screen's.
+// opening, written back on Save. The block's layout is device/model_version.h's, which every
+// place that names the device reads.
 #include "app/info.h"
 
 #include "device/accessors.h"
+#include "device/model_version.h"
 #include "i18n/labels.h"
 #include "link/link.h"
 #include "screens/kit/device_screen.h"
 #include "screens/kit/link_args.h"
 #include "ui/runtime.h"
 
-#include <cstring>
-
 int panelVersion = 0;
 
 namespace {
-
-constexpr int kVersionChars = 10;
-constexpr int kModelChars = 6;
 
 // Label 557 (the save button) is this screen's own; older labels come from the table as
 // they are.
@@ -26,26 +22,6 @@ QString L(int n)
     if (n == 557)
         return info_label(n, "Save");
     return QString::fromUtf8(Label(n));
-}
-
-// One text laid out from `first` on, pair-swapped; the rest of its bytes stay zero.
-void layOut(const QString &text, int chars, unsigned char *first)
-{
-    const QByteArray b = text.left(chars).toLatin1();
-    for (int i = 0; i < b.size(); ++i)
-        first[i ^ 1] = static_cast<unsigned char>(b[i]);
-}
-
-QString takeText(const unsigned char *first, int chars)
-{
-    QByteArray b;
-    for (int i = 0; i < chars; ++i) {
-        const char c = static_cast<char>(first[i ^ 1]);
-        if (c == '\0')
-            break;
-        b.append(c);
-    }
-    return QString::fromLatin1(b);
 }
 
 // The state line, the marks on edited texts and the dimmed Save until the texts were read:
@@ -69,15 +45,14 @@ void TVK_new_Poner_Etiquetas_Version(int panel, char **) { labelPanel(panel); }
 
 void version_to_block(const QString &version, const QString &model, unsigned char block[16])
 {
-    std::memset(block, 0, 16);
-    layOut(version, kVersionChars, block);
-    layOut(model, kModelChars, block + kVersionChars);
+    modelversion::encode(version, model, block);
 }
 
 void version_from_block(const unsigned char block[16], QString *version, QString *model)
 {
-    *version = takeText(block, kVersionChars);
-    *model = takeText(block + kVersionChars, kModelChars);
+    const modelversion::Texts t = modelversion::decode(block);
+    *version = t.version;
+    *model = t.model;
 }
 
 int TVK_cambiar_Version(int panel, const char *, int event, void *, int, int)

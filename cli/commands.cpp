@@ -7,6 +7,7 @@
 #include "device/accessors.h"
 #include "device/configfile.h"
 #include "device/finder.h"
+#include "device/model_version.h"
 #include "device/registers.h"
 #include "device/settings_view.h"
 #include "i18n/labels.h"
@@ -349,24 +350,16 @@ int showImage(const configfile::Image &image, bool json)
     return kOk;
 }
 
-// The model and version bytes: six characters of model, ten of version, trailing blanks and
-// NULs cut, anything unprintable shown as '?'.
-QString modelText(const unsigned char *b, int from, int n)
-{
-    QString s;
-    for (int i = from; i < from + n; ++i)
-        s += (b[i] >= 0x20 && b[i] < 0x7f) ? QChar(b[i]) : (b[i] ? QChar('?') : QChar(' '));
-    return s.trimmed();
-}
-
-// The model and the version of a model and version block.
+// The model and the version of a model and version block, read as the model/version screen
+// reads them.
 struct Identity {
     QString model, version;
     bool known = false;
 };
 Identity identityOf(const unsigned char mv[16])
 {
-    return {modelText(mv, 0, 6), modelText(mv, 6, 10), true};
+    const modelversion::Texts t = modelversion::shown(mv);
+    return {t.model, t.version, true};
 }
 
 int diffImages(const configfile::Image &a, const configfile::Image &b, bool json,

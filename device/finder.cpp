@@ -1,6 +1,7 @@
 #include "device/finder.h"
 
 #include "device/accessors.h"
+#include "device/model_version.h"
 #include "link/engine.h"
 #include "link/exchange_text.h"
 #include "link/link.h"
@@ -279,11 +280,10 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
 
 QString blockText(const QByteArray &block)
 {
-    QString s;
-    for (int i = 0; i < block.size() && i < 16; ++i)
-        if (block[i] >= 0x20 && block[i] < 0x7F)
-            s += QChar(block[i]);
-    return s.trimmed();
+    unsigned char b[modelversion::kBlockBytes] = {};
+    std::memcpy(b, block.constData(), size_t(std::min<qsizetype>(block.size(), sizeof b)));
+    const modelversion::Texts t = modelversion::shown(b);
+    return (t.model + QLatin1Char(' ') + t.version).trimmed();
 }
 
 QString describe(const Found &f)

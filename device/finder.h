@@ -149,9 +149,8 @@ std::vector<Found> run(const std::vector<Candidate> &order, Prober &prober, cons
 // text in quotes when it has any.
 QString describe(const Found &f);
 
-// The model and version block as the device sends it (the screens that show it each lay
-// it out their own way; the finder shows the bytes in wire order): printable ASCII kept,
-// anything else dropped, at most 16 characters, trimmed.
+// The model and version block as every place that names the device reads it
+// (device/model_version.h): "model version", "" when both are empty.
 QString blockText(const QByteArray &block);
 
 } // namespace finder

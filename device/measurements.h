@@ -4,6 +4,8 @@
 // A value strictly above 1000 in the base unit is shown divided by 1000 in the large unit;
 // exactly 1000 and every negative value stay in the base unit. The network parameters and
 // energy screens, the analog outputs' variable list and the device report share these rows.
+#include <QLocale>
+#include <QString>
 
 namespace measurements {
 
@@ -54,6 +56,20 @@ inline bool toLargeUnit(float *value)
         return false;
     *value /= 1000.0f;
     return true;
+}
+
+// A value in scientific notation ("1.000000E+27", "1,000000E+27" in German): seven
+// significant digits, more when seven do not give back the very float. The screens' text for
+// a measurement whose four decimals do not fit.
+inline QString scientificText(float v, const QLocale &locale)
+{
+    QString t;
+    for (int digits = 7; digits <= 9; ++digits) {
+        t = locale.toString(double(v), 'E', digits - 1);
+        if (float(locale.toDouble(t)) == v)
+            break;
+    }
+    return t;
 }
 
 } // namespace measurements

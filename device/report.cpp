@@ -2,6 +2,7 @@
 
 #include "device/accessors.h"
 #include "device/finder.h"
+#include "device/model_version.h"
 #include "device/registers.h"
 #include "device/settings_view.h"
 #include "i18n/labels.h"
@@ -11,6 +12,7 @@
 #include "ui/pdf_document.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -49,19 +51,93 @@ enum : int {
     kLabelSnapshotNote = 774, // "Measurements and counters as read once at %1."
     kLabelName = 775,
     kLabelSerialPort = 776,   // "Serial port %1"
+    kLabelModbusAddress = 7,
+    kLabelBaudRate = 225,
+    kLabelSerialFormat = 406, // "Mode": the serial character format
 };
+
+// Column widths of the tables, in percent of the text width.
+constexpr int kSettingValueColumn = 21;
+constexpr int kMeasuredValueColumn = 30;
 
 QString L(int n) { return QString::fromUtf8(Label(n)).section(QLatin1Char('\n'), 0, 0); }
 
 QString dateText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
+// Whether a text stays on one line of a table column that takes `percent` of the text width
+// (A4 less two-centimetre margins: 170 mm, 482 points), in the body font, less the cells'
+// padding (4 points a side) and rules. Measured at ten times the size so that the screen's
+// resolution plays no part: one unit is a tenth of a point.
+bool fitsColumn(const QString &text, int percent)
+{
+    QFont font = pdfdoc::bodyFont();
+    font.setPixelSize(qRound(font.pointSizeF() * 10));
+    const double width = 4820.0 * percent / 100 - 2 * 40 - 2 * 6;
+    return QFontMetricsF(font).horizontalAdvance(text) <= width;
+}
+
 // A measurement or counter as the measuring screens show it: in its family's large unit above
-// 1000, four decimals; a value that is no number shows as a dash.
+// 1000, four decimals when they fit the value column, otherwise in scientific notation with
+// the digits that give back the very float (the screens' rule for a value that does not fit
+// its field); a value that is no number shows as a dash.
 void measured(float v, const measurements::UnitFamily &f, QString *value, QString *unit)
 {
     const bool large = *f.base && measurements::toLargeUnit(&v);
     *unit = QString::fromUtf8(large ? f.large : f.base);
-    *value = std::isfinite(v) ? QLocale().toString(double(v), 'f', 4) : QStringLiteral("\u2014");
+    if (!std::isfinite(v)) {
+        *value = QStringLiteral("\u2014");
+        return;
+    }
+    const QLocale locale;
+    *value = locale.toString(double(v), 'f', 4);
+    if (!fitsColumn(*value, kMeasuredValueColumn))
+        *value = measurements::scientificText(v, locale);
+}
+
+// A relay's function slot a setting belongs to, 0..5, and whether it is the slot's value
+// (keys "relayN.fK" and "relayN.fK.value"); -1 for any other setting.
+int slotOrder(const std::string &key)
+{
+    const std::size_t f = key.find(".f");
+    if (key.rfind("relay", 0) != 0 || f == std::string::npos || f + 2 >= key.size()
+        || key[f + 2] < '0' || key[f + 2] > '5')
+        return -1;
+    const bool value = key.compare(f + 3, std::string::npos, ".value") == 0;
+    if (!value && f + 3 != key.size())
+        return -1;
+    return 2 * (key[f + 2] - '0') + (value ? 1 : 0);
+}
+
+// The image holds two slots' functions in one register, the higher slot's first: the rows of
+// a relay's slots are put in slot order, each function before its value, in the places the
+// slots' rows take.
+void slotsInOrder(std::vector<Row> &rows)
+{
+    std::vector<std::size_t> places;
+    std::vector<Row> slotRows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (slotOrder(rows[i].key) >= 0) {
+            places.push_back(i);
+            slotRows.push_back(rows[i]);
+        }
+    std::stable_sort(slotRows.begin(), slotRows.end(), [](const Row &a, const Row &b) {
+        return slotOrder(a.key) < slotOrder(b.key);
+    });
+    for (std::size_t k = 0; k < places.size(); ++k)
+        rows[places[k]] = std::move(slotRows[k]);
+}
+
+// The device's own link settings, first in the equipment table when read from a device.
+std::vector<Row> deviceLinkRows(const Origin::DeviceLink &d)
+{
+    const int format = d.format;
+    return {
+        {"equipment.address", L(kLabelModbusAddress), QString::number(d.address), {}, {}, false},
+        {"equipment.serial-format", L(kLabelSerialFormat), QString::number(format), {},
+         format >= 0 && format < 4 ? QString::fromLatin1(finder::formatName(format)) : L(kLabelNotTaken),
+         format < 0 || format >= 4},
+        {"equipment.baud-rate", L(kLabelBaudRate), QString::number(d.baudCode), {}, {}, false},
+    };
 }
 
 QString energyName(int i)
@@ -73,15 +149,6 @@ QString networkName(int i)
 {
     const measurements::Caption &c = measurements::kNetworkCaptions[i];
     return c.symbol ? QString::fromUtf8(c.symbol) : L(c.label);
-}
-
-QString printable(const unsigned char *b, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i)
-        if (b[i] >= 0x20 && b[i] < 0x7f)
-            s += QChar(b[i]);
-    return s.trimmed();
 }
 
 // One table: a title row across all columns and a row of column captions, both repeated at
@@ -165,6 +232,15 @@ Report build(const configfile::Image &image, const Origin &origin)
         r.settings.back().rows.push_back(std::move(row));
     }
 
+    for (Section &section : r.settings)
+        slotsInOrder(section.rows);
+    if (origin.deviceLink && !r.settings.empty()
+        && r.settings.front().title == settingsview::groupName(settingsview::Group::Equipment)) {
+        std::vector<Row> &rows = r.settings.front().rows;
+        const std::vector<Row> link = deviceLinkRows(*origin.deviceLink);
+        rows.insert(rows.begin(), link.begin(), link.end());
+    }
+
     if (origin.snapshot) {
         const Snapshot &s = *origin.snapshot;
         r.snapshotNote = L(kLabelSnapshotNote).arg(dateText(origin.when));
@@ -206,7 +282,7 @@ void layOut(const Report &r, QTextDocument *doc)
     const QStringList settingCaptions = {L(kLabelSetting), L(kLabelValue), L(kLabelUnit),
                                          L(kLabelMeaning)};
     for (const Section &s : r.settings)
-        addTable(c, s.title, settingCaptions, {35, 21, 11, 33}, s.rows, true);
+        addTable(c, s.title, settingCaptions, {35, kSettingValueColumn, 11, 33}, s.rows, true);
     if (!r.snapshot.empty()) {
         QTextCharFormat note;
         note.setFontItalic(true);
@@ -215,7 +291,7 @@ void layOut(const Report &r, QTextDocument *doc)
     }
     const QStringList measuredCaptions = {L(kLabelName), L(kLabelValue), L(kLabelUnit)};
     for (const Section &s : r.snapshot)
-        addTable(c, s.title, measuredCaptions, {50, 30, 20}, s.rows, false);
+        addTable(c, s.title, measuredCaptions, {50, kMeasuredValueColumn, 20}, s.rows, false);
     pdfdoc::styleHeadings(*doc, false);
 }
 
@@ -232,8 +308,9 @@ bool writePdf(const Report &r, const QString &path, QString *why)
 
 void modelVersion(const unsigned char block[16], QString *model, QString *version)
 {
-    *model = printable(block, 6);
-    *version = printable(block + 6, 10);
+    const modelversion::Texts t = modelversion::shown(block);
+    *model = t.model;
+    *version = t.version;
 }
 
 QString linkText()
@@ -262,6 +339,11 @@ int readDevice(configfile::Image *image, Origin *origin)
     unsigned char mv[16] = {};
     if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) != 1)
         return -1;
+    // The device's own link settings: 804 the address, 805 the baud rate code (high byte)
+    // and the serial character format code (low byte).
+    unsigned char link[4] = {};
+    if (TVK_new_Brix_Leer_Rango(Puerto, Identidad, 804, 2, link, Telefono, TCP_Puerto, IP) != 1)
+        return -1;
     // One read of the measurements and counters; the pulse counts are taken whole from their
     // s32 registers (the digital block's reader turns them into floats and pauses for 815).
     Snapshot s;
@@ -278,6 +360,7 @@ int readDevice(configfile::Image *image, Origin *origin)
 
     origin->file.clear();
     modelVersion(mv, &origin->model, &origin->version);
+    origin->deviceLink = Origin::DeviceLink{link[0] << 8 | link[1], link[3], link[2]};
     origin->link = linkText();
     origin->address = Identidad;
     origin->when = QDateTime::currentDateTime();

@@ -35,6 +35,12 @@ struct Origin {
     QString model, version;   // device only
     QString link;             // device only: "Modbus TCP, 127.0.0.1:502", ...
     int address = -1;         // device only: the slave address
+    // Device only: the device's own link settings as read (registers 804 and 805), which no
+    // configuration file holds: Modbus address, serial character format code, baud rate code.
+    struct DeviceLink {
+        int address = 0, format = 0, baudCode = 0;
+    };
+    std::optional<DeviceLink> deviceLink;
     QDateTime when;           // when it was read (or the report made, for a file)
     std::optional<Snapshot> snapshot;
 };
@@ -53,7 +59,8 @@ struct Section {
 struct Report {
     QString title;               // "Device report"
     std::vector<Row> facts;      // name and value: model, version, link, address, date, source
-    std::vector<Section> settings; // one per group, in the screens' order
+    std::vector<Section> settings; // one per group, in the screens' order (a relay's function
+                                   // slots 1 to 6, each function before its value)
     QString snapshotNote;        // when the snapshot was taken
     std::vector<Section> snapshot; // measurements, energy, pulse counters (empty for a file)
 };
@@ -69,8 +76,8 @@ void layOut(const Report &report, QTextDocument *doc);
 // path then (an existing file there stays as it was).
 bool writePdf(const Report &report, const QString &path, QString *why = nullptr);
 
-// The model and version bytes as the status screen lays them out: model in bytes 0 to 5,
-// version in 6 to 15; printable characters kept, the rest dropped, trimmed.
+// The model and version texts of the block as every place that names the device reads
+// them (device/model_version.h, modelversion::shown).
 void modelVersion(const unsigned char block[16], QString *model, QString *version);
 
 // The link in use, from the link globals: "Serial port 3 (/dev/ttyS2), 9600 baud, 8N1",
@@ -78,8 +85,9 @@ void modelVersion(const unsigned char block[16], QString *model, QString *versio
 QString linkText();
 
 // Device side, over the link globals: the eight configuration ranges as a backup reads them,
-// the model and version, and one read of the measurements and counters into *origin (with
-// the link, the address and the time). Silent; 1, or -1 when any read failed.
+// the model and version, the device's own link settings, and one read of the measurements
+// and counters into *origin (with the link, the address and the time). Silent; 1, or -1 when
+// any read failed.
 int readDevice(configfile::Image *image, Origin *origin);
 
 } // namespace devicereport

@@ -1,5 +1,6 @@
 #include "journal/recorder.h"
 
+#include "device/model_version.h"
 #include "device/registers.h"
 #include "device/write_seam.h"
 #include "link/link.h"
@@ -34,22 +35,12 @@ bool sameLink(int openCount, int port, int address, int tcpPort, const QString &
            && tcpPort == t.tcpPort && ip == QString::fromLatin1(t.ip);
 }
 
-// The model/version block as the version screen lays it out: bytes 0-9 the version, 10-15
-// the model, the two characters of each register swapped; a zero byte ends a text.
+// The model and version a record names, read as every other place reads them.
 void identityTexts(const unsigned char *b, QString *version, QString *model)
 {
-    const auto text = [b](int from, int to) {
-        QString s;
-        for (int i = from; i < to; ++i) {
-            const unsigned char c = b[i % 2 ? i - 1 : i + 1];
-            if (c == 0)
-                break;
-            s += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(u'?');
-        }
-        return s;
-    };
-    *version = text(0, 10);
-    *model = text(10, 16);
+    const modelversion::Texts t = modelversion::shown(b);
+    *version = t.version;
+    *model = t.model;
 }
 
 } // namespace

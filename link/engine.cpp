@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,71 @@ namespace {
 OtherFraming g_otherFraming = OtherFraming::None;
 
 constexpr int kReplyRoom = 302; // 304-byte reply buffers keep two bytes for the CRC check
+
+// RTU frames carry no transaction id: a reply that comes after its exchange gave up waiting
+// reaches whichever request is under way then. The requests of this opening of the link
+// whose exchange ended without their reply are kept here (address, function, start, count),
+// so that a whole frame with a correct CRC that answers one of them, and not the request
+// under way, is known for a late reply and skipped. A reply to the request under way
+// settles the device's queue: what was unanswered before it can no longer come.
+class UnansweredRequests {
+public:
+    void remember(const unsigned char *request, int length)
+    {
+        if (length < 6)
+            return;
+        sync();
+        std::memcpy(m_requests[m_next].data(), request, 6);
+        m_next = (m_next + 1) % kKept;
+        m_count = std::min(m_count + 1, kKept);
+    }
+    void forget() { m_count = 0; }
+    // Whether a whole RTU frame (CRC included and correct) is the late reply to one of them.
+    bool lateReply(const unsigned char *request, const unsigned char *frame, int length)
+    {
+        sync();
+        if (answers(request, frame, length))
+            return false;
+        for (int i = 0; i < m_count; ++i)
+            if (answers(m_requests[(m_next + kKept - 1 - i) % kKept].data(), frame, length))
+                return true;
+        return false;
+    }
+
+private:
+    static constexpr int kKept = 8;
+    // An RTU frame with its CRC answers a request: its exception, or a reply that matches.
+    static bool answers(const unsigned char *request, const unsigned char *frame, int length)
+    {
+        if (length >= 5 && frame[1] >= 0x80)
+            return frame[0] == request[0] && (frame[1] & 0x7F) == request[1];
+        return reply_matches_request(request, frame, length - 2);
+    }
+    void sync() // a new opening of the link starts with nothing unanswered
+    {
+        if (m_openCount != link_open_count) {
+            m_openCount = link_open_count;
+            m_count = 0;
+        }
+    }
+    std::array<std::array<unsigned char, 6>, kKept> m_requests{};
+    int m_next = 0, m_count = 0, m_openCount = -1;
+};
+UnansweredRequests g_unanswered;
+
+// Late frames skipped within one exchange at most: a device that keeps sending old replies
+// cannot hold an exchange beyond its time-outs.
+constexpr int kMaxLateFrames = 8;
+
+// Bytes of TCP_Buffer_Rx the last exchange took as its reply (or judged as a failed one),
+// on the opening of the link it ran on; what else is there at the next request came late.
+int g_tcpTaken = 0;
+int g_tcpTakenOpen = -1;
+void tcpTaken(int bytes)
+{
+    g_tcpTaken = bytes;
+    g_tcpTakenOpen = link_open_count;
+}
 
 // What one attempt's receiving step found.
 enum class Rx {
@@ -65,6 +131,7 @@ struct Exchange {
     int written = 0;
     const unsigned char *rxFrame = nullptr;
     int rxLength = 0;
+    int lateBytes = 0; // bytes of earlier replies dropped before or while this one was awaited
 };
 
 // What differs between the three paths.
@@ -113,6 +180,12 @@ void serialPrepare(Exchange &ex)
 {
     if (QSerialPort *sp = link_serial_port(ex.port)) {
         sp->clear(QSerialPort::Output);
+        // What waits in the input now (a late reply of an exchange that gave up) is no
+        // answer to this request: dropped, and counted for the traffic monitor.
+        sp->waitForReadyRead(0);
+        ex.lateBytes += int(std::min<qint64>(sp->bytesAvailable(), 1 << 30));
+        if (ex.lateBytes)
+            qCDebug(lcLinkFrames, "rtu-serial: %d bytes waiting before the request dropped", ex.lateBytes);
         sp->clear(QSerialPort::Input);
     }
     ex.portTimeout = linktiming::portTimeout();
@@ -150,19 +223,29 @@ Rx serialReceive(Exchange &ex)
     QSerialPort *sp = link_serial_port(ex.port);
     ex.portTimeout = linktiming::replyTimeout();
     const int ms = linktiming::ms(ex.portTimeout);
-    if (!sp || serialRead(sp, ex.reply, 3, ms) < 3) {
-        if (sp) { // a port that went away while the request was written is gone
-            sp->clear(QSerialPort::Output);
-            sp->clear(QSerialPort::Input);
+    for (int late = 0;; ++late) {
+        if (!sp || serialRead(sp, ex.reply, 3, ms) < 3) {
+            if (sp) { // a port that went away while the request was written is gone
+                sp->clear(QSerialPort::Output);
+                sp->clear(QSerialPort::Input);
+            }
+            ex.portTimeout = linktiming::retryTimeout();
+            return Rx::NoHead;
         }
-        ex.portTimeout = linktiming::retryTimeout();
-        return Rx::NoHead;
+        const int rest = rtu_remaining_length(ex.reply);
+        if (late == 0)
+            link_traffic_light(ICON_RECEIVING);
+        // A short rest is no new attempt: it fails the CRC check.
+        ex.replyLength = 3 + serialRead(sp, ex.reply + 3, rest, ms);
+        if (late < kMaxLateFrames && ex.replyLength == 3 + rest
+            && rtu_crc_ok(ex.reply, ex.replyLength)
+            && g_unanswered.lateReply(ex.request, ex.reply, ex.replyLength)) {
+            link_log_frame("rx (late, skipped)", "rtu-serial", ex.request, ex.reply, ex.replyLength, 0, true);
+            ex.lateBytes += ex.replyLength;
+            continue; // this request's reply may still follow
+        }
+        return Rx::Reply;
     }
-    const int rest = rtu_remaining_length(ex.reply);
-    link_traffic_light(ICON_RECEIVING);
-    // A short rest is no new attempt: it fails the CRC check.
-    ex.replyLength = 3 + serialRead(sp, ex.reply + 3, rest, ms);
-    return Rx::Reply;
 }
 
 // --- TCP ------------------------------------------------------------------------------
@@ -172,8 +255,17 @@ int tcpSend(Exchange &ex)
     TcpClient *s = link_tcp_socket();
     if (!s)
         return 0;
-    s->waitForReadyRead(0); // a late reply to an earlier request lands now, and is dropped
-    s->readAll();           // with whatever did not fit the reply buffer
+    // A late reply to an earlier request lands now, and is dropped with whatever did not
+    // fit the reply buffer; the bytes the last exchange did not take are counted.
+    s->waitForReadyRead(0);
+    const int left = g_tcpTakenOpen == link_open_count ? std::max(0, TCP_Bytes_Rx - g_tcpTaken) : TCP_Bytes_Rx;
+    const qint64 waiting = left + s->readAll().size();
+    ex.lateBytes += int(std::min<qint64>(waiting, 1 << 30));
+    if (waiting)
+        qCDebug(lcLinkFrames, "%s: %lld bytes waiting before the request dropped",
+                tcpPortSpeaksModbusTcp(ex.tcpPort) || ex.port == 100 ? "mbap" : "rtu-tcp",
+                static_cast<long long>(waiting));
+    tcpTaken(0);
     TCP_Rx_Status = 0;
     TCP_Bytes_Rx = 0;
     if (s->write(reinterpret_cast<const char *>(ex.frame), ex.frameLength) < 0)
@@ -215,11 +307,18 @@ Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
     const double step = linktiming::tcpPollStep();
     QDeadlineTimer window(linktiming::ms(polls * step));
     int need = 0;
+    int late = 0;
     for (;;) {
         need = path.complete(TCP_Buffer_Rx, TCP_Bytes_Rx);
-        if (need > 0 && TCP_Bytes_Rx >= need && path.header && staleMbap(TCP_Buffer_Rx, ex.frame)) {
+        // A late reply: by its transaction id on Modbus TCP; an RTU frame by what it answers.
+        if (need > 0 && TCP_Bytes_Rx >= need
+            && (path.header ? staleMbap(TCP_Buffer_Rx, ex.frame)
+                            : late < kMaxLateFrames && rtu_crc_ok(TCP_Buffer_Rx, need)
+                                  && g_unanswered.lateReply(ex.request, TCP_Buffer_Rx, need))) {
             link_log_frame("rx (late, skipped)", path.name, ex.request, TCP_Buffer_Rx, need,
                                  path.header, true);
+            ++late;
+            ex.lateBytes += need;
             TCP_Bytes_Rx -= need;
             std::memmove(TCP_Buffer_Rx, TCP_Buffer_Rx + need, size_t(TCP_Bytes_Rx));
             // Bytes that did not fit the buffer wait in the socket: take them now.
@@ -245,6 +344,7 @@ Rx tcpReceive(Exchange &ex, const LinkPath &path, int polls)
         link_idle();
     }
     link_log_frame("rx", path.name, ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx, path.header, true);
+    tcpTaken(need > 0 && TCP_Bytes_Rx >= need ? need : TCP_Bytes_Rx);
     if (need < 0)
         return Rx::Foreign;
     if (need > 0 && TCP_Bytes_Rx >= need) {
@@ -296,6 +396,7 @@ void lookForOtherFraming(const LinkPath &path, const Exchange &ex)
         s->waitForReadyRead(0);
         if (s->bytesAvailable() > 0)
             Brix_TCP_Cliente(TCP_handle, TCP_DATAREADY, 0, nullptr);
+        tcpTaken(TCP_Bytes_Rx); // judged with the failed reply
     }
     if (path.header && looksLikeRtuReply(ex.request, TCP_Buffer_Rx, TCP_Bytes_Rx))
         g_otherFraming = OtherFraming::Rtu;
@@ -342,6 +443,7 @@ void notifyObserver(int code, const Exchange &ex)
     e.attempts = ex.attempts;
     e.result = code;
     e.exceptionCode = code == -3 ? link_last_exception_code : -1;
+    e.lateBytes = ex.lateBytes;
     exchangetext::takeFrames(e, ex.request, ex.requestLength, ex.frame, ex.written, ex.rxFrame,
                              ex.rxLength, ex.header);
     link_notify_exchange(e);
@@ -437,6 +539,10 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
     if (!path.tcp && rx == Rx::Reply)
         link_log_frame("rx", path.name, request, reply, ex.replyLength, 0, true);
 
+    // A request whose reply did not come may still be answered late (see UnansweredRequests).
+    if (!path.header && (rx == Rx::NoHead || rx == Rx::Silence || rx == Rx::Short))
+        g_unanswered.remember(request, requestLength);
+
     switch (rx) {
     case Rx::NotSent:
     case Rx::NoHead:
@@ -466,6 +572,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
 
     // Exception replies are taken as they are (no CRC check), as on the serial path.
     if (ex.replyLength >= 2 && reply[1] >= 0x80) {
+        g_unanswered.forget();
         link_last_exception_code = ex.replyLength >= 3 ? reply[2] : -1;
         report(reporting, path, ex, 21, path.exceptionFormat);
         failureBlink();
@@ -480,6 +587,7 @@ int Brix_Transmitir_Modbus(int port, unsigned char *request, int requestLength,
         failureBlink();
         return finish(-2, ex);
     }
+    g_unanswered.forget();
     linktiming::delay(linktiming::pause());
     link_traffic_light(ICON_IDLE);
     return finish(1, ex);

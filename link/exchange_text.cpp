@@ -99,7 +99,20 @@ QString request(const LinkExchange &e)
         .arg(e.slave).arg(functionName(e.function)).arg(e.function).arg(e.start).arg(e.count);
 }
 
+namespace {
+QString replyWords(const LinkExchange &e);
+}
+
 QString reply(const LinkExchange &e)
+{
+    QString words = replyWords(e);
+    if (e.lateBytes > 0)
+        words += QStringLiteral("; %1 byte(s) of an earlier reply dropped").arg(e.lateBytes);
+    return words;
+}
+
+namespace {
+QString replyWords(const LinkExchange &e)
 {
     if (e.result == -3 && e.rxHex.isEmpty())
         return QStringLiteral("nothing sent: no server address");
@@ -116,6 +129,7 @@ QString reply(const LinkExchange &e)
         return QStringLiteral("%1 register(s) written").arg(e.count);
     return QStringLiteral("function %1").arg(e.replyFunction);
 }
+} // namespace
 
 const char *resultMeaning(int result)
 {
@@ -171,6 +185,8 @@ QString replyLine(const LinkExchange &e)
     if (e.exceptionCode >= 0)
         line += QStringLiteral(" %1 (%2)").arg(e.exceptionCode)
                     .arg(QString::fromLatin1(exceptionMeaning(e.exceptionCode)));
+    if (e.lateBytes > 0)
+        line += QStringLiteral("  late bytes dropped %1").arg(e.lateBytes);
     return line;
 }
 

@@ -39,7 +39,8 @@ QString roundTripMs(const LinkExchange &e);
 // The request: "slave 1, read (3), start 6, count 2".
 QString request(const LinkExchange &e);
 // The reply: "2 register(s) read", "1 register(s) written", "exception 2: illegal data
-// address", "nothing came", ...
+// address", "nothing came", ...; "...; 8 byte(s) of an earlier reply dropped" when late
+// bytes were dropped.
 QString reply(const LinkExchange &e);
 
 // What an engine result means in a word or two ("ok", "no reply", "time-out", ...).
@@ -53,6 +54,7 @@ QString result(const LinkExchange &e);
 //   "14:03:07.250 -> 01 03 00 06 00 02 24 0a  (rtu-tcp, attempts 1)"
 // and the reply
 //   "14:03:07.253 <- 01 83 02 c0 f1  round trip 3.2 ms  result -3 exception 2 (illegal data address)"
+// followed by "  late bytes dropped 8" when late bytes were dropped.
 QString requestLine(const LinkExchange &e);
 QString replyLine(const LinkExchange &e);
 

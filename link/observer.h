@@ -21,6 +21,10 @@ struct LinkExchange {
     // The frames in hex (link/exchange_text.h): password register values are "**".
     QByteArray txHex;         // what went out (MBAP header included), "" when nothing was sent
     QByteArray rxHex;         // what came back (MBAP header included), "" when nothing came
+    // Bytes of earlier replies dropped: what waited in the input before the request went out
+    // (a reply that came after its exchange gave up), and late replies skipped while this
+    // one's was awaited (Modbus TCP: by transaction id; RTU: by what they answer).
+    int lateBytes = 0;
 };
 
 struct LinkObserver {

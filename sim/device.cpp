@@ -118,16 +118,11 @@ void Device::factoryReset(quint8 id, quint16 equipmentPassword, quint16 relayPas
     setF32Locked(834, 2.0f);
     setF32Locked(836, 0.5f);
     m_regs[reg::RelaySource] = 1; // set by software
-    // Model and version, 16 bytes, each register high byte first. The program reads them
-    // two ways: the status screen takes the model from bytes 0-5 and the version from bytes
-    // 6-15 as they lie; the version screen takes the version from bytes 0-9 and the model
-    // from bytes 10-15 with the two bytes of every register swapped. Both stop at a zero
-    // byte. Bytes 0 and 1 thus begin the status screen's model and, swapped, the version
-    // screen's version, so no longer name reads as a model on one and a version on the
-    // other. Zero bytes end each text where the other layout's begins: the status screen
-    // reads model "10" (bytes 0-1) and version "01" (bytes 6-7), the version screen version
-    // "01" (bytes 1, 0) and model "10" (bytes 11, 10).
-    const char text[16] = {'1', '0', 0, 0, 0, 0, '0', '1', 0, 0, '0', '1', 0, 0, 0, 0};
+    // Model and version as a real device holds them: the version in bytes 0-9, the model in
+    // bytes 10-15, each register with its first character in the low byte (the program's
+    // device/model_version.h). Version "V2.07-b113", model "TVK-A1".
+    const char text[16] = {'2', 'V', '0', '.', '-', '7', '1', 'b', '3', '1',
+                           'V', 'T', '-', 'K', '1', 'A'};
     for (int k = 0; k < 8; ++k) {
         const quint16 v = quint16(quint8(text[2 * k]) << 8 | quint8(text[2 * k + 1]));
         m_regs[reg::ModelVersion + k] = v;
@@ -482,7 +477,9 @@ QByteArray Device::writeLocked(const QByteArray &pdu, bool *wrote)
         default:
             break;
         }
-        if (a == reg::Address && (v < 1 || v > 247))
+        // The device answers at the low byte of its address register; the high byte is
+        // kept as written.
+        if (a == reg::Address && ((v & 0xFF) < 1 || (v & 0xFF) > 247))
             return exception(16, ex::IllegalValue);
         if (a == reg::EnergyReset) {
             if (v != 0)
@@ -563,6 +560,11 @@ bool Device::loadImage(const QString &path, QString *why)
             return false; // nothing is applied from a damaged file
         }
         values.emplace_back(a, quint16(v));
+    }
+    if (values.empty()) {
+        if (why)
+            *why = QStringLiteral("no \"address value\" line");
+        return false;
     }
     QMutexLocker lock(&m_mutex);
     for (auto [a, v] : values) {

@@ -124,6 +124,12 @@ int main(int argc, char **argv)
     if (relayPw >= 0)
         o.relayPassword = quint16(relayPw);
     sim::Simulator simulator(o);
+    // A file that is not an image (a configuration backup given by mistake) is left alone.
+    if (!simulator.imageRefused().isEmpty()) {
+        std::fprintf(stderr, "tvk-sim: --image %s is not a register image (%s); the file is left as it is\n",
+                     qPrintable(o.imagePath), qPrintable(simulator.imageRefused()));
+        return 1;
+    }
     // Options given on the command line win over a loaded image.
     if (id > 0)
         simulator.setReg(804, quint16(id));

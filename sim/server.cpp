@@ -68,10 +68,18 @@ Core::Core(const Options &o)
     : device(o.id, o.equipmentPassword, o.relayPassword), imagePath(o.imagePath),
       idleTimeoutMs(std::max(0, o.idleTimeoutMs)), maxConnections(std::max(1, o.maxConnections))
 {
+    // A file that is not an image (a configuration backup given by mistake, a damaged
+    // image) is never replaced: the image is refused and nothing is saved over it. A file
+    // that does not exist yet, or is empty, gets the factory image.
+    const QFileInfo file(imagePath);
     QString why;
-    if (!imagePath.isEmpty() && QFileInfo::exists(imagePath) && !device.loadImage(imagePath, &why))
-        qWarning("tvk-sim: image %s cannot be used (%s); factory values used",
-                 qPrintable(imagePath), qPrintable(why));
+    if (imagePath.isEmpty()) {
+    } else if (!file.exists() || (file.isFile() && file.size() == 0)) {
+        imageChanged = true;
+    } else if (!device.loadImage(imagePath, &why)) {
+        imageRefused = why.isEmpty() ? QStringLiteral("unreadable") : why;
+        imagePath.clear();
+    }
     device.setMoving(o.moving);
 }
 
@@ -123,10 +131,21 @@ Core::Taken Core::take(const QByteArray &pdu)
 
 void Core::saveIfWanted()
 {
+    if (imagePath.isEmpty())
+        return;
+    imageChanged = true; // stays set when the save fails: tried again at exit
     QString why;
-    if (!imagePath.isEmpty() && !device.saveImage(imagePath, &why))
+    if (device.saveImage(imagePath, &why))
+        imageChanged = false;
+    else
         qWarning("tvk-sim: cannot save the image to %s: %s (the file is left as it was)",
                  qPrintable(imagePath), qPrintable(why));
+}
+
+void Core::saveAtExit()
+{
+    if (imageChanged)
+        saveIfWanted();
 }
 
 // ------------------------------------------------------------------------------- Session
@@ -436,8 +455,16 @@ public:
     }
     ~TcpConnection() override { shut(); }
     std::function<void()> onClosed; // after the descriptor is closed
-    // When the client last sent a byte or took one of its replies (nowNs()).
+    // When the client last sent a byte or took one of its replies (nowNs()); the time it
+    // connected until then.
     qint64 lastActiveNs() const { return m_lastActiveNs; }
+    // Whether the client is at work: a request under way (being served, or its reply not
+    // taken yet), or a request sent within recentNs. A connection that never sent one is not.
+    bool working(qint64 now, qint64 recentNs) const
+    {
+        return m_session->inFlight() || !m_out.isEmpty()
+               || (m_lastRequestNs >= 0 && now - m_lastRequestNs < recentNs);
+    }
     void drop() { finish(); } // closes the connection now (its listener's limits)
 
 private:
@@ -446,7 +473,7 @@ private:
         char chunk[4096];
         const qint64 n = platform::receiveSome(m_fd, chunk, sizeof chunk);
         if (n > 0) {
-            m_lastActiveNs = nowNs();
+            m_lastActiveNs = m_lastRequestNs = nowNs();
             m_session->feed(chunk, n); // more waiting: the notifier fires again
         }
         else if (n == 0 || platform::lastSocketError() != platform::SocketErrc::WouldBlock)
@@ -463,6 +490,8 @@ private:
             const qsizetype done = push(b.constData(), b.size());
             if (done < 0)
                 return;
+            if (done > 0)
+                m_lastActiveNs = nowNs();
             if (done < b.size()) {
                 m_out = b.mid(done);
                 m_write.setEnabled(true);
@@ -547,6 +576,7 @@ private:
     QByteArray m_out;
     bool m_closing = false;
     qint64 m_lastActiveNs = nowNs();
+    qint64 m_lastRequestNs = -1; // when the client last sent request bytes; -1: never
 };
 
 // Listens on its own socket and accepts by itself, handing every connection to a
@@ -593,18 +623,9 @@ private:
         for (int burst = 0; burst < 64; ++burst) {
             const platform::SocketHandle fd = platform::acceptConnection(m_socket);
             if (fd != platform::kNoSocket) {
-                // At the limit, the connection idle longest makes room for the new one: a
-                // crowd of idle clients cannot lock a working one out.
-                while (qsizetype(m_connections.size()) >= m_core->maxConnections) {
-                    auto oldest = std::min_element(m_connections.begin(), m_connections.end(),
-                        [](const TcpConnection *a, const TcpConnection *b) {
-                            return a->lastActiveNs() < b->lastActiveNs();
-                        });
-                    qCDebug(lcSimFrames) << "connection limit" << m_core->maxConnections
-                                         << "reached: the connection idle longest is closed";
-                    TcpConnection *victim = *oldest;
-                    victim->drop();
-                    std::erase(m_connections, victim); // (its onClosed has done so already)
+                if (!makeRoom()) {
+                    platform::closeSocket(fd);
+                    continue;
                 }
                 auto *c = new TcpConnection(fd, m_core, m_framing, this);
                 c->onClosed = [this, c, alive = std::weak_ptr<int>(m_alive)] {
@@ -634,6 +655,35 @@ private:
                 m_starved = false; // every waiting connection taken: the shortage is over
             return;
         }
+    }
+
+    // At the limit, the connection idle longest makes room for a new one: a crowd of idle
+    // clients cannot lock a working one out. A connection at work (a request under way, or
+    // one sent within the idle time-out) is never closed for a newcomer: when every one is at
+    // work, the newcomer is turned away instead. False then.
+    bool makeRoom()
+    {
+        const qint64 now = nowNs();
+        // With the idle time-out off, a request within its default still counts as work.
+        const qint64 recent = qint64(m_core->idleTimeoutMs > 0 ? m_core->idleTimeoutMs
+                                                                : Options::kDefaultIdleTimeoutMs)
+                              * 1000000;
+        while (qsizetype(m_connections.size()) >= m_core->maxConnections) {
+            TcpConnection *victim = nullptr;
+            for (TcpConnection *c : m_connections)
+                if (!c->working(now, recent) && (!victim || c->lastActiveNs() < victim->lastActiveNs()))
+                    victim = c;
+            if (!victim) {
+                qCDebug(lcSimFrames) << "connection limit" << m_core->maxConnections
+                                     << "reached and every connection at work: a new one is turned away";
+                return false;
+            }
+            qCDebug(lcSimFrames) << "connection limit" << m_core->maxConnections
+                                 << "reached: the connection idle longest is closed";
+            victim->drop();
+            std::erase(m_connections, victim); // (its onClosed has done so already)
+        }
+        return true;
     }
 
     void dropIdle()

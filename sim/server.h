@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,9 +46,14 @@ struct Core {
     // Records one request addressed to the device and takes the fault that applies to it.
     Taken take(const QByteArray &pdu);
     void saveIfWanted(); // after an accepted write, when an image path was given
+    void saveAtExit();   // when the image changed since it was read or last saved
 
     Device device;
-    QString imagePath;
+    QString imagePath;   // empty when no image is kept (none given, or the file was refused)
+    QString imageRefused; // why the file given could not be read as an image ("" when it could)
+    // The register image differs from the file: set by a direct change (setReg and the like)
+    // and for a file that does not exist yet; cleared by a save that succeeded.
+    std::atomic<bool> imageChanged{false};
     int idleTimeoutMs;  // Options: TCP connections
     int maxConnections;
     mutable QMutex mutex; // guards the members below
@@ -74,6 +80,8 @@ public:
     std::function<bool()> congested;
     void feed(const char *data, qsizetype size);
     void resume(); // the link takes replies again: serve what waits
+    // A request is under way: a delayed or split reply being sent, or request bytes waiting.
+    bool inFlight() const { return m_busy || !m_buf.isEmpty(); }
 
 private:
     qsizetype serve(const char *data, qsizetype size); // returns the bytes used

@@ -42,7 +42,7 @@ Simulator::~Simulator()
     m_thread->quit();
     m_thread->wait();
     delete m_server; // its thread has ended: nothing of it runs any more
-    m_core->saveIfWanted();
+    m_core->saveAtExit();
 }
 
 quint16 Simulator::listenTcp(Framing f, const QString &host, quint16 port)
@@ -92,7 +92,11 @@ void Simulator::setFaultAfter(int served, Fault f, int param, bool persistent)
 void Simulator::setMoving(bool on) { m_core->device.setMoving(on); }
 
 quint16 Simulator::reg(int addr) const { return m_core->device.reg(addr); }
-void Simulator::setReg(int addr, quint16 v) { m_core->device.setReg(addr, v); }
+void Simulator::setReg(int addr, quint16 v)
+{
+    m_core->device.setReg(addr, v);
+    m_core->imageChanged = true;
+}
 
 float Simulator::f32(int addr) const
 {
@@ -107,6 +111,7 @@ void Simulator::setF32(int addr, float v)
     quint32 u;
     std::memcpy(&u, &v, 4);
     m_core->device.setPair(addr, quint16(u >> 16), quint16(u));
+    m_core->imageChanged = true;
 }
 
 qint32 Simulator::s32(int addr) const { return qint32(m_core->device.pair(addr)); }
@@ -114,6 +119,7 @@ qint32 Simulator::s32(int addr) const { return qint32(m_core->device.pair(addr))
 void Simulator::setS32(int addr, qint32 v)
 {
     m_core->device.setPair(addr, quint16(quint32(v) >> 16), quint16(quint32(v)));
+    m_core->imageChanged = true;
 }
 
 quint16 Simulator::password(int which) const { return m_core->device.password(which); }
@@ -141,6 +147,14 @@ void Simulator::clearRequests()
 }
 
 bool Simulator::saveImage(const QString &path) const { return m_core->device.saveImage(path); }
-bool Simulator::loadImage(const QString &path) { return m_core->device.loadImage(path); }
+bool Simulator::loadImage(const QString &path)
+{
+    const bool loaded = m_core->device.loadImage(path);
+    if (loaded)
+        m_core->imageChanged = true;
+    return loaded;
+}
+
+QString Simulator::imageRefused() const { return m_core->imageRefused; }
 
 } // namespace sim

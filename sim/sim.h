@@ -60,10 +60,15 @@ struct Options {
     quint16 relayPassword = 5678;     // register 803
     bool moving = true;               // measurements move; false: frozen, exact values stay
     QString imagePath;                // loaded at start if present (it wins over the fields
-                                      // above), saved after every accepted write and at exit
+                                      // above), saved after every accepted write, and at exit
+                                      // when changed since; a file there that is not an image
+                                      // is refused (imageRefused()) and never written
     // TCP connections, as a device keeps them: one that has sent nothing and taken no reply
     // for idleTimeoutMs is closed (0: kept for ever); at most maxConnections are open at once,
-    // and one more closes the connection that has been idle longest to make room.
+    // and one more closes the connection that has been idle longest to make room. A
+    // connection at work (a request under way, or one sent within idleTimeoutMs, or within
+    // kDefaultIdleTimeoutMs when that is 0) is never closed for a newcomer: when every one is
+    // at work, the newcomer is turned away.
     static constexpr int kDefaultIdleTimeoutMs = 5 * 60 * 1000;
     static constexpr int kDefaultMaxConnections = 100;
     int idleTimeoutMs = kDefaultIdleTimeoutMs;
@@ -83,7 +88,7 @@ struct Core;
 class Simulator { // owns a worker thread; every method is safe from any thread
 public:
     explicit Simulator(const Options &o = {});
-    ~Simulator(); // stops servers and the thread, saves the image when it has a path
+    ~Simulator(); // stops servers and the thread, saves the image when it changed
     Simulator(const Simulator &) = delete;
     Simulator &operator=(const Simulator &) = delete;
 
@@ -128,6 +133,9 @@ public:
     // malformed line or an address outside the map, and locks both passwords again.
     bool saveImage(const QString &path) const;
     bool loadImage(const QString &path);
+    // Why the file of Options::imagePath could not be read as an image; "" when it was read,
+    // did not exist yet or none was given. A refused file is left as it is: nothing is saved.
+    QString imageRefused() const;
 
 private:
     std::shared_ptr<Core> m_core;

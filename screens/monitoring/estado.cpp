@@ -4,6 +4,7 @@
 #include "screens/monitoring/monitoring.h"
 
 #include "device/accessors.h"
+#include "device/model_version.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
 
@@ -104,16 +105,6 @@ void rellenarSalida(int panel, int page, const float *v)
     SetCtrlVal(p, "SALIDA_VALOR", double(v[12]));
     SetCtrlVal(p, "SALIDA_VARIABLE", kit::toInteger(v[2]));
     SetCtrlVal(p, "SALIDA_VALOR_MANUAL", double(v[11]));
-}
-
-// Text of the model/version bytes as they come; a zero byte ends it.
-QString textoBytes(const unsigned char *b, int n)
-{
-    QByteArray raw(reinterpret_cast<const char *>(b), n);
-    const int end = raw.indexOf('\0');
-    if (end >= 0)
-        raw.truncate(end);
-    return QString::fromLatin1(raw);
 }
 
 } // namespace
@@ -325,8 +316,10 @@ int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int
     unsigned char modelo[16] = {};
     if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, modelo, DEVICE_LINK) != 1)
         return 0;
-    SetCtrlVal(panel, "ESTADO_MODELO", textoBytes(modelo, 6));
-    SetCtrlVal(panel, "ESTADO_VERSION", textoBytes(modelo + 6, 10));
+    // Read as the model/version screen reads the block, so the device reads the same here.
+    const modelversion::Texts mv = modelversion::decode(modelo);
+    SetCtrlVal(panel, "ESTADO_MODELO", mv.model);
+    SetCtrlVal(panel, "ESTADO_VERSION", mv.version);
 
     float salida[13] = {};
     if (TVK_new_Brix_Leer_Out_Anal(Puerto, Identidad, salida, DEVICE_LINK) != 1)

@@ -1,6 +1,7 @@
 #include "screens/passwords/config_windows.h"
 
 #include "device/accessors.h"
+#include "device/model_version.h"
 #include "device/report.h"
 #include "device/settings_view.h"
 #include "journal/recorder.h"
@@ -268,14 +269,6 @@ void showCheck(const configfile::Image &sent, const configfile::Image *back,
 
 // The compare window ---------------------------------------------------------------------------
 
-QString modelText(const unsigned char *b, int from, int n)
-{
-    QString s;
-    for (int i = from; i < from + n; ++i)
-        s += (b[i] >= 0x20 && b[i] < 0x7f) ? QChar(b[i]) : (b[i] ? QChar('?') : QChar(' '));
-    return s.trimmed();
-}
-
 // What the compare window holds: the file, the device as last read, and its controls.
 struct Compare {
     QString path;
@@ -536,8 +529,10 @@ void configview_compare(int, const char *, void *, int)
     }
     unsigned char mv[16] = {};
     QString model;
-    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1)
-        model = kit::text(738).arg(modelText(mv, 0, 6), modelText(mv, 6, 10));
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) == 1) {
+        const modelversion::Texts t = modelversion::shown(mv);
+        model = kit::text(738).arg(t.model, t.version);
+    }
     showCompare(path, file, device, seen, model);
 }
 

@@ -740,7 +740,8 @@ TEST_F(Cli, ScanFindsTheDeviceAndSaysWhenNothingAnswers)
 // finder's reply time-out is missed, and the message names the setting and its value.
 TEST_F(Cli, ScanNamesGatewaysForeignAnswersFramesAndTheReplyTimeOut)
 {
-    const QByteArray block("TVK-01V1.00 2024", 16);
+    // Model "TVK-01", version "V1.0 2024", as the model/version screen lays them out.
+    const QByteArray block("1V0.2 20\0" "4" "VT-K10", 16);
     linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
         const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;
         return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
@@ -748,7 +749,7 @@ TEST_F(Cli, ScanNamesGatewaysForeignAnswersFramesAndTheReplyTimeOut)
     ASSERT_NE(gateway.port(), 0);
     CliRun c = run({"--tcp", QStringLiteral("127.0.0.1:%1").arg(gateway.port()), "--mbap", "scan"});
     EXPECT_EQ(c.code, 0) << c.err.toStdString();
-    EXPECT_EQ(c.outLines(), QStringList{"address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\""})
+    EXPECT_EQ(c.outLines(), QStringList{"address 1 (answers every address), Modbus TCP, \"TVK-01 V1.0 2024\""})
         << c.out.toStdString();
     EXPECT_EQ(gateway.requests(), 4);
 
@@ -1049,7 +1050,8 @@ TEST_F(Cli, DiffAgainstTheDeviceAndBetweenFiles)
     CliRun r = run(rtu() + QStringList{"diff", file});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("# 0 differ, 93 same")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.startsWith("# device: model ")) << r.out.toStdString();
+    // The device named as its model/version screen reads it.
+    EXPECT_TRUE(r.out.startsWith("# device: model TVK-A1, version V2.07-b113\n")) << r.out.toStdString();
 
     const std::pair<int, const char *> changes[] = {
         {107, "analog-input.curve-mode"}, {125, "analog-output-1.variable"},

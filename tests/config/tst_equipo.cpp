@@ -313,9 +313,10 @@ TEST_F(Equipo, TheOperatorsChangeIsTheOnlyChange)
     EXPECT_EQ(GetCtrlVal(at5, "CONF_EQUIPO_IDENTIDAD_16").toString(), "261");
     EXPECT_EQ(GetCtrlVal(at5, "CONF_EQUIPO_IDENTIDAD").toInt(), 5);
     sim->clearRequests();
-    save(at5);
+    EXPECT_EQ(save(at5), 0);
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].data.left(8).toHex().toUpper(), QByteArray("0105" "0602" "0109" "8032"));
+    EXPECT_EQ(sim->reg(804), 261) << "the device took the address register back whole";
     commit(TVK_new_Terminar_Conf_Equipo, at5, "CONF_EQUIPO_SALIR");
     sim->setReg(804, 1);
     Identidad = 1;

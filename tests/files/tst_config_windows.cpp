@@ -122,7 +122,8 @@ TEST_F(ConfigWindows, CompareListsTheDifferencesAndWritesOnlyTheTicked)
     expected.sort();
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(child<QLabel>(w, "CONFIG_COMPARE_COUNTS")->text(), label(737).arg(8).arg(85));
-    EXPECT_TRUE(child<QLabel>(w, "CONFIG_COMPARE_DEVICE")->text().startsWith(label(738).section("%1", 0, 0)));
+    // The device named as its model/version screen reads it.
+    EXPECT_EQ(child<QLabel>(w, "CONFIG_COMPARE_DEVICE")->text(), label(738).arg("TVK-A1", "V2.07-b113"));
 
     // Tick only the curve mode (range 1) and the relay source (range 6).
     child<QPushButton>(w, "CONFIG_COMPARE_NONE")->click();

@@ -76,7 +76,8 @@ protected:
         PwFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         fillConfigRanges(*sim, 37, true);
-        setText(*sim, regmap::rd::ModelVersion.start, "TVK-96V2.31-2024");
+        // Version "V2.31-2024", model "TVK-96", as the model/version screen lays them out.
+        setText(*sim, regmap::rd::ModelVersion.start, QByteArray("2V3.-10242" "VT-K69", 16));
         setF32(*sim, regmap::rd::Network.start, 230.5f);          // V1 in V
         setF32(*sim, regmap::rd::Network.start + 2 * 10, 2500.f); // P1: 2.5 MW
         setF32(*sim, regmap::rd::Energy.start, 1234567.f);        // active energy +: MWh
@@ -95,6 +96,33 @@ protected:
         return image;
     }
 
+    // A relay's function slots in the report's order: slot by slot, each function before its
+    // value, in the places the slots take in file order (the image holds 2, 1, 4, 3, 6, 5).
+    static std::vector<const settingsview::Setting *> reportOrder(int group)
+    {
+        std::vector<const settingsview::Setting *> all, slotSettings;
+        std::vector<std::size_t> places;
+        for (const settingsview::Setting &s : settingsview::settings()) {
+            if (int(s.group) != group)
+                continue;
+            const std::size_t f = s.key.find(".f");
+            if (s.key.rfind("relay", 0) == 0 && f != std::string::npos && std::isdigit(s.key[f + 2])) {
+                places.push_back(all.size());
+                slotSettings.push_back(&s);
+            }
+            all.push_back(&s);
+        }
+        std::stable_sort(slotSettings.begin(), slotSettings.end(), [](auto *a, auto *b) {
+            const auto slot = [](const std::string &k) {
+                return 2 * (k[k.find(".f") + 2] - '0') + (k.ends_with(".value") ? 1 : 0);
+            };
+            return slot(a->key) < slot(b->key);
+        });
+        for (std::size_t i = 0; i < places.size(); ++i)
+            all[places[i]] = slotSettings[i];
+        return all;
+    }
+
     // Every group heading in the screens' order, and under each its settings with their
     // names and values as the named view gives them: each on one line of the PDF, in order.
     void expectEverySetting(const QStringList &text, const configfile::Image &image)
@@ -105,9 +133,8 @@ protected:
             const int heading = int(text.indexOf(title, at));
             ASSERT_GE(heading, 0) << "group " << title.toStdString();
             at = heading + 1;
-            for (const settingsview::Setting &s : settingsview::settings()) {
-                if (int(s.group) != g)
-                    continue;
+            for (const settingsview::Setting *setting : reportOrder(g)) {
+                const settingsview::Setting &s = *setting;
                 const QString name = settingsview::name(s);
                 const QString value = settingsview::valueOf(s, image).text(QLocale());
                 const QString row = name + " " + value;
@@ -145,7 +172,7 @@ TEST_F(Report, FromTheDeviceHoldsEverySettingAndTheSnapshot)
                                           + QDir::toNativeSeparators(pdf)});
         // The eight ranges as a backup reads them, the model and version, one snapshot.
         EXPECT_EQ(readStarts(), (std::vector<int>{106, 124, 153, 806, 821, 832, 900, 163, 839,
-                                                  6, 66, 100}));
+                                                  804, 6, 66, 100}));
         EXPECT_TRUE(writes().empty());
 
         const QStringList text = lines(pdfText(pdf));
@@ -167,6 +194,52 @@ TEST_F(Report, FromTheDeviceHoldsEverySettingAndTheSnapshot)
         for (int heading : {757, 758, 769})
             EXPECT_TRUE(text.contains(label(heading))) << label(heading).toStdString();
     }
+}
+
+// The equipment table opens with the device's own link settings; a relay's function slots
+// are listed 1 to 6, each function before its value (the image holds them 2, 1, 4, 3, 6, 5);
+// a measurement whose four decimals would not fit its column is written as the screens write
+// it, in scientific notation on one line.
+TEST_F(Report, LinkSettingsSlotsInOrderAndValuesThatDoNotFit)
+{
+    if (!pdftotextRuns())
+        GTEST_SKIP() << "pdftotext cannot be run here";
+    useLanguage(2);
+    setF32(*sim, regmap::rd::Network.start, 1e30f); // V1: 1e27 kV
+    sim->setReg(805, 0x0502); // baud rate code 5, format 2 (8E1); the address stays 1
+    const QString pdf = dir.filePath("device.pdf");
+    script({pdf});
+    menu("MENU_EXPORT_REPORT");
+    const QStringList text = lines(pdfText(pdf));
+    ASSERT_FALSE(text.isEmpty());
+
+    const int equipment = int(text.indexOf(settingsview::groupName(settingsview::Group::Equipment)));
+    ASSERT_GE(equipment, 0);
+    // The caption row, then the three link settings before the configuration's first one.
+    const QStringList linkRows = {label(7) + " 1", label(406) + " 2 8E1", label(225) + " 5"};
+    EXPECT_EQ(text.mid(equipment + 2, 3), linkRows) << text.join('\n').toStdString();
+    EXPECT_TRUE(text.value(equipment + 5).startsWith(settingsview::name(*settingsview::find("equipment.wiring"))));
+
+    for (const char *relay : {"relay1", "relay2"}) {
+        SCOPED_TRACE(relay);
+        int at = int(text.indexOf(settingsview::groupName(
+            std::string(relay) == "relay1" ? settingsview::Group::Relay1 : settingsview::Group::Relay2)));
+        ASSERT_GE(at, 0);
+        for (int k = 0; k < 6; ++k)
+            for (const char *part : {"", ".value"}) {
+                const std::string key = std::string(relay) + ".f" + std::to_string(k) + part;
+                const QString name = settingsview::name(*settingsview::find(key)) + " ";
+                int found = -1;
+                for (int i = at + 1; i < text.size() && found < 0; ++i)
+                    if (text[i].startsWith(name))
+                        found = i;
+                ASSERT_GT(found, at) << key << " not after the slot before it";
+                at = found;
+            }
+    }
+
+    const QString point = QLocale().decimalPoint();
+    EXPECT_TRUE(text.contains("V1 1" + point + "000000E+27 kV")) << text.join('\n').toStdString();
 }
 
 // From the file window: the file's settings and where they came from, no snapshot, and the
@@ -245,7 +318,7 @@ TEST_F(Report, NoReportWithoutAWholeRead)
 {
     // The snapshot's last read (the digital state) goes unanswered.
     const QString pdf = dir.filePath("device.pdf");
-    faultAfter(11, sim::Fault::Exception);
+    faultAfter(12, sim::Fault::Exception);
     script({pdf});
     menu("MENU_EXPORT_REPORT");
     EXPECT_EQ(messages(), QStringList{label(759) + " | " + label(773)});

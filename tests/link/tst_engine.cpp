@@ -4,8 +4,10 @@
 #include "tests/link/peer.h"
 
 #include "link/engine.h"
+#include "link/exchange_text.h"
 #include "link/framelog.h"
 #include "link/link.h"
+#include "link/observer.h"
 #include "link/report.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/raw_socket.h"
@@ -157,6 +159,51 @@ TEST_P(EngineTest, LateReplyIsNotTakenForTheNextOne)
     sim->setF32(6, 42.0f);
     ASSERT_EQ(rawRead(6, 2), 1);
     EXPECT_EQ(QByteArray((char *)reply + 3, 4).toHex(), "42280000");
+}
+
+// The exchanges the link tells its watcher of (the traffic monitor's feed).
+std::vector<LinkExchange> g_watched;
+void watchExchange(const LinkExchange &e, void *) { g_watched.push_back(e); }
+
+TEST_P(EngineTest, AReplyThatComesAfterItsExchangeGaveUpIsNotTheNextRequestsReply)
+{
+    // The read's reply comes after every wait for it (serial: three attempts of 0.3 s; TCP:
+    // a 0.4 s window), and the device serves the write behind it: the late reply reaches the
+    // write's wait or waits in the input when the write goes out. Before, an RTU link took
+    // it for the write's reply and failed a write the device had taken.
+    g_watched.clear();
+    const LinkObserver before = link_set_observer({watchExchange, nullptr, nullptr});
+    sim->setFault(Fault::Delay, serial() ? 1000 : 450);
+    EXPECT_LT(rawRead(6, 2), 0);
+    EXPECT_EQ(rawWrite(815, QByteArray::fromHex("0102"), 0), 1);
+    EXPECT_EQ(QByteArray((char *)reply, 6).toHex(), "0110032f0001");
+    EXPECT_EQ(sim->reg(815), 0x0102);
+    // The next read gets its own reply.
+    sim->setReg(815, 0x0A0B);
+    ASSERT_EQ(rawRead(815, 1), 1);
+    EXPECT_EQ(QByteArray((char *)reply, 5).toHex(), "0103020a0b");
+    link_set_observer(before);
+
+    // The late reply was dropped, and the traffic monitor's row says so.
+    ASSERT_EQ(g_watched.size(), 3u);
+    if (!serial()) { // (serial: a retry's clearing of the input may take some of it unseen)
+        const int lateReply = GetParam() == Path::Mbap ? 13 : 9;
+        EXPECT_EQ(g_watched[1].lateBytes, lateReply);
+        EXPECT_EQ(exchangetext::reply(g_watched[1]).toStdString(),
+                  "1 register(s) written; " + std::to_string(lateReply) + " byte(s) of an earlier reply dropped");
+    }
+    EXPECT_EQ(g_watched[2].lateBytes, 0);
+}
+
+// An RTU frame that answers no earlier request is no late reply: it still fails the
+// exchange at once, as a damaged reply.
+TEST_P(EngineTest, AForeignFrameAfterAnUnansweredRequestIsStillDamaged)
+{
+    sim->setFault(Fault::Silence, 0, true); // every attempt
+    EXPECT_LT(rawRead(6, 2), 0);
+    sim->setFault(Fault::WrongFunction);
+    EXPECT_EQ(rawRead(815, 1), -2);
+    EXPECT_EQ(rawRead(815, 1), 1);
 }
 
 TEST_P(EngineTest, ZeroOrNegativeTimeConstantsStillLetAHealthyDeviceAnswer)

@@ -83,10 +83,11 @@ TEST(FinderOrder, TcpBothFramingsButModbusTcpOnlyOn502)
 
 TEST(FinderOrder, BlockTextsAndDescription)
 {
-    // The block's bytes in wire order, control bytes dropped.
-    const QByteArray block("TVK-01V1.00\x01 2024", 16);
+    // The block read as the model/version screen reads it (version in bytes 0-9, model in
+    // 10-15, the two characters of each register swapped): model, then version.
+    const QByteArray block("1V0. \x01" "0242" "VT-K10", 16);
     Found f{{Framing::Serial, 19200, 2, 17}, block};
-    EXPECT_EQ(describe(f).toStdString(), "address 17, 19200 baud, 8E1, \"TVK-01V1.00 202\"");
+    EXPECT_EQ(describe(f).toStdString(), "address 17, 19200 baud, 8E1, \"TVK-01 V1.0 2024\"");
     f.where = {Framing::RtuTcp, 0, 0, 3};
     f.block = QByteArray(16, '\x01'); // nothing printable: no texts
     EXPECT_EQ(describe(f).toStdString(), "address 3, RTU over TCP");
@@ -210,7 +211,7 @@ TEST_F(Finder, CancelsWhileSearching)
 // marked. The frames still reach whoever watched the link.
 TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
 {
-    const QByteArray block("TVK-01V1.00 2024", 16);
+    const QByteArray block("1V0.2 20\0" "4" "VT-K10", 16);
     linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
         const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;
         return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
@@ -227,7 +228,7 @@ TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
     EXPECT_TRUE(found[0].everyAddress);
     EXPECT_EQ(found[0].where.address, 1);
     EXPECT_EQ(describe(found[0]).toStdString(),
-              "address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\"");
+              "address 1 (answers every address), Modbus TCP, \"TVK-01 V1.0 2024\"");
     EXPECT_EQ(gateway.requests(), 4) << "three neighbours and one far address";
     EXPECT_EQ(watched, 4);
 

@@ -116,7 +116,8 @@ TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
 // A device or gateway that answers every unit id: one line in the list, not one per address.
 TEST_F(FinderWindow, AGatewayAnsweringEveryAddressIsOneLine)
 {
-    const QByteArray block("TVK-01V1.00 2024", 16);
+    // Model "TVK-01", version "V1.0 2024", as the model/version screen lays them out.
+    const QByteArray block("1V0.2 20\0" "4" "VT-K10", 16);
     linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
         const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;
         return std::vector<QByteArray>{linktest::ScriptedPeer::mbap(linktest::ScriptedPeer::mbapId(req), pdu)};
@@ -134,7 +135,7 @@ TEST_F(FinderWindow, AGatewayAnsweringEveryAddressIsOneLine)
     auto *list = qobject_cast<QListWidget *>(CtrlWidget(finderPanel, "FINDER_LIST"));
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text().toStdString(),
-              "address 1 (answers every address), Modbus TCP, \"TVK-01V1.00 2024\"");
+              "address 1 (answers every address), Modbus TCP, \"TVK-01 V1.0 2024\"");
     EXPECT_EQ(gateway.requests(), 4);
     click("FINDER_CLOSE");
 }

@@ -61,8 +61,11 @@ TEST_P(Traffic, RowsAndCountersForEveryOutcome)
          "damaged reply (CRC, length or not matching the request)"},
         {"wrong function", Fault::WrongFunction, 0, false, -2, -2, -2, TrafficKind::BadReply,
          "damaged reply (CRC, length or not matching the request)"},
+        // Serial: the wrong-function reply before was read by the length its function gives
+        // (8 of its 9 bytes); its last byte waited in the input and was dropped.
         {"silence", Fault::Silence, 0, true, -1, -4, -4,
-         serial() ? TrafficKind::NoReply : TrafficKind::Timeout, "nothing came"},
+         serial() ? TrafficKind::NoReply : TrafficKind::Timeout,
+         serial() ? "nothing came; 1 byte(s) of an earlier reply dropped" : "nothing came"},
         {"closed", Fault::Close, 0, false, 0, -5, -5, TrafficKind::Closed, "nothing came"},
     };
     int expectedExchanges = 0;

@@ -184,7 +184,10 @@ TEST_F(Estado, EquipmentModelVersionAndUnit)
     sim->setReg(805, 0x0502); // baud rate code 5, character format 2
     sim->setReg(806, 0x0003);
     sim->setReg(807, 0x0001);
-    setBytes(839, QByteArray("TVK-4a", 6) + QByteArray("V 1.2\0zzzz", 10));
+    // The model/version screen's layout: version in bytes 0-9, model in 10-15, the two
+    // characters of each register swapped. Version "V 1.2" (then a zero byte and "zzzz"),
+    // model "TVK-4a".
+    setBytes(839, QByteArray(" V.1\0" "2zzzz", 10) + QByteArray("VT-Ka4", 6));
     store::writeString("Backup", "Unit", "bar");
     const int p = open();
     snapshot();
@@ -198,7 +201,7 @@ TEST_F(Estado, EquipmentModelVersionAndUnit)
     EXPECT_EQ(text(p, "ESTADO_UNIDAD"), "bar");
     commit(TVK_new_Terminar_Estado, p);
 
-    setBytes(839, QByteArray(" M  1 ", 6) + QByteArray("2.10      ", 10));
+    setBytes(839, QByteArray(".201      ", 10) + QByteArray("M    1", 6)); // "2.10      ", " M  1 "
     store::remove("Backup", "Unit");
     const int q = open();
     snapshot();
@@ -338,7 +341,7 @@ TEST_F(Estado, AFailedReadEndsTheSnapshotSilently)
     // nothing after it is asked, the live poll never starts and no message appears.
     setRelay(1, 2, 3);
     sim->setReg(806, 9);
-    setBytes(839, QByteArray("MODELOVERSION 1.0", 16));
+    setBytes(839, QByteArray("EVSROI N.1" "OMEDOL", 16)); // version "VERSION 1.", model "MODELO"
     sim->setReg(930, 0x3F00);
     const std::vector<int> order = {816, 153, 804, 839, 124, 163, 900};
     for (size_t failing = 0; failing < order.size(); ++failing) {

@@ -169,6 +169,89 @@ TEST_F(SimDevice, ImageRoundTrip)
     EXPECT_EQ(d.reg(815), 0x0102);
 }
 
+namespace {
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Files an image path may name by mistake: none of them is read, and none is replaced.
+const struct NotAnImage {
+    const char *name;
+    QByteArray bytes;
+} kNotImages[] = {
+    {"a configuration backup", QByteArray("0 1 ").repeated(119)},
+    {"an image with a line outside the map", "# tvk-sim register image\n815 1\n84 2\n"},
+    {"comments only", "# notes\n# more notes\n"},
+    {"a value above 16 bits", "815 65536\n"},
+};
+} // namespace
+
+TEST(SimImage, AFileThatIsNotAnImageIsRefusedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    for (const NotAnImage &c : kNotImages) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("file");
+        writeFile(path, c.bytes);
+        sim::Options o;
+        o.imagePath = path;
+        {
+            sim::Simulator s(o);
+            EXPECT_FALSE(s.imageRefused().isEmpty());
+            EXPECT_EQ(s.reg(804), 1); // factory values, served but never saved
+            Tcp client(s.listenTcp());
+            ASSERT_TRUE(client.connected);
+            EXPECT_EQ(client.call(writePdu(815, {7})), hexBytes("10032F0001"));
+        }
+        EXPECT_EQ(fileBytes(path), c.bytes);
+    }
+}
+
+TEST(SimImage, TheImageIsWrittenOnlyWhenItChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tvk.img");
+    {
+        sim::Options o; // a file that does not exist yet gets the factory image at exit
+        o.imagePath = path;
+        sim::Simulator created(o);
+        EXPECT_TRUE(created.imageRefused().isEmpty());
+    }
+    QByteArray image = fileBytes(path);
+    ASSERT_TRUE(image.contains("\n804 1\n"));
+    // A comment of the operator's own: any rewrite would drop it.
+    image.prepend("# bench device, kept by hand\n");
+    writeFile(path, image);
+
+    sim::Options o;
+    o.imagePath = path;
+    o.moving = true;
+    {
+        sim::Simulator s(o);
+        Tcp c(s.listenTcp());
+        ASSERT_TRUE(c.connected);
+        EXPECT_EQ(c.call(readPdu(6, 60)).size(), 122); // reads only, the measurements moving
+    }
+    EXPECT_EQ(fileBytes(path), image) << "nothing changed: not rewritten at exit";
+    {
+        sim::Simulator s(o);
+        Tcp c(s.listenTcp());
+        ASSERT_TRUE(c.connected);
+        EXPECT_EQ(c.call(writePdu(815, {0x0203})), hexBytes("10032F0001"));
+    }
+    EXPECT_TRUE(fileBytes(path).contains("\n815 515\n"));
+    EXPECT_FALSE(fileBytes(path).contains("kept by hand"));
+}
+
 TEST_F(SimDevice, MeasurementsMoveAndFreeze)
 {
     s->setMoving(true);
@@ -407,6 +490,26 @@ TEST(SimProgram, AnImageThatIsNotARegularFileIsRefusedAtStart)
     EXPECT_EQ(isFifo(fifo), fifos);
 }
 
+TEST(SimProgram, AFileThatIsNotAnImageStopsTheStartWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString backup = dir.filePath("device.cfg");
+    writeFile(backup, kNotImages[0].bytes);
+    QProcess p;
+    p.start(program(), {"--tcp", "127.0.0.1:0", "--image", backup});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        FAIL() << "still running";
+    }
+    EXPECT_EQ(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("is not a register image")) << err.toStdString();
+    EXPECT_TRUE(err.contains("left as it is")) << err.toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(fileBytes(backup), kNotImages[0].bytes);
+}
+
 TEST(SimProgram, AnImageThatCannotBeSavedWholeLeavesTheOldOne)
 {
     QTemporaryDir dir;
@@ -453,8 +556,8 @@ TEST(SimProgram, IdleTimeoutAndConnectionLimitFromTheCommandLine)
                              "--max-connections", "1"}, &port));
     Tcp first(quint16(port.toUInt()));
     ASSERT_TRUE(first.connected);
-    EXPECT_EQ(first.call(readPdu(804, 1)), hexBytes("03020001"));
-    // A second connection takes the only place: the first one is closed.
+    // A second connection takes the only place: the first one, which has sent nothing, is
+    // closed.
     Tcp second(quint16(port.toUInt()));
     ASSERT_TRUE(second.connected);
     EXPECT_EQ(second.call(readPdu(804, 1)), hexBytes("03020001"));

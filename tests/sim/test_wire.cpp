@@ -111,7 +111,8 @@ TEST_F(SimWire, MbapReadEchoesIdsAndServesTheImage)
     QByteArray head;
     EXPECT_EQ(c.call(readPdu(6, 2), 1, 0xBEEF, &head), hexBytes("030443668000"));
     EXPECT_EQ(head, hexBytes("BEEF0000000701"));
-    EXPECT_EQ(c.call(readPdu(839, 8)), bytes({3, 16}) + QByteArray("10\0\0\0\0" "01\0\0" "01\0\0\0\0", 16));
+    // Version "V2.07-b113" and model "TVK-A1", two characters a register, the first one low.
+    EXPECT_EQ(c.call(readPdu(839, 8)), bytes({3, 16}) + QByteArray("2V0.-71b31" "VT-K1A", 16));
     EXPECT_EQ(c.call(readPdu(802, 3)), hexBytes("030604D2162E0001")); // 1234, 5678, address 1
     // Unit 0 and 255 reach a TCP server too; another unit is no gateway target.
     EXPECT_EQ(c.call(readPdu(804, 1), 0xFF, 2, &head), hexBytes("03020001"));
@@ -236,7 +237,7 @@ TEST_F(SimWire, Pty)
     port.setParity(QSerialPort::EvenParity);
     ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << qPrintable(port.errorString());
     Stream c(&port);
-    EXPECT_EQ(rtuCall(c, readPdu(839, 3)), rtu(1, bytes({3, 6}) + QByteArray("10\0\0\0\0", 6)));
+    EXPECT_EQ(rtuCall(c, readPdu(839, 3)), rtu(1, bytes({3, 6}) + QByteArray("2V0.-7", 6)));
     EXPECT_EQ(rtuCall(c, writePdu(153, {5, 995})), rtu(1, hexBytes("1000990002")));
     EXPECT_EQ(s->reg(153), 5);
     EXPECT_EQ(s->reg(154), 995);
@@ -369,21 +370,56 @@ TEST(SimConnections, AtTheLimitTheConnectionIdleLongestMakesRoom)
     o.maxConnections = 3;
     sim::Simulator s(o);
     const quint16 port = s.listenTcp(sim::Framing::Mbap);
-    std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<RawClient>(port, 65536));
-        ASSERT_TRUE(clients.back()->served()) << i; // 0 is now the one idle longest
+    // One client at work and two that have said nothing yet, the older one first.
+    RawClient working(port, 65536);
+    ASSERT_TRUE(working.served());
+    auto older = std::make_unique<RawClient>(port, 65536);
+    auto newer = std::make_unique<RawClient>(port, 65536);
+    ASSERT_TRUE(older->connected());
+    ASSERT_TRUE(newer->connected());
+    // A fourth: served; the one idle longest is closed to make room, the others stay.
+    RawClient fourth(port, 65536);
+    EXPECT_TRUE(fourth.served());
+    EXPECT_TRUE(older->closedByServer(5000));
+    EXPECT_TRUE(newer->served());
+    EXPECT_TRUE(working.served());
+
+    // Every connection at work now: a newcomer is turned away, nobody at work is closed.
+    RawClient turnedAway(port, 65536);
+    EXPECT_TRUE(turnedAway.closedByServer(5000));
+    EXPECT_TRUE(working.served());
+    EXPECT_TRUE(newer->served());
+    EXPECT_TRUE(fourth.served());
+    // Once one leaves, there is room again.
+    newer.reset();
+    RawClient next(port, 65536);
+    EXPECT_TRUE(next.served());
+}
+
+// Two thousand connections opening and closing in bursts larger than the limit while one
+// client polls: the poller is never the one closed, and every one of its requests is
+// answered. (Closing the connection idle longest alone closed the poller: a burst of
+// newcomers is newer than its last request.)
+TEST(SimConnections, ChurnAtTheLimitNeverClosesAPollingClient)
+{
+    sim::Options o;
+    o.moving = false;
+    o.maxConnections = 16;
+    sim::Simulator s(o);
+    const quint16 port = s.listenTcp(sim::Framing::Mbap);
+    RawClient poller(port, 65536);
+    ASSERT_TRUE(poller.served());
+    int served = 0, turnedAway = 0;
+    for (int round = 0; round < 100; ++round) {
+        // A burst of twenty: three in four ask once, the rest say nothing; all go after.
+        std::vector<std::unique_ptr<RawClient>> burst;
+        for (int i = 0; i < 20; ++i) {
+            burst.push_back(std::make_unique<RawClient>(port, 65536));
+            if (i % 4 != 3)
+                (burst.back()->served() ? served : turnedAway) += 1;
+        }
+        ASSERT_TRUE(poller.served()) << "round " << round;
     }
-    // A fourth: served; the first is closed to make room, the others stay.
-    clients.push_back(std::make_unique<RawClient>(port, 65536));
-    EXPECT_TRUE(clients[3]->served());
-    EXPECT_TRUE(clients[0]->closedByServer(5000));
-    EXPECT_TRUE(clients[1]->served());
-    EXPECT_TRUE(clients[2]->served());
-    // Activity now, oldest first: 3, 1, 2. One more client: 3 goes, the others stay.
-    clients.push_back(std::make_unique<RawClient>(port, 65536));
-    EXPECT_TRUE(clients[4]->served());
-    EXPECT_TRUE(clients[3]->closedByServer(5000));
-    EXPECT_TRUE(clients[1]->served());
-    EXPECT_TRUE(clients[2]->served());
+    EXPECT_GT(served, 0);
+    EXPECT_GT(turnedAway, 0) << "the limit was reached with every place at work";
 }
