@@ -99,6 +99,12 @@ SocketHandle openStreamSocket(int family)
         closesocket(s);
         return kNoSocket;
     }
+    // An IPv6 socket here is IPv6-only unless told otherwise; Linux lets it reach IPv4
+    // through mapped addresses (::ffff:127.0.0.1), and so must this one.
+    if (family == AF_INET6) {
+        const DWORD off = 0;
+        setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&off), sizeof off);
+    }
     return SocketHandle(s);
 }
 

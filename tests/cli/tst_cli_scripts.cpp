@@ -3,6 +3,7 @@
 // options, the scan's range, and the fleet of devices from an inventory.
 #include "device/registers.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/system.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -177,6 +178,8 @@ TEST_F(Cli, TimeOptionsAndTheScansRange)
     EXPECT_TRUE(r.err.contains("longer than 0.125 s")) << r.err.toStdString();
 
     // Nobody at the address on a serial line: three attempts by default, one with --retries 0.
+    if (!testsupport::hasPseudoTerminals())
+        return;
     const QString pty = sim->openPty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     for (auto [retries, attempts] : {std::pair{QStringList{}, 3}, std::pair{QStringList{"--retries", "0"}, 1}}) {

@@ -404,7 +404,9 @@ TEST(SimConnections, ChurnAtTheLimitNeverClosesAPollingClient)
 {
     sim::Options o;
     o.moving = false;
-    o.maxConnections = 16;
+    // Fifteen of each burst ask: with the poller that is more than the limit, so some of
+    // them find every place at work whatever the pace of the machine.
+    o.maxConnections = 12;
     sim::Simulator s(o);
     const quint16 port = s.listenTcp(sim::Framing::Mbap);
     RawClient poller(port, 65536);
