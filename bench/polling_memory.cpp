@@ -1,4 +1,4 @@
-// Resident memory of the program while the status screen polls a device for a long shift.
+// Resident memory of the program while a screen polls a device for a long shift.
 //
 // Starts tvk-sim (from the folder of this program) on a loopback port, builds the program's
 // shell as start-up does (every panel and callback registered, the main window with its
@@ -6,8 +6,9 @@
 // the status screen from it. The link's pauses are zero and the screen's live timer ticks
 // back to back, so a shift passes in minutes; it is counted in exchanges: the screen's
 // reads per tick (8) x one tick a second x the hours asked for.
-//   tvk-bench-polling-memory [hours (8)] [--traffic]
-// --traffic opens the traffic monitor too, so that every exchange is also recorded there.
+//   tvk-bench-polling-memory [hours (8)] [--traffic] [--screen status|network|energy]
+// --traffic opens the traffic monitor too, so that every exchange is also recorded there;
+// --screen polls the network parameters or the energy screen instead (one read a tick).
 // Prints the resident memory (VmRSS) after the first minute's worth of exchanges, at every
 // hour's worth, and at the end; the goal is the end within 2 MB of the first minute.
 #include "sim_process.h"
@@ -34,8 +35,27 @@
 
 namespace {
 
-constexpr int kReadsPerTick = 8; // the status screen's live tick (estado_vivo.cpp)
-constexpr int kTicksPerSecond = 1; // its timer's interval in the layout: 1 s
+using Callback = int (*)(int, const char *, int, void *, int, int);
+
+// A polling screen: how it opens and closes, its live timer and what one tick reads.
+struct Screen {
+    const char *name, *title;
+    Callback open, tick, close;
+    const char *tickName, *timer, *closeControl;
+    int *panel;
+    int readsPerTick;
+};
+const Screen kScreens[] = {
+    {"status", "status screen", TVK_new_Estado, TVK_new_Timeloop_Estado_2, TVK_new_Terminar_Estado,
+     "TVK_new_Timeloop_Estado_2", "ESTADO_TIMER_2", "ESTADO_SALIR", &panelEstado, 8},
+    {"network", "network parameters screen", TVK_parametros_red, TVK_new_datos_timeloop,
+     TVK_new_Terminar_Tomadatos, "TVK_new_datos_timeloop", "PARAMETROS_TIMER", "PARAMETROS_SALIR",
+     &panelParametros, 1},
+    {"energy", "energy screen", TVK_new_Energia, TVK_new_energia_timeloop, TVK_new_Terminar_Energia,
+     "TVK_new_energia_timeloop", "ENERGIA_TIMER", "ENERGIA_SALIR", &panelEnergia, 1},
+};
+const Screen *g_screen = &kScreens[0];
+constexpr int kTicksPerSecond = 1; // each screen's timer interval in its layout: 1 s
 
 long long g_ticks = 0, g_failed = 0, g_target = 0, g_minuteTicks = 0, g_hourTicks = 0;
 double g_minuteKb = 0;
@@ -56,7 +76,7 @@ double residentKb()
 void line(const char *what)
 {
     const double kb = residentKb();
-    const long long exchanges = g_ticks * kReadsPerTick;
+    const long long exchanges = g_ticks * g_screen->readsPerTick;
     std::printf("  %-22s %9lld exchanges  RSS %8.1f MB", what, exchanges, kb / 1024.0);
     if (g_minuteKb > 0)
         std::printf("  (%+.2f MB)", (kb - g_minuteKb) / 1024.0);
@@ -67,7 +87,7 @@ void line(const char *what)
 // The screen's own tick, counted; the run ends after the shift's worth.
 int countedTick(int panel, const char *control, int event, void *data, int e1, int e2)
 {
-    const int r = TVK_new_Timeloop_Estado_2(panel, control, event, data, e1, e2);
+    const int r = g_screen->tick(panel, control, event, data, e1, e2);
     if (event != EVENT_TIMER_TICK)
         return r;
     if (link_last_result != 1) {
@@ -104,10 +124,21 @@ int main(int argc, char **argv)
     double hours = 8.0;
     bool traffic = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--traffic") == 0)
+        if (std::strcmp(argv[i], "--traffic") == 0) {
             traffic = true;
-        else
+        } else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) {
+            const char *name = argv[++i];
+            g_screen = nullptr;
+            for (const Screen &screen : kScreens)
+                if (std::strcmp(screen.name, name) == 0)
+                    g_screen = &screen;
+            if (!g_screen) {
+                std::fprintf(stderr, "no screen %s (status, network, energy)\n", name);
+                return 2;
+            }
+        } else {
             hours = std::atof(argv[i]);
+        }
     }
     g_hourTicks = 3600LL * kTicksPerSecond;
     g_minuteTicks = 60LL * kTicksPerSecond;
@@ -127,7 +158,7 @@ int main(int argc, char **argv)
 
     // The shell, as tvk_main builds it.
     tvk_register_all();
-    ui::registerCallback("TVK_new_Timeloop_Estado_2", countedTick);
+    ui::registerCallback(g_screen->tickName, countedTick);
     const int main = principal_load();
     if (main < 0)
         return 1;
@@ -152,25 +183,25 @@ int main(int argc, char **argv)
     if (traffic)
         traffic_window_open(0, nullptr, nullptr, 0);
 
-    TVK_new_Estado(main, "PRINCIPAL_ESTADO", EVENT_COMMIT, nullptr, 0, 0);
-    if (!panelEstado) {
-        std::fprintf(stderr, "the status screen did not open\n");
+    g_screen->open(main, "PRINCIPAL_PANTALLA", EVENT_COMMIT, nullptr, 0, 0);
+    if (!*g_screen->panel) {
+        std::fprintf(stderr, "the %s did not open\n", g_screen->title);
         return 1;
     }
-    SetCtrlAttribute(panelEstado, "ESTADO_TIMER_2", ATTR_INTERVAL, 0.0);
+    SetCtrlAttribute(*g_screen->panel, g_screen->timer, ATTR_INTERVAL, 0.0);
 
-    std::printf("status screen over Modbus TCP, shell%s, %.2f h at %d exchanges a second "
+    std::printf("%s over Modbus TCP, shell%s, %.2f h at %d exchanges a second "
                 "(%lld exchanges), pauses 0\n",
-                traffic ? " and traffic monitor" : "", hours, kReadsPerTick * kTicksPerSecond,
-                g_target * kReadsPerTick);
-    std::printf("  %-22s %9s            RSS %8.1f MB\n", "status screen open", "",
+                g_screen->title, traffic ? " and traffic monitor" : "", hours,
+                g_screen->readsPerTick * kTicksPerSecond, g_target * g_screen->readsPerTick);
+    std::printf("  %-22s %9s            RSS %8.1f MB\n", "screen open", "",
                 residentKb() / 1024.0);
     g_clock.start();
     const int code = RunUserInterface();
     line("at the end");
 
     const double endKb = residentKb();
-    TVK_new_Terminar_Estado(panelEstado, "ESTADO_SALIR", EVENT_COMMIT, nullptr, 0, 0);
+    g_screen->close(*g_screen->panel, g_screen->closeControl, EVENT_COMMIT, nullptr, 0, 0);
     Brix_Cerrar_Puerto(Puerto);
     WT_RemoveSysTrayIcon(icono_comunicaciones_barra_tareas);
     device.terminate();
