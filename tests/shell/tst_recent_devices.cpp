@@ -5,6 +5,7 @@
 // value that the window could not hold is refused, never taken.
 #include "app/connect.h"
 #include "app/info.h"
+#include "app/language_menu.h"
 #include "app/recent_devices.h"
 #include "app/shell.h"
 #include "device/accessors.h"
@@ -162,7 +163,13 @@ TEST_F(RecentDevices, ARestartBringsBackTheLinkSettingsLastUsed)
         EXPECT_FALSE(link_is_open());
         used = fields(panel);
     });
-    runProgram([&](int panel) { EXPECT_EQ(fields(panel), used); });
+    runProgram([&](int panel) {
+        EXPECT_EQ(fields(panel), used);
+        // The main window built again in another language shows the same settings.
+        TVK_new_Cambia_Idioma_ESP(GetPanelMenuBar(panel), "MENU_IDIOMA_ESP", nullptr, panel);
+        ASSERT_NE(panelPrincipal, panel);
+        EXPECT_EQ(fields(panelPrincipal), used);
+    });
 }
 
 TEST_F(RecentDevices, PickingARecentDeviceFillsTheLinkSettings)
