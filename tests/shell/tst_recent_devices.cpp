@@ -19,6 +19,7 @@
 #include "ui/store.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QTimer>
 #include <functional>
@@ -254,6 +255,7 @@ TEST_F(RecentDevices, ValuesTheWindowCouldNotHoldAreRefused)
         {"Address", "-1"},
         {"Address", "1e2"},
         {"Address", "256"},
+        {"Address", "@Point(1 2)"}, // written into the file as it is: a value of another kind
         {"BaudRate", "12345"},
         {"BaudRate", "9600.0"},
         {"Format", "4"},
@@ -269,7 +271,13 @@ TEST_F(RecentDevices, ValuesTheWindowCouldNotHoldAreRefused)
         quickLinkSettings();
         store::writeGroup("LastLink", {{"Port", "100"}, {"BaudRate", "38400"}, {"Format", "1"},
                                        {"Host", "10.1.2.3"}, {"TcpPort", "1502"}, {"Address", "17"}});
-        store::writeString("LastLink", c.name, value);
+        if (value.startsWith('@')) {
+            QFile file(store::filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+            file.write(QString("[LastLink]\n%1=%2\n").arg(c.name, value).toUtf8());
+        } else {
+            store::writeString("LastLink", c.name, value);
+        }
         g_warnings.clear();
         QStringList shown;
         runProgram([&](int panel) { shown = fields(panel); });
