@@ -1,5 +1,6 @@
 #include "app/connect.h"
 
+#include "app/recent_devices.h"
 #include "app/shell.h"
 #include "app/traffic_light.h"
 #include "i18n/labels.h"
@@ -198,6 +199,7 @@ void TVK_new_Comunicaciones_On_Off(int panel)
             g_connected = true;
             dimLinkSettings(panel, true);
         }
+        principal_link_remember(panel, result >= 0);
     } else {
         dimLinkSettings(panel, false);
         Brix_Cerrar_Puerto(Puerto);

@@ -1,6 +1,7 @@
 #include "app/language_menu.h"
 
 #include "app/connect.h"
+#include "app/recent_devices.h"
 #include "app/shell.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
@@ -22,12 +23,15 @@ void rebuildMain(int oldPanel)
     if (fresh < 0)
         return;
     panelLlamante = fresh;
+    const DeviceLink shown = principal_link_fields(oldPanel); // typed, or restored at start
     DiscardPanel(oldPanel);
     TVK_new_Poner_Etiquetas_PRINCIPAL(fresh, etiqueta);
     // A fresh window must not claim a state the program is not in: the protection item
-    // and the link settings and connect switch are carried over.
+    // and the link settings and connect switch are carried over, and the link settings
+    // show what the old window showed.
     principal_protection_item(fresh);
     principal_restore_link_state(fresh);
+    principal_show_link(fresh, shown);
     language_menu_mark(fresh);
     panelPrincipal = fresh;
     DisplayPanel(fresh);

@@ -7,6 +7,7 @@
 #include "app/finder.h"
 #include "app/info.h"
 #include "app/language_menu.h"
+#include "app/recent_devices.h"
 #include "app/traffic_light.h"
 #include "app/traffic_monitor.h"
 #include "app/history.h"
@@ -101,6 +102,7 @@ void TVK_new_Poner_Etiquetas_PRINCIPAL(int panel, char **)
     history_label_menu(bar);
     finder_label_menu(bar);
     configview_label_menu(bar);
+    recent_devices_label(panel);
 }
 
 int QUIT(int, const char *, int event, void *, int, int)
@@ -138,6 +140,7 @@ int principal_load()
         return panel;
     principal_fill_link_choices(panel, true);
     traffic_light_attach(panel);
+    recent_devices_attach(panel);
     ui::setMainPanel(panel);
     // Opens where the user left it, in this run and the next.
     ui::rememberPlace(panel, "Main");
@@ -168,6 +171,7 @@ void tvk_register_all()
     journal::start();
     kit::reportJournalFailures();
     history_register();
+    recent_devices_start();
     link_set_host({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed,
                    ui::tickCalledOff});
 }
@@ -181,6 +185,7 @@ int tvk_main(int, char **)
         return 0;
     panelPrincipal = panel;
     SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
+    principal_restore_remembered_link(panel);
 
     etiqueta = Brix_AsignarIdioma();
     if (!etiqueta)

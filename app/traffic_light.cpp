@@ -5,9 +5,10 @@
 #include "ui/runtime.h"
 #include "ui/widgets.h"
 
-#include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -19,27 +20,51 @@ bool g_dark = false;
 QPointer<QLabel> g_statusLight;
 int g_handle = 0;
 
-QIcon iconFor(const QString &file) { return QIcon(GetProjectDir() + '/' + file); }
+// One picture of the light, built once: the tray's icon and the status bar's pixmap. The
+// light changes three times per exchange (sending, receiving, idle); a new icon for each
+// change would leave new scaled copies in the pixmap cache every time, and the program's
+// memory would grow with every exchange while a screen polls.
+struct Picture {
+    QIcon icon;
+    QPixmap statusPixmap;
+};
+QHash<QString, Picture> g_pictures; // by path, "dark" behind it: a handful of entries
 
-// The idle picture with its green lamp greyed out, while the link is closed.
-QIcon darkIcon(const QString &file)
+const Picture &picture(const QString &file, bool dark)
 {
-    const QIcon icon = iconFor(file);
-    QIcon dark;
-    for (int size : {16, 18, 22, 32, 48})
-        dark.addPixmap(icon.pixmap(size, size, QIcon::Disabled));
-    return dark;
+    const QString path = GetProjectDir() + '/' + file;
+    const QString key = dark ? path + QLatin1String("\ndark") : path;
+    auto it = g_pictures.constFind(key);
+    if (it == g_pictures.constEnd()) {
+        Picture p;
+        const QIcon icon(path);
+        if (dark) {
+            // The idle picture with its green lamp greyed out, while the link is closed.
+            for (int size : {16, 18, 22, 32, 48})
+                p.icon.addPixmap(icon.pixmap(size, size, QIcon::Disabled));
+        } else {
+            p.icon = icon;
+        }
+        p.statusPixmap = p.icon.pixmap(18, 18);
+        it = g_pictures.insert(key, p);
+    }
+    return *it;
 }
 
-void show(const QString &file)
+// Puts the picture up; unless forced (a new tray or status bar light), nothing is done
+// while the light already shows it.
+void show(const QString &file, bool force = false)
 {
+    const bool dark = file == QLatin1String(ICON_IDLE) && !link_is_open();
+    if (!force && file == g_picture && dark == g_dark)
+        return;
     g_picture = file;
-    g_dark = file == QLatin1String(ICON_IDLE) && !link_is_open();
-    const QIcon icon = g_dark ? darkIcon(file) : iconFor(file);
+    g_dark = dark;
+    const Picture &p = picture(file, dark);
     if (g_tray)
-        g_tray->setIcon(icon);
+        g_tray->setIcon(p.icon);
     if (g_statusLight)
-        g_statusLight->setPixmap(icon.pixmap(18, 18));
+        g_statusLight->setPixmap(p.statusPixmap);
 }
 } // namespace
 
@@ -53,7 +78,7 @@ int Brix_GEN_Presenta_iconos_comunicaciones_solo_semaforo()
         g_tray->show();
     }
     g_handle = 1;
-    show(ICON_IDLE);
+    show(ICON_IDLE, true);
     return g_handle;
 }
 
@@ -98,5 +123,6 @@ void traffic_light_attach(int panel)
     light->setFixedSize(22, 22);
     win->statusBar()->addPermanentWidget(light);
     g_statusLight = light;
-    traffic_light_refresh();
+    if (!g_picture.isEmpty())
+        show(g_picture, true);
 }

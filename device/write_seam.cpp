@@ -10,6 +10,14 @@ namespace writeseam {
 
 namespace {
 Recorder *g_recorder = nullptr;
+ReadWatcher g_readWatcher = nullptr;
+}
+
+ReadWatcher watchReads(ReadWatcher watcher)
+{
+    const ReadWatcher previous = g_readWatcher;
+    g_readWatcher = watcher;
+    return previous;
 }
 
 Recorder *install(Recorder *r)
@@ -25,6 +33,8 @@ void notifyRead(const Target &link, int start, int count, const unsigned char *b
 {
     if (g_recorder)
         g_recorder->readSeen(link, start, count, bytes);
+    if (g_readWatcher)
+        g_readWatcher(link, start, count, bytes);
 }
 
 int writeRegisters(const Target &link, int start, int count, const unsigned char *bytes,

@@ -66,7 +66,12 @@ Recorder *recorder();
 int writeRegisters(const Target &link, int start, int count, const unsigned char *bytes,
                    unsigned char *request, unsigned char *reply);
 
-// What readers call after a successful read.
+// What readers call after a successful read: the recorder, then the read watcher hear of it.
 void notifyRead(const Target &link, int start, int count, const unsigned char *bytes);
+
+// Told of every successful read besides the recorder (the program learns the model and
+// version of the devices it reaches from it). Null: none. Returns the previous one.
+using ReadWatcher = void (*)(const Target &link, int start, int count, const unsigned char *bytes);
+ReadWatcher watchReads(ReadWatcher watcher);
 
 } // namespace writeseam

@@ -224,6 +224,20 @@ void remove(const QString &group, const QString &name)
     g_numbers.clear();
 }
 
+bool writeGroup(const QString &group, const QList<std::pair<QString, QString>> &values)
+{
+    importOnce();
+    if (settings().status() != QSettings::NoError)
+        g_settings.reset();
+    QSettings &file = settings();
+    file.remove(group);
+    for (const auto &[name, text] : values)
+        file.setValue(key(group, name), text);
+    file.sync();
+    g_numbers.clear();
+    return file.status() == QSettings::NoError;
+}
+
 double readNumber(const QString &group, const QString &name, double def)
 {
     const QString k = key(group, name);

@@ -9,6 +9,9 @@
 //   [Link]     time constants of the device link (seconds), see link/timing.h
 //   [Windows]  Main, PANEL_...      each window's place and size: "x,y,width,height"
 //   [SerialPorts] 1..98 = device path of that port number
+//   [LastLink]  Port, BaudRate, Format, Host, TcpPort, Address: the main window's link
+//               settings as last used to connect (app/recent_devices.h)
+//   [RecentDevices] 1.Port .. 8.Version: the devices reached most recently, newest first
 // The file is $TVK_CONFIG_DIR/tvk.ini, or tvk.ini in the user's configuration folder
 // (~/.config/tvk/tvk.ini on Linux) when the variable is not set.
 #include "platform/system_settings.h"
@@ -16,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 namespace store {
 
@@ -28,6 +32,9 @@ bool readString(const QString &group, const QString &name, QString *out);
 // not writable).
 bool writeString(const QString &group, const QString &name, const QString &text);
 void remove(const QString &group, const QString &name);
+// Replaces the whole group by these name/value pairs in one write of the file (an empty
+// list removes the group). Returns false when the file could not be written.
+bool writeGroup(const QString &group, const QList<std::pair<QString, QString>> &values);
 
 // A number in the store, or def when missing or not a number.
 double readNumber(const QString &group, const QString &name, double def);
