@@ -162,7 +162,7 @@ TEST_F(Cli, SerialOnAPseudoTerminal)
     // Format 3 (8N2): this machine's pseudo-terminals keep no parity bit and refuse some
     // tcsetattr calls that ask for one (EINVAL), so the parity formats 1 and 2 cannot be
     // tried on a pty here.
-    const QString pty = sim->openPty(19200, 3);
+    const QString pty = servePty(19200, 3);
     ASSERT_FALSE(pty.isEmpty());
     const CliRun r = run({"--serial", pty, "--baud", "19200", "--format", "3", "read", "energy"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -503,10 +503,11 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     o.moving = false;
     o.equipmentPassword = 42;
     o.relayPassword = 4343;
-    sim::Simulator second(o);
+    quint16 port = 0;
+    const auto secondDevice = anotherDevice(o, sim::Framing::Mbap, &port);
+    sim::Simulator &second = *secondDevice;
     fillConfig(second, 100);
     second.setReg(805, 0x0201);
-    const quint16 port = second.listenTcp(sim::Framing::Mbap);
     ASSERT_NE(port, 0);
     const QStringList link{"--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--mbap", "--id", "9"};
 
@@ -701,7 +702,7 @@ TEST_F(Cli, ScanFindsTheDeviceAndSaysWhenNothingAnswers)
         ASSERT_TRUE(ini.open(QIODevice::Append));
         ini.write("FinderReplyTimeout=0.05\n");
     }
-    const QString pty = sim->openPty(9600, 0);
+    const QString pty = servePty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     struct Row { QStringList args; QString line; };
     const Row rows[] = {

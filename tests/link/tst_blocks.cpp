@@ -238,7 +238,7 @@ TEST_P(Blocks, FailedReaderLeavesValues)
     EXPECT_EQ(TVK_new_Brix_Leer_Conf_Equipo(ARGS, v, LINK), -1);
     for (float x : v)
         EXPECT_EQ(x, 7);
-    EXPECT_TRUE(rec.errors.empty()); // readers are silent
+    EXPECT_TRUE(reported.errors.empty()); // readers are silent
 }
 
 TEST_P(Blocks, Writers)
@@ -297,7 +297,7 @@ TEST_P(Blocks, Writers)
     ASSERT_EQ(TVK_new_Reset_Cont_Energias(ARGS, zero, LINK), 1);
     ASSERT_EQ(sim->requests().size(), 1);
     EXPECT_EQ(sim->requests()[0].toHex(), "1003e80001020000");
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
 }
 
 TEST_P(Blocks, WriterFailureIsReported)
@@ -305,14 +305,14 @@ TEST_P(Blocks, WriterFailureIsReported)
     // Locked device: the relay write gets exception 4, shown (label 21), result -1.
     unsigned char data[44] = {};
     EXPECT_EQ(TVK_new_Brix_Escribir_Conf_Reles(ARGS, data, LINK), -1);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].first, "Communication error - TVK");
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].first, "Communication error - TVK");
     // A silent device: the failure's message is filtered.
-    rec.clear();
+    reported.clear();
     sim->setFault(sim::Fault::Silence, 0, true);
     unsigned char pw[2] = {0x04, 0xD2};
     EXPECT_EQ(TVK_new_Brix_Escribir_Contrasena_E(ARGS, pw, LINK), -1);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
     sim->setFault(sim::Fault::None);
 }
 
