@@ -48,7 +48,7 @@ void expectReadThenWrite(const sim::Simulator &s, int start)
     ASSERT_GE(pdus.size(), 2);
     for (auto [pdu, function] : {std::pair{pdus[pdus.size() - 2], 3}, std::pair{pdus.back(), 16}}) {
         EXPECT_EQ(quint8(pdu.at(0)), function);
-        EXPECT_EQ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)), start);
+        EXPECT_EQ(testsupport::be16At(pdu, 1), start);
     }
 }
 
@@ -149,8 +149,7 @@ TEST_F(Cli, ValuesInIndexOrderWithTheirLayouts)
 TEST_F(Cli, ModelVersionAsHex)
 {
     const QByteArray text = "TVK-01V2.0.1 abc";
-    for (int k = 0; k < 8; ++k)
-        sim->setReg(839 + k, quint16((quint8(text[2 * k]) << 8) | quint8(text[2 * k + 1])));
+    setBytes(839, text);
     const CliRun r = run(mbap() + QStringList{"read", "model-version"});
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.out, QString::fromLatin1(text.toHex()) + "\n");
@@ -525,7 +524,7 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     ASSERT_EQ(pdus.size(), 26);
     QList<int> starts, functions;
     for (const QByteArray &pdu : pdus) {
-        starts << ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
+        starts << testsupport::be16At(pdu, 1);
         functions << quint8(pdu.at(0));
     }
     EXPECT_EQ(starts, (QList<int>{802, 803, 106, 106, 124, 124, 153, 153, 806, 806, 821, 821,

@@ -21,16 +21,6 @@ namespace {
 DeviceFixture *g_current = nullptr; // the link host's error hook is a plain function
 } // namespace
 
-QByteArray f32(float v)
-{
-    quint32 b;
-    std::memcpy(&b, &v, 4);
-    QByteArray out;
-    for (int i = 3; i >= 0; --i)
-        out.append(char((b >> (8 * i)) & 0xFF));
-    return out;
-}
-
 std::string linkPathName(LinkPath p)
 {
     switch (p) {
@@ -198,9 +188,9 @@ std::vector<DeviceRequest> DeviceFixture::requests() const
         DeviceRequest r;
         r.function = quint8(pdu.at(0));
         if (pdu.size() >= 3)
-            r.start = (quint8(pdu.at(1)) << 8) | quint8(pdu.at(2));
+            r.start = be16At(pdu, 1);
         if (pdu.size() >= 5)
-            r.count = (quint8(pdu.at(3)) << 8) | quint8(pdu.at(4));
+            r.count = be16At(pdu, 3);
         if (r.function == 16 && pdu.size() > 6)
             r.data = pdu.mid(6);
         out.push_back(r);
@@ -224,6 +214,23 @@ std::vector<int> DeviceFixture::readStarts() const
         if (r.function == 3)
             out.push_back(r.start);
     return out;
+}
+
+QByteArray DeviceFixture::regBytes(int start, int count) const
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += be16(sim->reg(start + i));
+    return out;
+}
+
+void DeviceFixture::setBytes(int start, const QByteArray &bytes)
+{
+    for (int i = 0; i < bytes.size(); i += 2) {
+        const quint8 hi = quint8(bytes.at(i));
+        const quint8 lo = i + 1 < bytes.size() ? quint8(bytes.at(i + 1)) : 0;
+        sim->setReg(start + i / 2, quint16(hi << 8 | lo));
+    }
 }
 
 void DeviceFixture::useLanguage(int n) { ASSERT_TRUE(language_load(n, "", "")); }

@@ -9,6 +9,7 @@
 // with the device serving nothing and the link closed, and serve it on the path they test.
 #include "sim/sim.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/register_bytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,16 +36,13 @@ using Callback = int (*)(int, const char *, int, void *, int, int);
 enum class LinkPath { Serial, Mbap, RtuTcp };
 std::string linkPathName(LinkPath p);
 
-// What the link made seen through its host.
+// What the link showed through its host.
 struct LinkReports {
     std::vector<std::pair<std::string, std::string>> errors;   // error popups (title, message)
     std::vector<std::string> icons;                            // traffic-light pictures
     std::vector<std::pair<std::string, std::string>> messages; // notices (title, text)
     void clear();
 };
-
-// A float as the device holds it in two registers: four bytes, most significant first.
-QByteArray f32(float v);
 
 struct DeviceSetup {
     sim::Framing framing = sim::Framing::Mbap;
@@ -77,6 +75,10 @@ protected:
     std::vector<DeviceRequest> requests() const;
     std::vector<DeviceRequest> writes() const; // function 16 only
     std::vector<int> readStarts() const;       // start registers of the function-3 requests
+    // Registers [start, start + count) of the device as bytes; and bytes put into its
+    // registers from start on (an odd last byte is a high byte).
+    QByteArray regBytes(int start, int count) const;
+    void setBytes(int start, const QByteArray &bytes);
 
     // The device serves loopback TCP in framing f (port 0: any free one); returns the port,
     // 0 when it could not.
