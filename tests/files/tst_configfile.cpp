@@ -184,13 +184,14 @@ TEST_F(ConfigFile, ASavedFileLoadsIntoAnotherDeviceAtAnotherAddress)
     o.moving = false;
     o.equipmentPassword = 1111;
     o.relayPassword = 2222;
-    sim::Simulator second(o);
+    quint16 port = 0;
+    const auto secondDevice = anotherDevice(o, sim::Framing::Mbap, &port);
+    sim::Simulator &second = *secondDevice;
+    ASSERT_NE(port, 0);
     fill(second, 99);
     second.setReg(805, 0x0302);             // its own serial mode and baud rate
     second.setReg(820, 1);                  // relay states
     second.setReg(831, 0);
-    const quint16 port = second.listenTcp(sim::Framing::Mbap);
-    ASSERT_NE(port, 0);
     Brix_Cerrar_Puerto(Puerto);
     Identidad = 7;
     TCP_Puerto = port;
