@@ -1,7 +1,9 @@
 #pragma once
-// The tvk-cli tests' fixture: the real binary run with QProcess against the simulated device
-// on loopback (both TCP framings), with a settings folder of its own per test.
+// The tvk-cli tests' view of the device fixture: the real binary run with QProcess against
+// the simulated device on loopback (both TCP framings), with a settings folder of its own per
+// test; the test's own link stays closed.
 #include "sim/sim.h"
+#include "tests/support/device_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/system.h"
 
@@ -22,17 +24,23 @@ struct CliRun {
     QStringList errLines() const { return err.split('\n', Qt::SkipEmptyParts); }
 };
 
-class Cli : public ::testing::Test {
+class Cli : public testsupport::DeviceFixture {
 protected:
+    testsupport::DeviceSetup setup() const override
+    {
+        testsupport::DeviceSetup s;
+        s.openLink = false;
+        return s;
+    }
     void SetUp() override
     {
+        DeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(config.isValid());
         writeSettings(0);
-        sim::Options o;
-        o.moving = false;
-        sim = std::make_unique<sim::Simulator>(o);
-        mbapPort = sim->listenTcp(sim::Framing::Mbap);
-        rtuPort = sim->listenTcp(sim::Framing::Rtu);
+        mbapPort = serveTcp(sim::Framing::Mbap);
+        rtuPort = serveTcp(sim::Framing::Rtu);
         ASSERT_NE(mbapPort, 0);
         ASSERT_NE(rtuPort, 0);
     }
@@ -83,7 +91,6 @@ protected:
     QStringList rtu() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(rtuPort)}; }
 
     QTemporaryDir config;
-    std::unique_ptr<sim::Simulator> sim;
     quint16 mbapPort = 0, rtuPort = 0;
 };
 

@@ -48,7 +48,7 @@ void expectReadThenWrite(const sim::Simulator &s, int start)
     ASSERT_GE(pdus.size(), 2);
     for (auto [pdu, function] : {std::pair{pdus[pdus.size() - 2], 3}, std::pair{pdus.back(), 16}}) {
         EXPECT_EQ(quint8(pdu.at(0)), function);
-        EXPECT_EQ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)), start);
+        EXPECT_EQ(testsupport::be16At(pdu, 1), start);
     }
 }
 
@@ -149,8 +149,7 @@ TEST_F(Cli, ValuesInIndexOrderWithTheirLayouts)
 TEST_F(Cli, ModelVersionAsHex)
 {
     const QByteArray text = "TVK-01V2.0.1 abc";
-    for (int k = 0; k < 8; ++k)
-        sim->setReg(839 + k, quint16((quint8(text[2 * k]) << 8) | quint8(text[2 * k + 1])));
+    setBytes(839, text);
     const CliRun r = run(mbap() + QStringList{"read", "model-version"});
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.out, QString::fromLatin1(text.toHex()) + "\n");
@@ -162,7 +161,7 @@ TEST_F(Cli, SerialOnAPseudoTerminal)
     // Format 3 (8N2): this machine's pseudo-terminals keep no parity bit and refuse some
     // tcsetattr calls that ask for one (EINVAL), so the parity formats 1 and 2 cannot be
     // tried on a pty here.
-    const QString pty = sim->openPty(19200, 3);
+    const QString pty = servePty(19200, 3);
     ASSERT_FALSE(pty.isEmpty());
     const CliRun r = run({"--serial", pty, "--baud", "19200", "--format", "3", "read", "energy"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -503,10 +502,11 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     o.moving = false;
     o.equipmentPassword = 42;
     o.relayPassword = 4343;
-    sim::Simulator second(o);
+    quint16 port = 0;
+    const auto secondDevice = anotherDevice(o, sim::Framing::Mbap, &port);
+    sim::Simulator &second = *secondDevice;
     fillConfig(second, 100);
     second.setReg(805, 0x0201);
-    const quint16 port = second.listenTcp(sim::Framing::Mbap);
     ASSERT_NE(port, 0);
     const QStringList link{"--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--mbap", "--id", "9"};
 
@@ -524,7 +524,7 @@ TEST_F(Cli, BackupAndRestoreIntoAnotherDevice)
     ASSERT_EQ(pdus.size(), 26);
     QList<int> starts, functions;
     for (const QByteArray &pdu : pdus) {
-        starts << ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2)));
+        starts << testsupport::be16At(pdu, 1);
         functions << quint8(pdu.at(0));
     }
     EXPECT_EQ(starts, (QList<int>{802, 803, 106, 106, 124, 124, 153, 153, 806, 806, 821, 821,
@@ -701,7 +701,7 @@ TEST_F(Cli, ScanFindsTheDeviceAndSaysWhenNothingAnswers)
         ASSERT_TRUE(ini.open(QIODevice::Append));
         ini.write("FinderReplyTimeout=0.05\n");
     }
-    const QString pty = sim->openPty(9600, 0);
+    const QString pty = servePty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     struct Row { QStringList args; QString line; };
     const Row rows[] = {

@@ -151,7 +151,7 @@ TEST_F(Cli, FailuresSayTheirReason)
                                "--mbap", "read", "passwords"});
     EXPECT_EQ(mapped.code, 0) << mapped.err.toStdString();
     EXPECT_EQ(mapped.outLines(), QStringList({"1234", "5678"}));
-    const quint16 v6 = sim->listenTcp(sim::Framing::Mbap, "::1");
+    const quint16 v6 = serveTcp(sim::Framing::Mbap, "::1");
     if (v6) {
         const CliRun r = run({"--tcp", QStringLiteral("::1:%1").arg(v6), "--mbap", "read", "passwords"});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
@@ -180,7 +180,7 @@ TEST_F(Cli, TimeOptionsAndTheScansRange)
     // Nobody at the address on a serial line: three attempts by default, one with --retries 0.
     if (!testsupport::hasPseudoTerminals())
         return;
-    const QString pty = sim->openPty(9600, 0);
+    const QString pty = servePty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     for (auto [retries, attempts] : {std::pair{QStringList{}, 3}, std::pair{QStringList{"--retries", "0"}, 1}}) {
         r = run(QStringList{"--serial", pty, "--id", "5", "--timeout", "0.1", "--verbose"} + retries
@@ -223,8 +223,9 @@ TEST_F(Cli, FleetBackupDiffAndRead)
     o.id = 7;
     o.moving = false;
     o.equipmentPassword = 4321;
-    sim::Simulator second(o);
-    const quint16 secondPort = second.listenTcp(sim::Framing::Rtu);
+    quint16 secondPort = 0;
+    const auto secondDevice = anotherDevice(o, sim::Framing::Rtu, &secondPort);
+    sim::Simulator &second = *secondDevice;
     ASSERT_NE(secondPort, 0);
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));

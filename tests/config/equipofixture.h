@@ -18,9 +18,6 @@ protected:
     void registerArea() override;
     void resetArea() override;
 
-    // Registers start.. from bytes, high byte first.
-    void setBytes(int start, const QByteArray &bytes);
-    QByteArray regBytes(int start, int count) const;
 
     using DeviceFixture::visible;
     static bool visible(int panel);

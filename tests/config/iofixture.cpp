@@ -22,26 +22,6 @@ testsupport::DeviceSetup IoFixture::setup() const
 void IoFixture::registerArea() { io_register(); }
 void IoFixture::resetArea() { io_reset_for_tests(); }
 
-QByteArray IoFixture::regBytes(int start, int count) const
-{
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        const quint16 v = sim->reg(start + i);
-        out.append(char(v >> 8));
-        out.append(char(v & 0xFF));
-    }
-    return out;
-}
-
-void IoFixture::setBytes(int start, const QByteArray &bytes)
-{
-    for (int i = 0; i < bytes.size(); i += 2) {
-        const quint8 hi = quint8(bytes.at(i));
-        const quint8 lo = i + 1 < bytes.size() ? quint8(bytes.at(i + 1)) : 0;
-        sim->setReg(start + i / 2, quint16(hi << 8 | lo));
-    }
-}
-
 double IoFixture::attr(int panel, const char *id, int a)
 {
     return GetCtrlAttribute(panel, id, UiAttr(a)).toDouble();

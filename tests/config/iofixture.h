@@ -26,9 +26,6 @@ protected:
     void silent() { sim->setFault(sim::Fault::Silence, 0, true); }
     void healthy() { sim->setFault(sim::Fault::None); }
 
-    // Register bytes from start, high byte first (count registers).
-    QByteArray regBytes(int start, int count) const;
-    void setBytes(int start, const QByteArray &bytes); // high byte first, zero-padded
 
     static double attr(int panel, const char *id, int attr);
     static bool edited(int panel, const char *id); // marked as changed and not saved

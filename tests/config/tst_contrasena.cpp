@@ -14,6 +14,7 @@
 #include <QTest>
 
 using namespace equipotest;
+using testsupport::be16;
 
 namespace {
 
@@ -47,13 +48,6 @@ protected:
         return p;
     }
     int accept(int p) { return commit(TVK_new_contrasena, p, "CONTRASENA_ACEPTAR"); }
-    static QByteArray be16(int v)
-    {
-        QByteArray b;
-        b.append(char((v >> 8) & 0xFF));
-        b.append(char(v & 0xFF));
-        return b;
-    }
 };
 
 // The screen's texts and register per target; the right password opens what the target

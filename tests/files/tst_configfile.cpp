@@ -184,13 +184,14 @@ TEST_F(ConfigFile, ASavedFileLoadsIntoAnotherDeviceAtAnotherAddress)
     o.moving = false;
     o.equipmentPassword = 1111;
     o.relayPassword = 2222;
-    sim::Simulator second(o);
+    quint16 port = 0;
+    const auto secondDevice = anotherDevice(o, sim::Framing::Mbap, &port);
+    sim::Simulator &second = *secondDevice;
+    ASSERT_NE(port, 0);
     fill(second, 99);
     second.setReg(805, 0x0302);             // its own serial mode and baud rate
     second.setReg(820, 1);                  // relay states
     second.setReg(831, 0);
-    const quint16 port = second.listenTcp(sim::Framing::Mbap);
-    ASSERT_NE(port, 0);
     Brix_Cerrar_Puerto(Puerto);
     Identidad = 7;
     TCP_Puerto = port;
@@ -205,7 +206,7 @@ TEST_F(ConfigFile, ASavedFileLoadsIntoAnotherDeviceAtAnotherAddress)
     ASSERT_EQ(pdus.size(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(quint8(pdus[i].at(0)), 16);
-        EXPECT_EQ((quint8(pdus[i].at(1)) << 8) | quint8(pdus[i].at(2)), kStarts[i]);
+        EXPECT_EQ(testsupport::be16At(pdus[i], 1), kStarts[i]);
     }
     for (const regmap::Range &r : regmap::kConfigRanges)
         for (int k = 0; k < r.count; ++k)
@@ -272,7 +273,7 @@ TEST_F(ConfigFile, AFailedWriteStopsTheLoadThere)
         for (int i = 0; i < 8; ++i) {
             const regmap::Range &r = regmap::kConfigRanges[i];
             for (int k = 0; k < r.count; ++k, at += 2) {
-                const int fromFile = image[size_t(at)] << 8 | image[size_t(at) + 1];
+                const int fromFile = testsupport::be16At(image.data(), at);
                 const int before = quint16((r.start + k) * 37 + 50 + failing);
                 EXPECT_EQ(sim->reg(r.start + k), i < failing ? fromFile : before) << r.start + k;
             }

@@ -59,14 +59,14 @@ QStringList lines(const QString &text)
 void setText(sim::Simulator &sim, int reg, const QByteArray &text16)
 {
     for (int k = 0; k < 8; ++k)
-        sim.setReg(reg + k, quint16((quint8(text16[2 * k]) << 8) | quint8(text16[2 * k + 1])));
+        sim.setReg(reg + k, quint16(testsupport::be16At(text16, 2 * k)));
 }
 
 void setF32(sim::Simulator &sim, int reg, float v)
 {
     const QByteArray b = testsupport::f32(v);
-    sim.setReg(reg, quint16((quint8(b[0]) << 8) | quint8(b[1])));
-    sim.setReg(reg + 1, quint16((quint8(b[2]) << 8) | quint8(b[3])));
+    sim.setReg(reg, quint16(testsupport::be16At(b, 0)));
+    sim.setReg(reg + 1, quint16(testsupport::be16At(b, 2)));
 }
 
 class Report : public PwFixture {

@@ -6,6 +6,7 @@
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/register_bytes.h"
 #include "tests/support/shipped_labels.h"
 
 #include <QFile>
@@ -27,10 +28,9 @@ void putU16(configfile::Image &img, int at, int v)
 
 void putF32(configfile::Image &img, int at, float f)
 {
-    quint32 b;
-    std::memcpy(&b, &f, 4);
+    const QByteArray b = testsupport::f32(f);
     for (int i = 0; i < 4; ++i)
-        img[size_t(at + i)] = uchar(b >> (24 - 8 * i));
+        img[size_t(at + i)] = uchar(b[i]);
 }
 
 void set(configfile::Image &img, const char *key, long long v)

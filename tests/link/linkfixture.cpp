@@ -1,64 +1,24 @@
 #include "tests/link/linkfixture.h"
 
-#include "i18n/labels.h"
 #include "link/engine.h"
 #include "link/frames.h"
 #include "link/link.h"
-#include "link/ports.h"
-#include "link/report.h"
-#include "tests/support/fixtures.h"
 #include "ui/store.h"
-
-#include <cstring>
 
 namespace linktest {
 
-Recorded rec;
-
-std::string pathName(Path p)
+testsupport::DeviceSetup LinkFixture::setup() const
 {
-    switch (p) {
-    case Path::Serial: return "Serial";
-    case Path::Mbap: return "Mbap";
-    case Path::RtuTcp: return "RtuTcp";
-    }
-    return "?";
-}
-
-void Recorded::clear()
-{
-    icons.clear();
-    errors.clear();
-    messages.clear();
-}
-
-namespace {
-std::vector<QByteArray> g_texts;
-std::vector<char *> g_slots;
-} // namespace
-
-void installLabels(bool withFilterTexts)
-{
-    g_texts.assign(30, QByteArray());
-    g_slots.assign(30, nullptr);
-    auto set = [](int n, const char *t) {
-        g_texts[n] = t;
-        g_slots[n] = g_texts[n].data();
-    };
-    set(21, "Communication error");
-    if (withFilterTexts) {
-        set(22, "Port not open");
-        set(23, "Time-out");
-        set(24, "No answer from the device");
-        set(25, "Damaged reply");
-    }
-    etiqueta = g_slots.data();
-    etiqueta_slots = int(g_slots.size());
+    testsupport::DeviceSetup s;
+    s.openLink = false;
+    return s;
 }
 
 void LinkFixture::SetUp()
 {
-    testsupport::freshStore();
+    DeviceFixture::SetUp();
+    if (HasFatalFailure())
+        return;
     setTiming("PortTimeout", 1.0);
     setTiming("ReplyTimeout", 0.3);
     setTiming("RetryTimeout", 0.3);
@@ -69,23 +29,15 @@ void LinkFixture::SetUp()
     setTiming("ConnectTimeout", 2.0);
     setTiming("DigitalInputPause", 0.01);
     installLabels();
-    rec.clear();
-    LinkHost h;
-    h.showError = [](const char *t, const char *m) { rec.errors.emplace_back(t, m); };
-    h.setIcon = [](const char *f) { rec.icons.emplace_back(f); };
-    h.message = [](const char *t, const char *m) { rec.messages.emplace_back(t, m); };
-    link_set_host(h);
-    link_reset();
 }
 
-void LinkFixture::TearDown()
+void LinkFixture::installLabels(bool withFilterTexts)
 {
-    close();
-    sim.reset();
-    link_set_host(LinkHost{});
-    etiqueta = nullptr;
-    etiqueta_slots = 0;
-    link_set_port_path(1, {});
+    if (withFilterTexts)
+        useLabels({{21, "Communication error"}, {22, "Port not open"}, {23, "Time-out"},
+                   {24, "No answer from the device"}, {25, "Damaged reply"}});
+    else
+        useLabels({{21, "Communication error"}});
 }
 
 void LinkFixture::setTiming(const char *name, double value)
@@ -96,31 +48,7 @@ void LinkFixture::setTiming(const char *name, double value)
 void LinkFixture::open(Path p, int portNumberForMbap)
 {
     path = p;
-    if (!sim) {
-        sim::Options o;
-        o.moving = false;
-        sim = std::make_unique<sim::Simulator>(o);
-    }
-    Identidad = 1;
-    if (p == Path::Serial) {
-        const QString pty = sim->openPty(9600, 0);
-        ASSERT_FALSE(pty.isEmpty());
-        link_set_port_path(1, pty);
-        Puerto = 1;
-        link_apply_format(0);
-        TCP_Puerto = 0;
-        IP[0] = 0;
-        ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 9600, Bits, Paridad, Stops, 0, ""), 0)
-            << link_port_error_text(-1);
-    } else {
-        const quint16 port = sim->listenTcp(p == Path::Mbap ? sim::Framing::Mbap : sim::Framing::Rtu);
-        ASSERT_NE(port, 0);
-        // Modbus TCP framing comes from port number 100 (the server is not on 502).
-        Puerto = p == Path::Mbap ? portNumberForMbap : 99;
-        TCP_Puerto = port;
-        std::strcpy(IP, "127.0.0.1");
-        ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, TCP_Puerto, IP), 0);
-    }
+    openLink(p, portNumberForMbap);
 }
 
 void LinkFixture::close() { Brix_Cerrar_Puerto(Puerto); }

@@ -1,38 +1,26 @@
 #pragma once
-// Test fixture for exchanges with the simulated device: a fresh settings store with short
-// link times, a small label table, a host that records icons, popups and notices, and one
-// helper that opens each of the three link paths to an embedded simulator.
-#include "sim/sim.h"
+// The link tests' view of the device fixture: the device serves nothing and the link stays
+// closed until a test opens one of the three paths (open), the label table holds only the
+// texts the link's messages use (21 title/exception, 22-25 filtered), and the link's time
+// constants are the ones these tests were written for (a 0.4 s window on TCP).
+#include "tests/support/device_fixture.h"
 
 #include <QByteArray>
-#include <QString>
-#include <gtest/gtest.h>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace linktest {
 
-enum class Path { Serial, Mbap, RtuTcp };
-std::string pathName(Path p);
+using Path = testsupport::LinkPath;
+inline std::string pathName(Path p) { return testsupport::linkPathName(p); }
 
-struct Recorded {
-    std::vector<std::string> icons;
-    std::vector<std::pair<std::string, std::string>> errors;   // shown popups
-    std::vector<std::pair<std::string, std::string>> messages; // link notices
-    void clear();
-};
-extern Recorded rec;
-
-// Label texts used by the link's messages (21 title/exception, 22-25 filtered).
-void installLabels(bool withFilterTexts = true);
-
-class LinkFixture : public ::testing::Test {
+class LinkFixture : public testsupport::DeviceFixture {
 protected:
+    testsupport::DeviceSetup setup() const override;
     void SetUp() override;
-    void TearDown() override;
 
-    // Starts sim (frozen measurements) and opens the path to it. Sets the link globals.
+    // Labels 21-25; without the filter texts 22-25 are empty and every failure is shown.
+    void installLabels(bool withFilterTexts = true);
+    // Serves the device on path p and opens the link to it. Sets the link globals.
     void open(Path p, int portNumberForMbap = 100);
     void close();
     // Writes [Link] name = value.
@@ -42,7 +30,6 @@ protected:
     int rawRead(int start, int count, int report = 0);
     int rawWrite(int start, const QByteArray &data, int report = 1);
 
-    std::unique_ptr<sim::Simulator> sim;
     unsigned char reply[304] = {};
     Path path = Path::Mbap;
 };

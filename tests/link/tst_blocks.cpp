@@ -202,8 +202,7 @@ TEST_P(Blocks, PasswordsEquipmentRelays)
 TEST_P(Blocks, ModelVersionAndMultiRelays)
 {
     const char text[] = "TVK-01V1.2.3-abc";
-    for (int k = 0; k < 8; ++k)
-        sim->setReg(839 + k, quint16((quint8(text[2 * k]) << 8) | quint8(text[2 * k + 1])));
+    setBytes(839, QByteArray(text, 16));
     unsigned char mv[16] = {};
     ASSERT_EQ(TVK_new_Brix_Leer_Modelo_Version(ARGS, mv, LINK), 1);
     EXPECT_EQ(std::memcmp(mv, text, 16), 0);
@@ -238,7 +237,7 @@ TEST_P(Blocks, FailedReaderLeavesValues)
     EXPECT_EQ(TVK_new_Brix_Leer_Conf_Equipo(ARGS, v, LINK), -1);
     for (float x : v)
         EXPECT_EQ(x, 7);
-    EXPECT_TRUE(rec.errors.empty()); // readers are silent
+    EXPECT_TRUE(reported.errors.empty()); // readers are silent
 }
 
 TEST_P(Blocks, Writers)
@@ -252,7 +251,7 @@ TEST_P(Blocks, Writers)
     };
     auto check = [&](int start, int count, const std::vector<unsigned char> &b, int offset) {
         for (int k = 0; k < count; ++k)
-            EXPECT_EQ(sim->reg(start + k), (b[size_t(offset + 2 * k)] << 8) | b[size_t(offset + 2 * k + 1)])
+            EXPECT_EQ(sim->reg(start + k), testsupport::be16At(b.data(), offset + 2 * k))
                 << "register " << start + k;
     };
     struct Row {
@@ -297,7 +296,7 @@ TEST_P(Blocks, Writers)
     ASSERT_EQ(TVK_new_Reset_Cont_Energias(ARGS, zero, LINK), 1);
     ASSERT_EQ(sim->requests().size(), 1);
     EXPECT_EQ(sim->requests()[0].toHex(), "1003e80001020000");
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
 }
 
 TEST_P(Blocks, WriterFailureIsReported)
@@ -305,14 +304,14 @@ TEST_P(Blocks, WriterFailureIsReported)
     // Locked device: the relay write gets exception 4, shown (label 21), result -1.
     unsigned char data[44] = {};
     EXPECT_EQ(TVK_new_Brix_Escribir_Conf_Reles(ARGS, data, LINK), -1);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].first, "Communication error - TVK");
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].first, "Communication error - TVK");
     // A silent device: the failure's message is filtered.
-    rec.clear();
+    reported.clear();
     sim->setFault(sim::Fault::Silence, 0, true);
     unsigned char pw[2] = {0x04, 0xD2};
     EXPECT_EQ(TVK_new_Brix_Escribir_Contrasena_E(ARGS, pw, LINK), -1);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
     sim->setFault(sim::Fault::None);
 }
 
@@ -337,7 +336,7 @@ TEST_P(Blocks, RawRangesRoundTrip)
         unsigned char b[250];
         ASSERT_EQ(TVK_new_Brix_Leer_Rango(ARGS, r.start, r.count, b, LINK), 1) << r.start;
         for (int k = 0; k < r.count; ++k)
-            EXPECT_EQ((b[2 * k] << 8) | b[2 * k + 1], sim->reg(r.start + k));
+            EXPECT_EQ(testsupport::be16At(b, 2 * k), sim->reg(r.start + k));
         file.insert(file.end(), b, b + 2 * r.count);
     }
     ASSERT_EQ(file.size(), 238u);
@@ -347,7 +346,7 @@ TEST_P(Blocks, RawRangesRoundTrip)
     for (const regmap::Range &r : regmap::kConfigRanges) {
         ASSERT_EQ(TVK_new_Brix_Escribir_Rango(ARGS, r.start, r.count, file.data() + at, LINK), 1) << r.start;
         for (int k = 0; k < r.count; ++k)
-            EXPECT_EQ(sim->reg(r.start + k), (file[at + 2 * k] << 8) | file[at + 2 * k + 1]);
+            EXPECT_EQ(sim->reg(r.start + k), testsupport::be16At(file.data() + at, 2 * k));
         at += size_t(2 * r.count);
     }
     unsigned char tooMany[2];

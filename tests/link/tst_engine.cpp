@@ -44,15 +44,15 @@ TEST_P(EngineTest, ReadSucceedsWithIconStages)
     sim->setF32(6, 230.5f);
     sim->setReg(8, 0x4120);
     sim->setReg(9, 0x0000);
-    rec.clear();
+    reported.clear();
     ASSERT_EQ(rawRead(6, 4), 1);
     EXPECT_EQ(reply[0], 1);
     EXPECT_EQ(reply[1], 3);
     EXPECT_EQ(reply[2], 8);
     EXPECT_EQ(QByteArray((char *)reply + 7, 4).toHex(), "41200000");
     EXPECT_EQ(link_last_reply_length, serial() || GetParam() == Path::RtuTcp ? 13 : 11);
-    EXPECT_EQ(rec.icons, kOk);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(reported.icons, kOk);
+    EXPECT_TRUE(reported.errors.empty());
     EXPECT_EQ(sim->requestCount(), 1);
 }
 
@@ -66,23 +66,23 @@ TEST_P(EngineTest, WriteSucceeds)
 TEST_P(EngineTest, ExceptionIsMinus3AndReported)
 {
     sim->setFault(Fault::Exception, 2);
-    rec.clear();
+    reported.clear();
     ASSERT_EQ(rawRead(6, 2, 1), -3);
     EXPECT_EQ(reply[1], 0x83);
     EXPECT_EQ(reply[2], 2);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].first, "Communication error - TVK");
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].first, "Communication error - TVK");
     // Modbus TCP keeps the original's message without a line break.
     const std::string sep = GetParam() == Path::Mbap ? "" : "\n";
-    EXPECT_EQ(rec.errors[0].second, "Communication error" + sep + where());
+    EXPECT_EQ(reported.errors[0].second, "Communication error" + sep + where());
     const std::vector<std::string> icons = {ICON_IDLE, ICON_SENDING, ICON_RECEIVING,
                                             ICON_FAILURE, ICON_IDLE};
-    EXPECT_EQ(rec.icons, icons);
+    EXPECT_EQ(reported.icons, icons);
     // Silent when not reporting.
     sim->setFault(Fault::Exception, 4);
-    rec.clear();
+    reported.clear();
     EXPECT_EQ(rawRead(6, 2, 0), -3);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
 }
 
 TEST_P(EngineTest, RealExceptionFromTheDevice)
@@ -116,10 +116,10 @@ TEST_P(EngineTest, ForeignRepliesNeverPassAsValues)
 {
     for (Fault f : {Fault::WrongFunction, Fault::WrongByteCount, Fault::WrongId}) {
         sim->setFault(f);
-        rec.clear();
+        reported.clear();
         EXPECT_EQ(rawRead(6, 4, 1), -2) << int(f);
-        EXPECT_TRUE(rec.errors.empty()) << "filtered like a CRC failure";
-        EXPECT_EQ(rec.icons.back(), ICON_IDLE);
+        EXPECT_TRUE(reported.errors.empty()) << "filtered like a CRC failure";
+        EXPECT_EQ(reported.icons.back(), ICON_IDLE);
     }
     // And the link is usable right after.
     EXPECT_EQ(rawRead(6, 4), 1);
@@ -136,7 +136,7 @@ TEST_P(EngineTest, TruncatedReplyIsMinus2)
     t.start();
     EXPECT_EQ(rawRead(6, 60, 1), -2);
     EXPECT_GE(t.elapsed(), 250); // waited for the rest
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
     EXPECT_EQ(sim->requestCount(), 1);
 }
 
@@ -145,8 +145,8 @@ TEST_P(EngineTest, DamagedReplyMessageWhenNotFiltered)
     installLabels(false); // labels 22..25 empty: the filter must let everything through
     sim->setFault(Fault::WrongFunction);
     EXPECT_EQ(rawRead(6, 2, 1), -2);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].second, "\n" + where());
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].second, "\n" + where());
 }
 
 TEST_P(EngineTest, LateReplyIsNotTakenForTheNextOne)
@@ -239,7 +239,7 @@ protected:
 TEST_F(SerialEngine, SilenceGivesMinus1AfterThreeAttempts)
 {
     sim->setFault(Fault::Silence, 0, true);
-    rec.clear();
+    reported.clear();
     EXPECT_EQ(rawRead(6, 2, 1), -1);
     EXPECT_EQ(sim->requestCount(), 3);
     const std::vector<std::string> icons = {
@@ -248,12 +248,12 @@ TEST_F(SerialEngine, SilenceGivesMinus1AfterThreeAttempts)
         ICON_SENDING, ICON_FAILURE, ICON_IDLE,
         ICON_SENDING, ICON_FAILURE, ICON_IDLE,
         ICON_FAILURE, ICON_IDLE};
-    EXPECT_EQ(rec.icons, icons);
-    EXPECT_TRUE(rec.errors.empty()); // label 24's message is filtered
+    EXPECT_EQ(reported.icons, icons);
+    EXPECT_TRUE(reported.errors.empty()); // label 24's message is filtered
     installLabels(false);
     EXPECT_EQ(rawRead(6, 2, 1), -1);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].second, "\n(:1)");
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].second, "\n(:1)");
     sim->setFault(Fault::None);
     EXPECT_EQ(rawRead(6, 2), 1);
 }
@@ -261,24 +261,24 @@ TEST_F(SerialEngine, SilenceGivesMinus1AfterThreeAttempts)
 TEST_F(SerialEngine, OneLostRequestIsRetried)
 {
     sim->setFault(Fault::Silence); // one-shot: the second attempt is answered
-    rec.clear();
+    reported.clear();
     EXPECT_EQ(rawRead(6, 2), 1);
     EXPECT_EQ(sim->requestCount(), 2);
     const std::vector<std::string> icons = {ICON_IDLE, ICON_SENDING, ICON_FAILURE, ICON_IDLE,
                                             ICON_SENDING, ICON_RECEIVING, ICON_IDLE};
-    EXPECT_EQ(rec.icons, icons);
+    EXPECT_EQ(reported.icons, icons);
 }
 
 TEST_F(SerialEngine, BadCrcIsMinus2)
 {
     sim->setFault(Fault::BadCrc);
     EXPECT_EQ(rawRead(6, 2, 1), -2);
-    EXPECT_TRUE(rec.errors.empty()); // label 25: filtered
+    EXPECT_TRUE(reported.errors.empty()); // label 25: filtered
     installLabels(false);
     sim->setFault(Fault::BadCrc);
     EXPECT_EQ(rawRead(6, 2, 1), -2);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].second, "\n(:1)");
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].second, "\n(:1)");
 }
 
 TEST_F(SerialEngine, ClosedPortFails)
@@ -302,27 +302,27 @@ protected:
 TEST_P(TcpEngine, SilenceIsMinus4)
 {
     sim->setFault(Fault::Silence);
-    rec.clear();
+    reported.clear();
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(rawRead(6, 2, 1), -4);
     EXPECT_GE(t.elapsed(), 350);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(sim->requestCount(), 1); // no repeated attempts on TCP
-    EXPECT_TRUE(rec.errors.empty());   // silent
+    EXPECT_TRUE(reported.errors.empty());   // silent
     const std::vector<std::string> icons = {ICON_IDLE, ICON_SENDING, ICON_RECEIVING,
                                             ICON_FAILURE, ICON_IDLE};
-    EXPECT_EQ(rec.icons, icons);
+    EXPECT_EQ(reported.icons, icons);
 }
 
 TEST_P(TcpEngine, ServerCloseIsMinus5WithNotice)
 {
     sim->setFault(Fault::Close);
     EXPECT_EQ(rawRead(6, 2, 1), -5);
-    ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].first, "TCP Client");
-    EXPECT_EQ(rec.messages[0].second, "Server has closed connection!");
-    EXPECT_TRUE(rec.errors.empty());
+    ASSERT_EQ(reported.messages.size(), 1u);
+    EXPECT_EQ(reported.messages[0].first, "TCP Client");
+    EXPECT_EQ(reported.messages[0].second, "Server has closed connection!");
+    EXPECT_TRUE(reported.errors.empty());
     // The connection is gone: the next exchange opens it again and goes on (tst_relink.cpp).
     EXPECT_EQ(rawRead(6, 2), 1);
     // Reconnecting restarts the transaction ids.
@@ -339,14 +339,14 @@ TEST_P(TcpEngine, EmptyAddressIsMinus3AndSendsNothing)
               -3);
     QThread::msleep(50);
     EXPECT_EQ(sim->requestCount(), 0);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
 }
 
 TEST_P(TcpEngine, UserCloseGivesNoNotice)
 {
     close();
     EXPECT_EQ(rawRead(6, 2), -1);
-    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(reported.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TcpEngine, ::testing::Values(Path::Mbap, Path::RtuTcp),
@@ -357,8 +357,7 @@ class MbapEngine : public LinkFixture {};
 // Connecting: by name as well as by address, and the refusal's code when nobody listens.
 TEST_F(MbapEngine, ConnectsByNameAndTellsARefusal)
 {
-    sim = std::make_unique<sim::Simulator>();
-    const quint16 port = sim->listenTcp(sim::Framing::Mbap);
+    const quint16 port = serveTcp(sim::Framing::Mbap);
     ASSERT_NE(port, 0);
     Puerto = 100;
     TCP_Puerto = port;
@@ -375,7 +374,7 @@ TEST_F(MbapEngine, ConnectsByNameAndTellsARefusal)
     EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, given, IP), -100); // refused
     EXPECT_EQ(link_tcp_socket(), nullptr);
     EXPECT_EQ(Brix_Abrir_Puerto(Puerto, 0, 8, 0, 1, port, ""), -102); // no host at all
-    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(reported.messages.empty());
 }
 
 // The server closing the connection while no exchange runs is told from the event loop.
@@ -394,10 +393,10 @@ TEST_F(MbapEngine, ServerClosingWhileIdleIsTold)
         ASSERT_TRUE(accepted.connected());
     } // closed here
     platform::closeSocket(listener);
-    EXPECT_TRUE(testsupport::waitUntil([] { return !rec.messages.empty(); }, 3000));
-    ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].first, "TCP Client");
-    EXPECT_EQ(rec.messages[0].second, "Server has closed connection!");
+    EXPECT_TRUE(testsupport::waitUntil([this] { return !reported.messages.empty(); }, 3000));
+    ASSERT_EQ(reported.messages.size(), 1u);
+    EXPECT_EQ(reported.messages[0].first, "TCP Client");
+    EXPECT_EQ(reported.messages[0].second, "Server has closed connection!");
     EXPECT_EQ(TCP_Rx_Status, 2);
     EXPECT_EQ(link_tcp_socket(), nullptr);
     EXPECT_EQ(rawRead(6, 2), -1); // nothing can be sent
@@ -443,12 +442,12 @@ TEST_F(MbapEngine, RtuOverTcpBadCrcIsMinus2)
     open(Path::RtuTcp);
     sim->setFault(Fault::BadCrc);
     EXPECT_EQ(rawRead(6, 2, 1), -2);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(reported.errors.empty());
     installLabels(false);
     sim->setFault(Fault::BadCrc);
     EXPECT_EQ(rawRead(6, 2, 1), -2);
-    ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_EQ(rec.errors[0].second, "\n(127.0.0.1:" + std::to_string(TCP_Puerto) + ")");
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(reported.errors[0].second, "\n(127.0.0.1:" + std::to_string(TCP_Puerto) + ")");
 }
 
 // --- against a scripted peer: what the simulated device never sends -------------------
@@ -508,10 +507,10 @@ TEST_F(PeerEngine, LateReplyBeforeTheRightOneIsSkipped)
                            : std::vector<QByteArray>{late + right};
         });
         connectTo(peer, true);
-        rec.clear();
+        reported.clear();
         ASSERT_EQ(rawRead(6, c.count), 1) << c.name;
         EXPECT_EQ(reply[3], 1) << c.name; // the right reply's data, not the late one's
-        EXPECT_EQ(rec.icons.back(), ICON_IDLE);
+        EXPECT_EQ(reported.icons.back(), ICON_IDLE);
         // The next exchange starts clean.
         ASSERT_EQ(rawRead(6, c.count), 1) << c.name;
         EXPECT_EQ(Contador_TCP, 3);
@@ -554,13 +553,13 @@ TEST_F(PeerEngine, AReplyInTheOtherFramingNamesTheFramingTheDeviceSpeaks)
             return std::vector<QByteArray>{answer};
         });
         connectTo(peer, c.linkMbap);
-        rec.clear();
+        reported.clear();
         EXPECT_EQ(rawRead(802, 2, 1), -2);
         EXPECT_EQ(lastOtherFraming(), c.seen);
-        ASSERT_EQ(rec.errors.size(), 1u);
+        ASSERT_EQ(reported.errors.size(), 1u);
         const std::string note = otherFramingText(c.seen);
         const std::string where = "\n(127.0.0.1:" + std::to_string(TCP_Puerto) + ")";
-        EXPECT_EQ(rec.errors[0].second, c.seen == OtherFraming::None ? where : where + "\n" + note);
+        EXPECT_EQ(reported.errors[0].second, c.seen == OtherFraming::None ? where : where + "\n" + note);
         close();
     }
     // The next exchange that fails for another reason names no framing.

@@ -95,14 +95,16 @@ TEST(FinderOrder, BlockTextsAndDescription)
 
 class Finder : public linktest::LinkFixture {
 protected:
+    testsupport::DeviceSetup setup() const override
+    {
+        testsupport::DeviceSetup s = LinkFixture::setup();
+        s.address = 17;
+        return s;
+    }
     void SetUp() override
     {
         LinkFixture::SetUp();
         setTiming("FinderReplyTimeout", 0.05);
-        sim::Options o;
-        o.id = 17;
-        o.moving = false;
-        sim = std::make_unique<sim::Simulator>(o);
     }
     void TearDown() override
     {
@@ -130,7 +132,7 @@ protected:
 
 TEST_F(Finder, FindsAddress17OnAPseudoTerminal)
 {
-    const QString pty = sim->openPty(9600, 0);
+    const QString pty = servePty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     link_set_port_path(1, pty);
     link_apply_format(0);
@@ -160,7 +162,7 @@ TEST_F(Finder, FindsAddress17OnAPseudoTerminal)
 
 TEST_F(Finder, FindsRtuFramingOnTcpAndNothingWhereNothingAnswers)
 {
-    const quint16 port = sim->listenTcp(sim::Framing::Rtu);
+    const quint16 port = serveTcp(sim::Framing::Rtu);
     ASSERT_NE(port, 0);
     const Target t{0, "127.0.0.1", port};
     auto found = search(t, tcpOrder(port, 17, true));
@@ -188,7 +190,7 @@ TEST_F(Finder, FindsRtuFramingOnTcpAndNothingWhereNothingAnswers)
 
 TEST_F(Finder, CancelsWhileSearching)
 {
-    const QString pty = sim->openPty(9600, 0);
+    const QString pty = servePty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     link_set_port_path(1, pty);
     sim->setFault(sim::Fault::Silence, 0, true);
@@ -249,7 +251,7 @@ TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
         EXPECT_FALSE(f.everyAddress);
 
     // The simulated device answers its own address only (exception 11 for the others).
-    const quint16 port = sim->listenTcp(sim::Framing::Mbap);
+    const quint16 port = serveTcp(sim::Framing::Mbap);
     ASSERT_NE(port, 0);
     order = tcpOrder(port, 1, false);
     std::erase_if(order, [](const Candidate &c) { return c.framing != Framing::ModbusTcp || c.address > 30; });
@@ -262,7 +264,7 @@ TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
 // Something that answers, but not as a TVK: the prober says what it was.
 TEST_F(Finder, SaysWhatAnsweredWhenItWasNoDevice)
 {
-    const quint16 port = sim->listenTcp(sim::Framing::Rtu);
+    const quint16 port = serveTcp(sim::Framing::Rtu);
     ASSERT_NE(port, 0);
     struct Row { sim::Fault fault; int param; Answer::Kind kind; int code, address; const char *text; };
     const Row rows[] = {

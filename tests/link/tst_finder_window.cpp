@@ -9,9 +9,8 @@
 #include "i18n/language.h"
 #include "link/link.h"
 #include "link/ports.h"
-#include "sim/sim.h"
 #include "tests/link/peer.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/device_fixture.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
 
@@ -28,27 +27,24 @@ using namespace testsupport;
 
 namespace {
 
-class FinderWindow : public ::testing::Test {
+class FinderWindow : public DeviceFixture {
 protected:
+    DeviceSetup setup() const override
+    {
+        DeviceSetup s;
+        s.address = 17;
+        s.openLink = false;
+        s.languageIni = languageFile({"Zulu", "English"}, 560);
+        return s;
+    }
+    void registerArea() override { tvk_register_all(); }
+    void resetArea() override { finder_reset_for_tests(); }
     void SetUp() override
     {
-        freshStore();
+        DeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         store::writeString("Link", "FinderReplyTimeout", "0.05");
-        store::writeString("Link", "ConnectTimeout", "2");
-        store::writeString("Language", "Language", "2");
-        ui::resetForTests();
-        finder_reset_for_tests();
-        tvk_register_all();
-        popups = std::make_unique<PopupRecorder>();
-        dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 560));
-        etiqueta = Brix_AsignarIdioma();
-        ASSERT_NE(etiqueta, nullptr);
-        link_set_host(LinkHost{});
-        link_reset();
-        sim::Options o;
-        o.id = 17;
-        o.moving = false;
-        device = std::make_unique<sim::Simulator>(o);
         mainPanel = principal_load();
         ASSERT_GT(mainPanel, 0);
         DisplayPanel(mainPanel);
@@ -56,14 +52,7 @@ protected:
     void TearDown() override
     {
         finder_reset_for_tests();
-        Brix_Cerrar_Puerto(Puerto);
-        device.reset();
-        popups.reset();
-        ui::resetForTests();
-        link_set_port_path(1, {});
-        language_free_table(etiqueta, etiqueta_slots);
-        etiqueta = nullptr;
-        etiqueta_slots = 0;
+        DeviceFixture::TearDown();
     }
     void click(const char *id)
     {
@@ -74,15 +63,12 @@ protected:
     }
     QString state() const { return GetCtrlVal(finderPanel, "FINDER_STATE").toString(); }
 
-    std::unique_ptr<PopupRecorder> popups;
-    std::unique_ptr<ProgramDir> dir;
-    std::unique_ptr<sim::Simulator> device;
     int mainPanel = 0;
 };
 
 TEST_F(FinderWindow, FindsOnTcpAndPutsTheSettingsIntoTheMainWindow)
 {
-    const quint16 port = device->listenTcp(sim::Framing::Rtu);
+    const quint16 port = serveTcp(sim::Framing::Rtu);
     ASSERT_NE(port, 0);
     SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 100);
     SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
@@ -144,9 +130,9 @@ TEST_F(FinderWindow, AGatewayAnsweringEveryAddressIsOneLine)
 // slower than it is never found.
 TEST_F(FinderWindow, NothingFoundNamesTheReplyTimeOutSetting)
 {
-    const quint16 port = device->listenTcp(sim::Framing::Rtu);
+    const quint16 port = serveTcp(sim::Framing::Rtu);
     ASSERT_NE(port, 0);
-    device->setFault(sim::Fault::Silence, 0, true);
+    sim->setFault(sim::Fault::Silence, 0, true);
     SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 99);
     SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
     SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(port));
@@ -163,10 +149,10 @@ TEST_F(FinderWindow, NothingFoundNamesTheReplyTimeOutSetting)
 
 TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
 {
-    const QString pty = device->openPty(9600, 0);
+    const QString pty = servePty(9600, 0);
     ASSERT_FALSE(pty.isEmpty());
     store::writeString("SerialPorts", "1", pty); // the port chooser lists it as number 1
-    device->setFault(sim::Fault::Silence, 0, true);
+    sim->setFault(sim::Fault::Silence, 0, true);
     principal_fill_link_choices(mainPanel);
     SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 1);
     ASSERT_EQ(GetCtrlVal(mainPanel, "PRINCIPAL_PUERTO").toInt(), 1);
@@ -194,7 +180,7 @@ TEST_F(FinderWindow, CancelAndCloseStopASearchThatWouldRunForHours)
 
 TEST_F(FinderWindow, RefusedWhileConnected)
 {
-    const quint16 port = device->listenTcp(sim::Framing::Mbap);
+    const quint16 port = serveTcp(sim::Framing::Mbap);
     SetCtrlVal(mainPanel, "PRINCIPAL_PUERTO", 100);
     SetCtrlVal(mainPanel, "PRINCIPAL_IP", "127.0.0.1");
     SetCtrlVal(mainPanel, "PRINCIPAL_TCP_PUERTO", int(port));

@@ -1,11 +1,12 @@
 // Frames, CRC and reply completeness against rows of hex.
 #include "link/frames.h"
+#include "tests/support/register_bytes.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hexBytes;
 QByteArray bytes(const unsigned char *p, int n) { return QByteArray(reinterpret_cast<const char *>(p), n); }
 unsigned char *u(QByteArray &b) { return reinterpret_cast<unsigned char *>(b.data()); }
 
@@ -26,7 +27,7 @@ const CrcRow kCrcRows[] = {
 TEST(Crc, Rows)
 {
     for (const CrcRow &row : kCrcRows) {
-        QByteArray b = hex(row.data);
+        QByteArray b = hexBytes(row.data);
         const int n = b.size();
         b.append(2, '\0');
         Brix_CalculoCRC_2(u(b), n);
@@ -102,7 +103,7 @@ TEST(Completeness, RtuRest)
         {"0104 04", 6},   // any other function: byte count + 2
     };
     for (const Row &r : rows) {
-        QByteArray b = hex(r.head);
+        QByteArray b = hexBytes(r.head);
         EXPECT_EQ(rtu_remaining_length(u(b)), r.rest) << r.head;
         EXPECT_EQ(rtu_frame_length(u(b), 3), 3 + r.rest) << r.head;
         EXPECT_EQ(rtu_frame_length(u(b), 2), 0) << r.head;
@@ -128,9 +129,9 @@ TEST(Completeness, MbapLength)
         {"000100000100", -1},
     };
     for (const Row &r : rows) {
-        QByteArray b = hex(r.bytes);
+        QByteArray b = hexBytes(r.bytes);
         b.append(8, '\0');
-        EXPECT_EQ(mbap_frame_length(u(b), hex(r.bytes).size()), r.total) << r.bytes;
+        EXPECT_EQ(mbap_frame_length(u(b), hexBytes(r.bytes).size()), r.total) << r.bytes;
     }
 }
 
@@ -153,7 +154,7 @@ TEST(Completeness, ReplyMatchesRequest)
         {"010300060002", "02030400000000", false},       // another slave answered
     };
     for (const Row &r : rows) {
-        QByteArray q = hex(r.request), a = hex(r.reply);
+        QByteArray q = hexBytes(r.request), a = hexBytes(r.reply);
         EXPECT_EQ(reply_matches_request(u(q), u(a), a.size()), r.match) << r.request << " / " << r.reply;
     }
 }
@@ -182,7 +183,7 @@ TEST(Completeness, TheOtherFramingToldByItsBytes)
         {"010300060002", "", false, false},
     };
     for (const Row &r : rows) {
-        QByteArray q = hex(r.request), a = hex(r.bytes);
+        QByteArray q = hexBytes(r.request), a = hexBytes(r.bytes);
         EXPECT_EQ(looksLikeMbapReply(u(q), u(a), a.size()), r.mbap) << r.bytes;
         EXPECT_EQ(looksLikeRtuReply(u(q), u(a), a.size()), r.rtu) << r.bytes;
     }

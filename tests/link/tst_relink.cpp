@@ -89,9 +89,9 @@ protected:
             return; // the server never stopped listening
         if (tcp()) {
             const auto framing = GetParam().path == Path::Mbap ? sim::Framing::Mbap : sim::Framing::Rtu;
-            ASSERT_EQ(sim->listenTcp(framing, "127.0.0.1", quint16(TCP_Puerto)), TCP_Puerto);
+            ASSERT_EQ(serveTcp(framing, "127.0.0.1", quint16(TCP_Puerto)), TCP_Puerto);
         } else {
-            const QString pty = sim->openPty(9600, 0);
+            const QString pty = servePty(9600, 0);
             ASSERT_FALSE(pty.isEmpty());
             link_set_port_path(1, pty);
         }
@@ -112,8 +112,8 @@ TEST_P(Relink, NextExchangeOpensTheLinkAgainOnceAndGoesOn)
     if (GetParam().path == Path::Mbap)
         EXPECT_EQ(Contador_TCP, 2); // the new connection counts its transaction ids from 1
     if (tcp()) {
-        ASSERT_EQ(rec.messages.size(), 1u);
-        EXPECT_EQ(rec.messages[0].second, "Server has closed connection!");
+        ASSERT_EQ(reported.messages.size(), 1u);
+        EXPECT_EQ(reported.messages[0].second, "Server has closed connection!");
     }
     // A healthy link again: nothing more is opened.
     ASSERT_EQ(rawWrite(815, QByteArray::fromHex("0102")), 1);
@@ -137,9 +137,9 @@ TEST_P(Relink, DeviceThatStaysAwayClosesTheLinkForGood)
     // to open the link again until the program does.
     if (tcp()) {
         const auto framing = GetParam().path == Path::Mbap ? sim::Framing::Mbap : sim::Framing::Rtu;
-        ASSERT_EQ(sim->listenTcp(framing, "127.0.0.1", quint16(TCP_Puerto)), TCP_Puerto);
+        ASSERT_EQ(serveTcp(framing, "127.0.0.1", quint16(TCP_Puerto)), TCP_Puerto);
     } else {
-        const QString pty = sim->openPty(9600, 0);
+        const QString pty = servePty(9600, 0);
         ASSERT_FALSE(pty.isEmpty());
         link_set_port_path(1, pty);
     }

@@ -12,8 +12,7 @@
 #include "link/link.h"
 #include "link/ports.h"
 #include "link/report.h"
-#include "sim/sim.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/device_fixture.h"
 #include "ui/runtime.h"
 #include "ui/store.h"
 
@@ -36,24 +35,23 @@ void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
 const char *const kSettings[] = {"PRINCIPAL_MODO", "PRINCIPAL_VELOCIDAD", "PRINCIPAL_PUERTO",
                                  "PRINCIPAL_IP", "PRINCIPAL_TCP_PUERTO", "PRINCIPAL_IDENTIDAD"};
 
-class RelinkWindow : public ::testing::TestWithParam<WindowCase> {
+class RelinkWindow : public DeviceFixture, public ::testing::WithParamInterface<WindowCase> {
 protected:
+    DeviceSetup setup() const override
+    {
+        DeviceSetup s;
+        s.openLink = false;     // the main window's switch opens it
+        s.programHost = true;   // the program's own link host, as start-up binds it
+        s.languageIni = languageFile({"Zulu", "English"}, 560);
+        return s;
+    }
+    void registerArea() override { tvk_register_all(); }
     void SetUp() override
     {
-        freshStore();
-        quickLinkSettings();
-        ui::resetForTests();
-        tvk_register_all();
-        // The program's own link host, as start-up binds it.
+        DeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(link_host().linkChanged, principal_link_changed);
-        popups = std::make_unique<PopupRecorder>();
-        dir = std::make_unique<ProgramDir>(languageFile({"Zulu", "English"}, 560));
-        etiqueta = Brix_AsignarIdioma();
-        ASSERT_NE(etiqueta, nullptr);
-        link_reset();
-        sim::Options o;
-        o.moving = false;
-        device = std::make_unique<sim::Simulator>(o);
         panelPrincipal = principal_load();
         ASSERT_GT(panelPrincipal, 0);
         icono_comunicaciones_barra_tareas = Brix_GEN_Presenta_iconos_comunicaciones_solo_semaforo();
@@ -65,7 +63,7 @@ protected:
             principal_fill_link_choices(panelPrincipal);
             SetCtrlVal(panelPrincipal, "PRINCIPAL_PUERTO", 1);
         } else {
-            tcpPort = device->listenTcp(framing());
+            tcpPort = serveTcp(framing());
             ASSERT_NE(tcpPort, 0);
             SetCtrlVal(panelPrincipal, "PRINCIPAL_PUERTO", kind() == Kind::Mbap ? 100 : 99);
             SetCtrlVal(panelPrincipal, "PRINCIPAL_IP", "127.0.0.1");
@@ -83,14 +81,9 @@ protected:
         Brix_Cerrar_Puerto(Puerto);
         WT_RemoveSysTrayIcon(icono_comunicaciones_barra_tareas);
         icono_comunicaciones_barra_tareas = 0;
-        device.reset();
-        popups.reset();
-        ui::resetForTests();
+        DeviceFixture::TearDown();
         panelPrincipal = 0;
         link_reset();
-        language_free_table(etiqueta, etiqueta_slots);
-        etiqueta = nullptr;
-        etiqueta_slots = 0;
     }
 
     Kind kind() const { return GetParam().kind; }
@@ -99,7 +92,7 @@ protected:
     // A serial device under port number 1, as the settings store names it.
     void serveSerial()
     {
-        const QString pty = device->openPty(9600, 0);
+        const QString pty = servePty(9600, 0);
         ASSERT_FALSE(pty.isEmpty());
         store::writeString("SerialPorts", "1", pty);
     }
@@ -109,7 +102,7 @@ protected:
         if (kind() == Kind::Serial)
             serveSerial();
         else
-            ASSERT_EQ(device->listenTcp(framing(), "127.0.0.1", tcpPort), tcpPort);
+            ASSERT_EQ(serveTcp(framing(), "127.0.0.1", tcpPort), tcpPort);
     }
 
     static void flip(int on)
@@ -137,15 +130,12 @@ protected:
         return Brix_Transmitir_Modbus(Puerto, request, 6, reply, 4, 0, Telefono, TCP_Puerto, IP);
     }
 
-    std::unique_ptr<PopupRecorder> popups;
-    std::unique_ptr<ProgramDir> dir;
-    std::unique_ptr<sim::Simulator> device;
     quint16 tcpPort = 0;
 };
 
 TEST_P(RelinkWindow, DeviceBackIsReachedByTheNextExchange)
 {
-    device->close(); // the gateway restarts, the adapter is pulled out
+    sim->close(); // the gateway restarts, the adapter is pulled out
     // The light shows the closed link before anything more is sent.
     ASSERT_TRUE(waitUntil([] { return traffic_light_dark(); }));
     EXPECT_EQ(traffic_light_picture(), ICON_IDLE);
@@ -173,7 +163,7 @@ TEST_P(RelinkWindow, DeviceBackIsReachedByTheNextExchange)
 
 TEST_P(RelinkWindow, DeviceThatStaysAwaySwitchesTheLinkOff)
 {
-    device->close();
+    sim->close();
     EXPECT_NE(readOnce(), 1);
     EXPECT_TRUE(disconnectedLooks());
     EXPECT_TRUE(traffic_light_dark());
@@ -194,7 +184,7 @@ TEST_P(RelinkWindow, DeviceThatStaysAwaySwitchesTheLinkOff)
 
 TEST_P(RelinkWindow, ANewMainWindowShowsTheSwitchOffAfterTheLinkIsGivenUp)
 {
-    device->close();
+    sim->close();
     EXPECT_NE(readOnce(), 1);
     // The main window is built again (a language change) with the link's state.
     const int fresh = principal_load();

@@ -38,7 +38,6 @@ protected:
     bool serial() const { return GetParam() == Path::Serial; }
     QStringList lastReply() const { return traffic_row(traffic_exchanges() * 2 - 1); }
     QStringList lastRequest() const { return traffic_row(traffic_exchanges() * 2 - 2); }
-    testsupport::PopupRecorder popups;
 };
 
 struct TrafficCase {
@@ -162,7 +161,7 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
     QTemporaryDir dir;
     for (const char *name : {"t.csv", "t.txt"}) {
         const QString path = dir.filePath(name);
-        popups.answer = [path](const ui::PopupRequest &r) {
+        popups->answer = [path](const ui::PopupRequest &r) {
             ui::PopupAnswer a;
             if (r.kind == ui::PopupKind::FileSelect) {
                 a.result = 2;
@@ -184,7 +183,7 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
         }
     }
     // A place that cannot be written: a clear message.
-    popups.answer = [&dir](const ui::PopupRequest &r) {
+    popups->answer = [&dir](const ui::PopupRequest &r) {
         ui::PopupAnswer a;
         if (r.kind == ui::PopupKind::FileSelect) {
             a.result = 2;
@@ -192,9 +191,9 @@ TEST_P(Traffic, WindowPausesClearsSavesAndStopsListeningWhenClosed)
         }
         return a;
     };
-    popups.seen.clear();
+    popups->seen.clear();
     traffic_window_save(trafficPanel, "TRAFFIC_SAVE", EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_TRUE(popups.texts().join('\n').contains("The file could not be written"));
+    EXPECT_TRUE(popups->texts().join('\n').contains("The file could not be written"));
 
     traffic_window_clear(trafficPanel, "TRAFFIC_CLEAR", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(view->model()->rowCount(), 0);

@@ -30,15 +30,6 @@ void MonFixture::setRelay(int relay, int mode, int function, int alarm, int opti
     sim->setReg(base + 6, quint16(option));
 }
 
-void MonFixture::setBytes(int start, const QByteArray &bytes)
-{
-    for (int i = 0; i < bytes.size(); i += 2) {
-        const quint8 hi = quint8(bytes.at(i));
-        const quint8 lo = i + 1 < bytes.size() ? quint8(bytes.at(i + 1)) : 0;
-        sim->setReg(start + i / 2, quint16(hi << 8 | lo));
-    }
-}
-
 double MonFixture::attr(int panel, const char *id, int a)
 {
     return GetCtrlAttribute(panel, id, UiAttr(a)).toDouble();

@@ -20,7 +20,6 @@ protected:
 
     // Register helpers.
     void setRelay(int relay, int mode, int function, int alarm = 0, int option = 0);
-    void setBytes(int start, const QByteArray &bytes); // high byte first, zero-padded
 
     // Controls.
     static double attr(int panel, const char *id, int attr);

@@ -175,7 +175,7 @@ std::vector<Write> PwFixture::writes() const
         Write w;
         w.start = r.start;
         for (int i = 0; i + 1 < r.data.size(); i += 2)
-            w.values.push_back((quint8(r.data.at(i)) << 8) | quint8(r.data.at(i + 1)));
+            w.values.push_back(testsupport::be16At(r.data, i));
         out.push_back(w);
     }
     return out;

@@ -33,15 +33,6 @@ int PotFixture::openAndRead()
     return p;
 }
 
-QByteArray PotFixture::regBytes(int start, int count) const
-{
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        const quint16 v = sim->reg(start + i);
-        out.append(char(v >> 8)).append(char(v & 0xFF));
-    }
-    return out;
-}
 
 QString PotFixture::picture(int panel, const char *id)
 {

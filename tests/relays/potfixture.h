@@ -22,8 +22,6 @@ protected:
     // Opens the screen from the hub window and runs its one tick; returns the panel.
     int openAndRead();
 
-    // The register bytes start..start+count-1 as the device holds them, high byte first.
-    QByteArray regBytes(int start, int count) const;
 
     static QString picture(int panel, const char *id);
 

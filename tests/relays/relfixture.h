@@ -15,11 +15,8 @@ namespace reltest {
 
 using Request = testsupport::DeviceRequest;
 
-// A register's value as the two bytes it travels as, most significant first.
-inline QByteArray be16(int v)
-{
-    return QByteArray(1, char((v >> 8) & 0xFF)) + QByteArray(1, char(v & 0xFF));
-}
+using testsupport::be16;
+using testsupport::f32;
 
 // One relay's registers as the tests set them (relay block values 0..8).
 struct RelayRegs {

@@ -31,14 +31,6 @@ const char *const kMin[] = {"CONF_POT_MIN_1", "CONF_POT_MIN_2", "CONF_POT_MIN_3"
 const char *const kMax[] = {"CONF_POT_MAX_1", "CONF_POT_MAX_2", "CONF_POT_MAX_3",
                             "CONF_POT_MAX_4", "CONF_POT_MAX_5"};
 
-QByteArray u16(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
-    return out;
-}
-
 class Potenciometros : public PotFixture {
 protected:
     void setEnds(std::initializer_list<int> e)
@@ -113,9 +105,9 @@ TEST_F(Potenciometros, SaveWritesTheEndValuesAndARelayBlockWithOnlyModeAndFuncti
     EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Confirm);
     EXPECT_EQ(popups->seen[0].title, "SAVE CHANGES");
     EXPECT_EQ(popups->seen[0].text, "Are you sure you want to save changes?");
-    const QByteArray ends = u16({0, 1000, 5, 995, 123, 456, 1, 2, 999, 1000});
-    const QByteArray relays = u16({2, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,  //
-                                   3, 0, 0, 501, 0, 0, 0, 0, 0, 0, 0});
+    const QByteArray ends = testsupport::be16({0, 1000, 5, 995, 123, 456, 1, 2, 999, 1000});
+    const QByteArray relays = testsupport::be16({2, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,  //
+                                                 3, 0, 0, 501, 0, 0, 0, 0, 0, 0, 0});
     auto w = writes();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0].start, 153);
@@ -249,9 +241,7 @@ TEST_F(Potenciometros, AfterAModeChangeTheShownFunctionIsTheSavedOne)
             ASSERT_EQ(w.size(), 2u);
             ASSERT_EQ(w[1].start, 816);
             const int off = 2 * (r.modeReg - 816);
-            const auto at = [&](int o) {
-                return (quint8(w[1].data[o]) << 8) | quint8(w[1].data[o + 1]);
-            };
+            const auto at = [&](int o) { return testsupport::be16At(w[1].data, o); };
             EXPECT_EQ(at(off), c.savedMode);
             EXPECT_EQ(at(off + 6), shown);
             const QString picture = shown >= 500 ? QString("Esquema.png") : pictures.value(shown);

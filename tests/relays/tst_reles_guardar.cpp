@@ -18,13 +18,6 @@ using namespace reltest;
 
 namespace {
 
-QByteArray be32f(float f)
-{
-    quint32 b = 0;
-    std::memcpy(&b, &f, 4);
-    return QByteArray::fromHex(QByteArray::number(b, 16).rightJustified(8, '0'));
-}
-
 class Guardar : public RelFixture {
 protected:
     static QString wording(kit::State s) { return L(kit::stateLabel(s)); }
@@ -52,13 +45,6 @@ protected:
         ASSERT_GE(i, 0) << ring << " " << value;
         c->setCurrentIndex(i);
         emit c->activated(i);
-    }
-    QByteArray regs(int start, int count) const
-    {
-        QByteArray out;
-        for (int i = 0; i < count; ++i)
-            out += be16(sim->reg(start + i));
-        return out;
     }
 };
 
@@ -90,11 +76,11 @@ TEST_F(Guardar, WritesTheRelayBlockAsTheOperatorSetIt)
     EXPECT_EQ(writes()[0].start, 816);
     EXPECT_EQ(writes()[0].count, 22);
     const QByteArray r1 = be16(2) + be16(250) + be16(29) + be16(11) + be16(1) + be16(1) +
-                          be16(1) + be32f(1.5f) + be32f(-3.25f);
+                          be16(1) + f32(1.5f) + f32(-3.25f);
     const QByteArray r2bytes = be16(3) + be16(65535) + be16(0) + be16(501) + be16(0) + be16(0) +
-                               be16(0) + be32f(1.2345678f) + be32f(0.0f);
+                               be16(0) + f32(1.2345678f) + f32(0.0f);
     EXPECT_EQ(writes()[0].data.toHex(), (r1 + r2bytes).toHex());
-    EXPECT_EQ(regs(816, 22).toHex(), (r1 + r2bytes).toHex());
+    EXPECT_EQ(regBytes(816, 22).toHex(), (r1 + r2bytes).toHex());
     EXPECT_EQ(popups->titles(), QStringList{"SAVE CHANGES"});
     EXPECT_EQ(popups->texts(), QStringList{"Are you sure you want to save changes?"});
 }
@@ -206,15 +192,15 @@ TEST_F(Guardar, MultiFunctionModesFoldBackAndWriteTheirSlots)
         // register 900 0x0703.
         QByteArray slots1 = QByteArray::fromHex("0703" "0d00" "010c");
         for (int n = 0; n < 6; ++n)
-            slots1 += be32f(0.5f * float(n + 1));
+            slots1 += f32(0.5f * float(n + 1));
         EXPECT_EQ(writes()[1].count, 15);
         EXPECT_EQ(writes()[1].data.toHex(), slots1.toHex());
-        EXPECT_EQ(regs(900, 15).toHex(), slots1.toHex());
+        EXPECT_EQ(regBytes(900, 15).toHex(), slots1.toHex());
         if (c.starts.size() == 3) {
             QByteArray slots2 = QByteArray::fromHex("0c01" "000d" "0307");
             for (int n = 0; n < 6; ++n)
-                slots2 += be32f(-0.25f * float(n + 1));
-            EXPECT_EQ(regs(915, 15).toHex(), slots2.toHex());
+                slots2 += f32(-0.25f * float(n + 1));
+            EXPECT_EQ(regBytes(915, 15).toHex(), slots2.toHex());
         }
         commit(TVK_new_Terminar_Conf_Reles, p);
         commit(TVK_new_Terminar_Conf_Rele_1, panelConfReles1);
@@ -253,13 +239,13 @@ TEST_F(Guardar, SavingUnchangedGivesTheDeviceBackWhatItHeld)
     setSlots(1, {1, 2, 3, 4, 5, 13}, {0.3f, 1e6f, -2.5f, 3.14159f, 0, 42});
     sim->setReg(101, 0x0100); // relay 1 NO: the state register holds what the contact shows
     sim->setReg(820, 1);
-    const QByteArray relayBlock = regs(816, 22);
-    const QByteArray slotRegs = regs(900, 15);
+    const QByteArray relayBlock = regBytes(816, 22);
+    const QByteArray slotRegs = regBytes(900, 15);
 
     const int p = openAndRead();
     save(p);
-    EXPECT_EQ(regs(816, 22).toHex(), relayBlock.toHex());
-    EXPECT_EQ(regs(900, 15).toHex(), slotRegs.toHex());
+    EXPECT_EQ(regBytes(816, 22).toHex(), relayBlock.toHex());
+    EXPECT_EQ(regBytes(900, 15).toHex(), slotRegs.toHex());
 }
 
 TEST_F(Guardar, RefreshesAfterwardsWithoutReadingTheRelayBlock)
@@ -381,17 +367,17 @@ TEST_F(Guardar, RealValuesGoBackBitForBitHoweverSmall)
     setSlots(2, {7, 8, 9, 10, 11, 12},
              {-1.2345678e-07f, 1.0e-38f, 123456.789f, 0.1f, -4e-11f, 5e-11f});
     sim->setReg(101, 0x0000); // both contacts NC, as their state registers hold
-    const QByteArray relays = regs(816, 22);
-    const QByteArray slots1 = regs(900, 15);
-    const QByteArray slots2 = regs(915, 15);
+    const QByteArray relays = regBytes(816, 22);
+    const QByteArray slots1 = regBytes(900, 15);
+    const QByteArray slots2 = regBytes(915, 15);
 
     const int p = openAndRead();
     EXPECT_EQ(qobject_cast<QLineEdit *>(CtrlWidget(p, "CONF_RELES_R1_VALOR_8"))->text(), "4e-11");
     save(p);
     ASSERT_EQ(writes().size(), 3u);
-    EXPECT_EQ(regs(816, 22).toHex(' ').toStdString(), relays.toHex(' ').toStdString());
-    EXPECT_EQ(regs(900, 15).toHex(' ').toStdString(), slots1.toHex(' ').toStdString());
-    EXPECT_EQ(regs(915, 15).toHex(' ').toStdString(), slots2.toHex(' ').toStdString());
+    EXPECT_EQ(regBytes(816, 22).toHex(' ').toStdString(), relays.toHex(' ').toStdString());
+    EXPECT_EQ(regBytes(900, 15).toHex(' ').toStdString(), slots1.toHex(' ').toStdString());
+    EXPECT_EQ(regBytes(915, 15).toHex(' ').toStdString(), slots2.toHex(' ').toStdString());
     EXPECT_EQ(status(p), wording(kit::State::Saved));
 }
 

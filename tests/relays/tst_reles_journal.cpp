@@ -30,13 +30,6 @@ protected:
         qunsetenv("TVK_DATA_DIR");
         RelFixture::TearDown();
     }
-    QByteArray regs(int start, int count) const
-    {
-        QByteArray out;
-        for (int i = 0; i < count; ++i)
-            out += be16(sim->reg(start + i));
-        return out;
-    }
     int openAndRead()
     {
         RelayRegs r;
@@ -55,7 +48,7 @@ protected:
 TEST_F(RelayJournal, ASaveIsOneRecordWithTheBytesTheScreenRead)
 {
     const int p = openAndRead();
-    const QByteArray before = regs(816, 22);
+    const QByteArray before = regBytes(816, 22);
     SetCtrlVal(p, "CONF_RELES_R1_VALOR_1", 13.5);
     EXPECT_EQ(commit(TVK_new_Guardar_Conf_Reles, p, "CONF_RELES_GUARDAR"), 0);
     ASSERT_EQ(writes().size(), 1u);
@@ -72,7 +65,7 @@ TEST_F(RelayJournal, ASaveIsOneRecordWithTheBytesTheScreenRead)
     EXPECT_EQ(r.outcome, journal::Outcome::Taken);
     ASSERT_TRUE(r.before.has_value());
     EXPECT_EQ(r.before->toHex(), before.toHex());
-    EXPECT_EQ(r.written.toHex(), regs(816, 22).toHex());
+    EXPECT_EQ(r.written.toHex(), regBytes(816, 22).toHex());
     const QList<journal::Change> changed = journal::changes(r);
     QStringList keys;
     for (const journal::Change &c : changed)

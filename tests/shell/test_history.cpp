@@ -61,13 +61,6 @@ protected:
         qunsetenv("TVK_DATA_DIR");
         DeviceFixture::TearDown();
     }
-    QByteArray regs(int start, int count) const
-    {
-        QByteArray b;
-        for (int i = 0; i < count; ++i)
-            b.append(char(sim->reg(start + i) >> 8)).append(char(sim->reg(start + i)));
-        return b;
-    }
     // Writes the analog input's block as a tool would (the history reads it first).
     void writeAnalogInput(const QByteArray &bytes)
     {
@@ -128,8 +121,7 @@ protected:
 TEST_F(History, TheVersionScreenSaveIsOneRecordWithTheBytesItRead)
 {
     const QByteArray block("1V.023-XXXXMDL001", 16);
-    for (int i = 0; i < 16; i += 2)
-        sim->setReg(kModelVersionRead + i / 2, quint16(quint8(block[i]) << 8 | quint8(block[i + 1])));
+    setBytes(kModelVersionRead, block);
     TVK_cambiar_Version(origin, "PRINCIPAL_VERSION", EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_GT(panelVersion, 0);
     TVK_new_Timeloop_Version(panelVersion, "VERSION_TIMER", EVENT_TIMER_TICK, nullptr, 0, 0);
@@ -158,7 +150,7 @@ TEST_F(History, TheVersionScreenSaveIsOneRecordWithTheBytesItRead)
 
 TEST_F(History, TheWindowListsNewestFirstInTheChosenLanguageAndUndoesAfterAConfirmation)
 {
-    const QByteArray original = regs(106, 14);
+    const QByteArray original = regBytes(106, 14);
     QByteArray first = original, second = original;
     first[5] = char(first[5] ^ 0x11);
     second[5] = char(second[5] ^ 0x11);
@@ -184,14 +176,14 @@ TEST_F(History, TheWindowListsNewestFirstInTheChosenLanguageAndUndoesAfterAConfi
     sim->clearRequests();
     undoRow(0);
     EXPECT_TRUE(writes().empty());
-    EXPECT_EQ(regs(106, 14).toHex(), second.toHex());
+    EXPECT_EQ(regBytes(106, 14).toHex(), second.toHex());
 
     // Confirmed: the device gets back exactly what it held before record 2.
     popups->answer = nullptr;
     popups->seen.clear();
     sim->clearRequests();
     undoRow(0);
-    EXPECT_EQ(regs(106, 14).toHex(), first.toHex());
+    EXPECT_EQ(regBytes(106, 14).toHex(), first.toHex());
     ASSERT_EQ(popups->seen.size(), 2);
     EXPECT_EQ(popups->seen[0].kind, ui::PopupKind::Confirm);
     EXPECT_EQ(popups->seen[0].title, "Deutsch:826");
@@ -212,7 +204,7 @@ TEST_F(History, TheWindowListsNewestFirstInTheChosenLanguageAndUndoesAfterAConfi
     EXPECT_TRUE(writes().empty());
     ASSERT_EQ(popups->seen.size(), 1);
     EXPECT_TRUE(popups->seen[0].text.startsWith("Deutsch:819")) << popups->seen[0].text.toStdString();
-    EXPECT_EQ(regs(106, 14).toHex(), first.toHex());
+    EXPECT_EQ(regBytes(106, 14).toHex(), first.toHex());
 }
 
 // A full history (two files, thousands of records) opens with the newest records and reads

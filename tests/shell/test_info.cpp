@@ -41,9 +41,7 @@ protected:
 
     void setBlock(const QByteArray &bytes) // 16 bytes, high byte of each register first
     {
-        for (int i = 0; i < 16; i += 2)
-            sim->setReg(kModelVersionRead + i / 2,
-                        quint16(quint8(bytes.at(i)) << 8 | quint8(bytes.at(i + 1))));
+        setBytes(kModelVersionRead, bytes.left(16));
     }
     QByteArray writtenBlock() const // the data of the last function-16 request to 0x20E4
     {
@@ -211,7 +209,7 @@ TEST_F(Info, VersionScreenReadsItsOwnPairSwappedLayout)
     // One read per opening, of the block at 839, nothing written.
     int reads = 0;
     for (const QByteArray &pdu : sim->requests())
-        reads += quint8(pdu.at(0)) == 3 && ((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) == kModelVersionRead;
+        reads += quint8(pdu.at(0)) == 3 && testsupport::be16At(pdu, 1) == kModelVersionRead;
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(writes(), 0);
 }

@@ -2,6 +2,7 @@
 // A raw Modbus client for the simulator's tests: bytes in, bytes out, so the tests check the
 // wire exactly. Blocking waits on the test's thread: the simulator answers from its own.
 #include "sim/crc16.h"
+#include "tests/support/register_bytes.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -10,8 +11,7 @@
 
 namespace simtest {
 
-// Bytes from their hexadecimal text ("01 03" or "0103").
-inline QByteArray hexBytes(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::hexBytes;
 
 inline QByteArray bytes(std::initializer_list<int> b)
 {

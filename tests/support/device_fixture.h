@@ -2,11 +2,14 @@
 // The one fixture of every test that talks to a device: the simulated device on loopback
 // (127.0.0.1:0) in the chosen framing, the link opened to it with short time-outs and no
 // pauses, a program folder with a language file, the label table loaded, a popup recorder,
-// a recorder of the link's error reports, a window standing for the caller (panelLlamante)
-// and the device's requests decoded. A fault is armed inside the simulator after n
-// requests, so the n+1-th request fails whatever the timing.
+// a recorder of what the link reports (errors, traffic light, notices), a window standing
+// for the caller (panelLlamante) and the device's requests decoded. A fault is armed inside
+// the simulator after n requests, so the n+1-th request fails whatever the timing.
+// Tests of the link itself and of the programs that open it (the main window, tvk-cli) start
+// with the device serving nothing and the link closed, and serve it on the path they test.
 #include "sim/sim.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/register_bytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,8 +32,17 @@ struct DeviceRequest {
 
 using Callback = int (*)(int, const char *, int, void *, int, int);
 
-// A float as the device holds it in two registers: four bytes, most significant first.
-QByteArray f32(float v);
+// The three ways the program reaches a device.
+enum class LinkPath { Serial, Mbap, RtuTcp };
+std::string linkPathName(LinkPath p);
+
+// What the link showed through its host.
+struct LinkReports {
+    std::vector<std::pair<std::string, std::string>> errors;   // error popups (title, message)
+    std::vector<std::string> icons;                            // traffic-light pictures
+    std::vector<std::pair<std::string, std::string>> messages; // notices (title, text)
+    void clear();
+};
 
 struct DeviceSetup {
     sim::Framing framing = sim::Framing::Mbap;
@@ -41,6 +53,10 @@ struct DeviceSetup {
     // label N of each reading "<section>:N". The stored language is English.
     QString languageIni;
     int labelCount = 622;
+    int address = 1;          // the device's address (the link asks address 1 all the same)
+    bool openLink = true;     // false: the device serves nothing yet and the link stays closed
+    bool programHost = false; // true: the link host registerArea bound stays (the program's
+                              // own); else the fixture's recorder is the host
 };
 
 class DeviceFixture : public ::testing::Test {
@@ -59,6 +75,27 @@ protected:
     std::vector<DeviceRequest> requests() const;
     std::vector<DeviceRequest> writes() const; // function 16 only
     std::vector<int> readStarts() const;       // start registers of the function-3 requests
+    // Registers [start, start + count) of the device as bytes; and bytes put into its
+    // registers from start on (an odd last byte is a high byte).
+    QByteArray regBytes(int start, int count) const;
+    void setBytes(int start, const QByteArray &bytes);
+
+    // The device serves loopback TCP in framing f (port 0: any free one); returns the port,
+    // 0 when it could not.
+    quint16 serveTcp(sim::Framing f, const QString &host = "127.0.0.1", quint16 port = 0);
+    // The device serves a new pseudo-terminal; returns its path, empty when it could not.
+    QString servePty(int baud = 9600, int format = 0);
+    // The device serves path p and the link is opened to it: serial port number 1 on a
+    // pseudo-terminal (9600 8N1), or port number mbapPortNumber (Modbus TCP; 99 gives RTU
+    // frames) or 99 (RTU frames) on loopback TCP.
+    void openLink(LinkPath p, int mbapPortNumber = 100);
+    // A second simulated device, for the tests that talk to two, serving loopback TCP in
+    // framing f; *port receives its port (0: it could not).
+    static std::unique_ptr<sim::Simulator> anotherDevice(const sim::Options &o, sim::Framing f,
+                                                         quint16 *port);
+    // Replaces the label table with these texts, every other label empty (the link's own
+    // tests need a handful of exact texts, not a language file).
+    void useLabels(const std::vector<std::pair<int, const char *>> &texts);
 
     // Loads language n of the program folder's file (1 Spanish ... 5 Italian), as the
     // language menu does; numbers then follow that language.
@@ -79,11 +116,14 @@ protected:
     std::unique_ptr<sim::Simulator> sim;
     std::unique_ptr<ProgramDir> programDir;
     std::unique_ptr<PopupRecorder> popups;
-    std::vector<std::pair<std::string, std::string>> reportedErrors; // (title, message)
+    LinkReports reported;
+    std::vector<std::pair<std::string, std::string>> &reportedErrors = reported.errors;
     int origin = 0; // the window the screens were opened from
 
 private:
-    static void recordError(const char *title, const char *message);
+    std::vector<QByteArray> m_labelTexts; // the table useLabels installed
+    std::vector<char *> m_labelSlots;
+    bool m_ownLabels = false;
 };
 
 } // namespace testsupport
