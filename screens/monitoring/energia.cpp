@@ -79,25 +79,25 @@ void closeOpenResetPopup()
 
 const mon::Poll kEnergyPoll{"ENERGIA_TIMER", pollEnergy, "ENERGIA_TIMER"};
 
-const mon::LiveScreenKind kEnergyScreen{.resource = PANEL_ENERGIA, .handle = &panelEnergia,
-                                        .label = energy_label_panel, .timers = {"ENERGIA_TIMER"},
-                                        .beforeClose = closeOpenResetPopup};
+const mon::LiveScreen kEnergyScreen({.resource = PANEL_ENERGIA, .handle = &panelEnergia,
+                                     .label = energy_label_panel, .timers = {"ENERGIA_TIMER"},
+                                     .beforeClose = closeOpenResetPopup});
 
 } // namespace
 
 int TVK_new_Energia(int panel, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::open(kEnergyScreen, panel, event);
+    return kEnergyScreen.open(panel, event);
 }
 
 int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::tick(kEnergyPoll, panel, event);
+    return kEnergyScreen.tick(kEnergyPoll, panel, event);
 }
 
 int TVK_new_Terminar_Energia(int, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::close(kEnergyScreen, event);
+    return kEnergyScreen.close(event);
 }
 
 int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)

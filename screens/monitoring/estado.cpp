@@ -320,24 +320,24 @@ bool takeSnapshot(int panel)
 const mon::Poll kSnapshot{"ESTADO_TIMER", takeSnapshot, "ESTADO_TIMER_2"};
 
 // The clock runs from the opening on; the snapshot's tick comes first.
-const mon::LiveScreenKind kStatusScreen{.resource = PANEL_ESTADO, .handle = &panelEstado,
-                                        .label = TVK_new_Poner_Etiquetas_Estado,
-                                        .timers = {"ESTADO_TIMER", "ESTADO_TIMER_HORA"},
-                                        .prepare = mon::makeDisplayOnly};
+const mon::LiveScreen kStatusScreen({.resource = PANEL_ESTADO, .handle = &panelEstado,
+                                     .label = TVK_new_Poner_Etiquetas_Estado,
+                                     .timers = {"ESTADO_TIMER", "ESTADO_TIMER_HORA"},
+                                     .prepare = mon::makeDisplayOnly});
 
 } // namespace
 
 int TVK_new_Estado(int panel, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::open(kStatusScreen, panel, event);
+    return kStatusScreen.open(panel, event);
 }
 
 int TVK_new_Terminar_Estado(int, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::close(kStatusScreen, event);
+    return kStatusScreen.close(event);
 }
 
 int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::tick(kSnapshot, panel, event);
+    return kStatusScreen.tick(kSnapshot, panel, event);
 }

@@ -20,14 +20,16 @@ void setTimerRunning(int panel, const char *timer, bool running)
     SetCtrlAttribute(panel, timer, ATTR_ENABLED, running);
 }
 
-// Clears a popup's global when the popup's window goes.
-class PopupHandle : public QObject {
+// Lives with a panel's window and clears the global naming the panel when the window goes.
+// A panel discarded by its close was forgotten already; one that went otherwise (the
+// program's end) is forgotten here; a global that names a newer panel by then is left alone.
+class PanelHandle : public QObject {
 public:
-    PopupHandle(int *handle, int panel, QObject *window)
+    PanelHandle(int *handle, int panel, QObject *window)
         : QObject(window), m_handle(handle), m_panel(panel)
     {
     }
-    ~PopupHandle() override
+    ~PanelHandle() override
     {
         if (*m_handle == m_panel)
             *m_handle = 0;
@@ -40,34 +42,21 @@ private:
 
 } // namespace
 
-LiveScreen::LiveScreen(int *handle, int panel, QObject *window)
-    : QObject(window), m_handle(handle), m_panel(panel)
-{
-}
-
-LiveScreen::~LiveScreen()
-{
-    // A panel discarded by a close was forgotten already; one that went otherwise (the
-    // program's end, the tests' fresh start) is forgotten here.
-    if (*m_handle == m_panel)
-        *m_handle = 0;
-}
-
-int LiveScreen::open(const LiveScreenKind &kind, int origin, int event)
+int LiveScreen::open(int origin, int event) const
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const int p = LoadPanel(0, kPanelFile, kind.resource);
+    const int p = LoadPanel(0, kPanelFile, m_parts.resource);
     if (p < 0)
         return 0; // the calling window stays as it is
     panelOrigen = origin;
-    *kind.handle = p;
-    new LiveScreen(kind.handle, p, PanelWidget(p));
+    *m_parts.handle = p;
+    clearWhenDiscarded(m_parts.handle, p);
     HidePanel(origin);
-    if (kind.prepare)
-        kind.prepare(p);
-    kind.label(p, etiqueta);
-    for (const char *timer : kind.timers)
+    if (m_parts.prepare)
+        m_parts.prepare(p);
+    m_parts.label(p, etiqueta);
+    for (const char *timer : m_parts.timers)
         if (timer)
             setTimerRunning(p, timer, true);
     DisplayPanel(p);
@@ -86,14 +75,14 @@ int LiveScreen::tick(const Poll &poll, int panel, int event)
     return 0;
 }
 
-int LiveScreen::close(const LiveScreenKind &kind, int event)
+int LiveScreen::close(int event) const
 {
     if (event != EVENT_COMMIT)
         return 0;
-    if (kind.beforeClose)
-        kind.beforeClose();
-    DiscardPanel(*kind.handle);
-    *kind.handle = 0;
+    if (m_parts.beforeClose)
+        m_parts.beforeClose();
+    DiscardPanel(*m_parts.handle);
+    *m_parts.handle = 0;
     DisplayPanel(panelOrigen);
     return 0;
 }
@@ -114,7 +103,7 @@ bool pollMeasurements(int panel, const MeasuringScreen &screen)
 void clearWhenDiscarded(int *handle, int panel)
 {
     if (QWidget *window = PanelWidget(panel))
-        new PopupHandle(handle, panel, window);
+        new PanelHandle(handle, panel, window);
 }
 
 } // namespace mon

@@ -14,9 +14,9 @@
 // exchanges fail at once and end it as any failed read does, and the close runs once the tick
 // has returned.
 //
-// While its panel exists a screen's object lives with it, a child of the panel's window; when
-// the panel goes, the global that names it is cleared.
-#include <QObject>
+// Each screen is one constant LiveScreen object; its callbacks forward to it. While its panel
+// exists, a small object lives with the panel's window and clears the global naming the panel
+// when the window goes, however it goes.
 
 namespace mon {
 
@@ -28,34 +28,30 @@ struct Poll {
                              // another one where a one-shot stage hands over
 };
 
-// What a polling screen is made of.
-struct LiveScreenKind {
-    int resource;                                // its panel resource
-    int *handle;                                 // the global naming its panel while open
-    void (*label)(int panel, char **labels);     // labels the panel in the language in use
-    const char *timers[2] = {};                  // started when the screen opens
-    void (*prepare)(int panel) = nullptr;        // after loading, before labelling
-    void (*beforeClose)() = nullptr;             // on closing, before the panel goes
-};
-
-class LiveScreen : public QObject {
+// One polling screen: what it is made of, and its opening and closing.
+class LiveScreen {
 public:
+    struct Parts {
+        int resource;                            // its panel resource
+        int *handle;                             // the global naming its panel while open
+        void (*label)(int panel, char **labels); // labels the panel in the language in use
+        const char *timers[2] = {};              // started when the screen opens
+        void (*prepare)(int panel) = nullptr;    // after loading, before labelling
+        void (*beforeClose)() = nullptr;         // on closing, before the panel goes
+    };
+    constexpr explicit LiveScreen(const Parts &parts) : m_parts(parts) {}
+
     // The opener's commit: loads the panel, remembers `origin` in panelOrigen and hides it,
     // labels the panel, starts its timers and shows it. A panel that cannot be loaded leaves
     // the calling window as it is.
-    static int open(const LiveScreenKind &kind, int origin, int event);
+    int open(int origin, int event) const;
     // A timer's tick on `panel`, as described above.
     static int tick(const Poll &poll, int panel, int event);
     // The close button's commit: the panel goes and the window it was opened from returns.
-    static int close(const LiveScreenKind &kind, int event);
-
-    ~LiveScreen() override;
+    int close(int event) const;
 
 private:
-    LiveScreen(int *handle, int panel, QObject *window);
-
-    int *m_handle;
-    int m_panel;
+    Parts m_parts;
 };
 
 // A measuring screen: one block of measurements, each value in its unit.

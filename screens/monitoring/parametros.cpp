@@ -45,23 +45,23 @@ bool pollNetwork(int panel)
 
 const mon::Poll kNetworkPoll{"PARAMETROS_TIMER", pollNetwork, "PARAMETROS_TIMER"};
 
-const mon::LiveScreenKind kNetworkScreen{.resource = PANEL_PARAMETROS, .handle = &panelParametros,
-                                         .label = TVK_new_Poner_Etiquetas_PARAMETROS,
-                                         .timers = {"PARAMETROS_TIMER"}};
+const mon::LiveScreen kNetworkScreen({.resource = PANEL_PARAMETROS, .handle = &panelParametros,
+                                      .label = TVK_new_Poner_Etiquetas_PARAMETROS,
+                                      .timers = {"PARAMETROS_TIMER"}});
 
 } // namespace
 
 int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::tick(kNetworkPoll, panel, event);
+    return kNetworkScreen.tick(kNetworkPoll, panel, event);
 }
 
 int TVK_parametros_red(int panel, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::open(kNetworkScreen, panel, event);
+    return kNetworkScreen.open(panel, event);
 }
 
 int TVK_new_Terminar_Tomadatos(int, const char *, int event, void *, int, int)
 {
-    return mon::LiveScreen::close(kNetworkScreen, event);
+    return kNetworkScreen.close(event);
 }
