@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QTabWidget>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -160,16 +162,14 @@ void TVK_new_Rango_Potenciometros(int panel)
 void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
 {
     const auto L = [](int n) { return kit::text(n); };
+    const auto captions = [panel](std::initializer_list<std::pair<const char *, int>> list) {
+        for (const auto &[id, label] : list)
+            SetCtrlAttribute(panel, id, ATTR_LABEL_TEXT, kit::text(label));
+    };
     SetPanelAttribute(panel, ATTR_TITLE, L(300));
-    SetCtrlAttribute(panel, "ESTADO_FECHA", ATTR_LABEL_TEXT, L(45));
-    SetCtrlAttribute(panel, "ESTADO_HORA", ATTR_LABEL_TEXT, L(46));
-    SetCtrlAttribute(panel, "ESTADO_IDENTIDAD", ATTR_LABEL_TEXT, L(7));
-    SetCtrlAttribute(panel, "ESTADO_MODO", ATTR_LABEL_TEXT, L(406));
-    SetCtrlAttribute(panel, "ESTADO_VELOCIDAD", ATTR_LABEL_TEXT, L(225));
-    SetCtrlAttribute(panel, "ESTADO_EQUIPO_806", ATTR_LABEL_TEXT, L(381));
-    SetCtrlAttribute(panel, "ESTADO_EQUIPO_807", ATTR_LABEL_TEXT, L(16));
-    SetCtrlAttribute(panel, "ESTADO_MODELO", ATTR_LABEL_TEXT, L(231));
-    SetCtrlAttribute(panel, "ESTADO_VERSION", ATTR_LABEL_TEXT, L(405));
+    captions({{"ESTADO_FECHA", 45}, {"ESTADO_HORA", 46}, {"ESTADO_IDENTIDAD", 7},
+              {"ESTADO_MODO", 406}, {"ESTADO_VELOCIDAD", 225}, {"ESTADO_EQUIPO_806", 381},
+              {"ESTADO_EQUIPO_807", 16}, {"ESTADO_MODELO", 231}, {"ESTADO_VERSION", 405}});
     for (const char *r : {"ESTADO_R1", "ESTADO_R2"}) {
         const QByteArray R(r);
         SetCtrlAttribute(panel, (R + "_MODO").constData(), ATTR_LABEL_TEXT, L(406));
@@ -202,14 +202,9 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
             tabs->setTabText(page, QString("%1 %2").arg(L(60)).arg(page + 1));
 
     // Live elements (estado_vivo.cpp).
-    SetCtrlAttribute(panel, "ESTADO_ENTRADA_1", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_ENTRADA_2", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_PULSOS_1", ATTR_LABEL_TEXT, L(72));
-    SetCtrlAttribute(panel, "ESTADO_PULSOS_2", ATTR_LABEL_TEXT, L(72));
-    SetCtrlAttribute(panel, "ESTADO_RELE_1", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_RELE_2", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_AI", ATTR_LABEL_TEXT, L(157));
-    SetCtrlAttribute(panel, "ESTADO_AI_VALOR_0", ATTR_LABEL_TEXT, L(51));
+    captions({{"ESTADO_ENTRADA_1", 300}, {"ESTADO_ENTRADA_2", 300}, {"ESTADO_PULSOS_1", 72},
+              {"ESTADO_PULSOS_2", 72}, {"ESTADO_RELE_1", 300}, {"ESTADO_RELE_2", 300},
+              {"ESTADO_AI", 157}, {"ESTADO_AI_VALOR_0", 51}});
 
     // Contacts, digital inputs, indicators: their captions and tooltips.
     const QString contact = QString("%1: %2 / %3").arg(L(685), L(681), L(680));
@@ -232,14 +227,10 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
         if (QWidget *w = CtrlWidget(panel, (R + "_MULTI").constData()))
             w->setToolTip(L(703));
     }
-    SetCtrlAttribute(panel, "ESTADO_R1_ALARMA", ATTR_LABEL_TEXT, L(524));
-    SetCtrlAttribute(panel, "ESTADO_R2_ALARMA", ATTR_LABEL_TEXT, L(524));
-    SetCtrlAttribute(panel, "ESTADO_AI_VALOR_10", ATTR_LABEL_TEXT, L(690));
+    captions({{"ESTADO_R1_ALARMA", 524}, {"ESTADO_R2_ALARMA", 524}, {"ESTADO_AI_VALOR_10", 690}});
 
     // Group titles and the close button.
-    SetCtrlAttribute(panel, "ESTADO_GRUPO_EQUIPO", ATTR_LABEL_TEXT, L(1));
-    SetCtrlAttribute(panel, "ESTADO_GRUPO_ENTRADAS", ATTR_LABEL_TEXT, L(59));
-    SetCtrlAttribute(panel, "ESTADO_SALIR", ATTR_LABEL_TEXT, L(449));
+    captions({{"ESTADO_GRUPO_EQUIPO", 1}, {"ESTADO_GRUPO_ENTRADAS", 59}, {"ESTADO_SALIR", 449}});
 
     fillRings(panel);
 }
