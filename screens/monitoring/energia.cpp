@@ -1,5 +1,6 @@
 // Energy counters screen (polled, each counter in its unit) and the counter reset popup.
 #include "screens/monitoring/internal.h"
+#include "screens/monitoring/live_screen.h"
 #include "screens/monitoring/monitoring.h"
 
 #include "device/accessors.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Takes the popup down for good: each opening loads a fresh one, so the old panel (and the
 // password typed into it) does not linger hidden.
-void cerrarReset(int popup)
+void closeResetPopup(int popup)
 {
     RemovePopup(popup);
     DiscardPanel(popup);
@@ -55,77 +56,68 @@ void TVK_new_Unidades_Energia(int panel, float *values)
 {
     for (int i = 0; i < measurements::kEnergyCounters; ++i) {
         const measurements::UnitFamily &f = measurements::kEnergyUnits[i];
-        const bool grande = monitoring_unidad_grande(&values[i]);
-        SetCtrlVal(panel, mon::id("ENERGIA_UNIDAD_", i).constData(), grande ? f.large : f.base);
+        const bool large = monitoring_large_unit(&values[i]);
+        SetCtrlVal(panel, mon::id("ENERGIA_UNIDAD_", i).constData(), large ? f.large : f.base);
     }
 }
 
+namespace {
+
+bool pollEnergy(int panel)
+{
+    static constexpr mon::MeasuringScreen energy{TVK_new_Brix_Leer_Energia, 9,
+                                                 TVK_new_Unidades_Energia, "ENERGIA_VALOR_"};
+    return mon::pollMeasurements(panel, energy);
+}
+
+// The reset popup goes with the screen.
+void closeOpenResetPopup()
+{
+    if (panelResetEnergia > 0)
+        closeResetPopup(panelResetEnergia);
+}
+
+const mon::Poll kEnergyPoll{"ENERGIA_TIMER", pollEnergy, "ENERGIA_TIMER"};
+
+const mon::LiveScreen kEnergyScreen({.resource = PANEL_ENERGIA, .handle = &panelEnergia,
+                                     .label = energy_label_panel, .timers = {"ENERGIA_TIMER"},
+                                     .beforeClose = closeOpenResetPopup});
+
+} // namespace
+
 int TVK_new_Energia(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    const int p = LoadPanel(0, kPanelFile, PANEL_ENERGIA);
-    if (p < 0)
-        return 0;
-    panelOrigen = panel;
-    panelEnergia = p;
-    HidePanel(panel);
-    energy_label_panel(panelEnergia, etiqueta);
-    ResetTimer(panelEnergia, "ENERGIA_TIMER");
-    SetCtrlAttribute(panelEnergia, "ENERGIA_TIMER", ATTR_ENABLED, true);
-    DisplayPanel(panelEnergia);
-    return 0;
+    return kEnergyScreen.open(panel, event);
 }
 
 int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    ResetTimer(panel, "ENERGIA_TIMER");
-    SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, false);
-
-    float contadores[9] = {};
-    if (TVK_new_Brix_Leer_Energia(Puerto, Identidad, contadores, DEVICE_LINK) != 1)
-        return 0; // frozen on the last good reading until the screen is opened again
-    TVK_new_Unidades_Energia(panel, contadores);
-    for (int i = 0; i < 9; ++i)
-        mon::ponerMedida(panel, mon::id("ENERGIA_VALOR_", i).constData(), contadores[i]);
-
-    ResetTimer(panel, "ENERGIA_TIMER");
-    SetCtrlAttribute(panel, "ENERGIA_TIMER", ATTR_ENABLED, true);
-    return 0;
+    return kEnergyScreen.tick(kEnergyPoll, panel, event);
 }
 
 int TVK_new_Terminar_Energia(int, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (panelResetEnergia > 0)
-        cerrarReset(panelResetEnergia);
-    DiscardPanel(panelEnergia);
-    panelEnergia = 0;
-    DisplayPanel(panelOrigen);
-    return 0;
+    return kEnergyScreen.close(event);
 }
 
 int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    if (panelResetEnergia > 0)
-        cerrarReset(panelResetEnergia);
+    closeOpenResetPopup();
     panelResetEnergia = LoadPanel(panel, kPanelFile, PANEL_RESET_ENERGIA);
     if (panelResetEnergia < 0) {
         panelResetEnergia = 0;
         return 0;
     }
+    mon::clearWhenDiscarded(&panelResetEnergia, panelResetEnergia);
     energy_reset_label_panel(panelResetEnergia, etiqueta);
     // The password is an integer and never shown in the clear (the layout masks it).
-    if (auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panelResetEnergia,
+    if (auto *field = qobject_cast<QLineEdit *>(CtrlWidget(panelResetEnergia,
                                                            "RESET_ENERGIA_CONTRASENA"))) {
-        campo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), campo));
-        campo->setEchoMode(QLineEdit::Password);
-        campo->setFocus(); // Enter then accepts and Escape cancels, as in every dialog
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), field));
+        field->setEchoMode(QLineEdit::Password);
+        field->setFocus(); // Enter then accepts and Escape cancels, as in every dialog
     }
     InstallPopup(panelResetEnergia);
     return 0;
@@ -135,24 +127,24 @@ int TQ50_reset_ener_cont(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    QString texto = GetCtrlVal(panel, "RESET_ENERGIA_CONTRASENA").toString();
-    const unsigned clave = static_cast<unsigned>(texto.toLongLong()) & 0xFFFFu;
-    texto.fill(QChar('0'));
-    unsigned char datos[2] = {static_cast<unsigned char>(clave >> 8),
-                              static_cast<unsigned char>(clave & 0xFFu)};
-    const int unlocked = TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, datos, DEVICE_LINK);
-    datos[0] = datos[1] = 0;
+    QString typed = GetCtrlVal(panel, "RESET_ENERGIA_CONTRASENA").toString();
+    const unsigned password = static_cast<unsigned>(typed.toLongLong()) & 0xFFFFu;
+    typed.fill(QChar('0'));
+    unsigned char bytes[2] = {static_cast<unsigned char>(password >> 8),
+                              static_cast<unsigned char>(password & 0xFFu)};
+    const int unlocked = TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, bytes, DEVICE_LINK);
+    bytes[0] = bytes[1] = 0;
     if (unlocked != 1) {
         MessagePopup(kit::text(325), kit::text(326));
         return -1;
     }
-    unsigned char cero[2] = {0, 0};
-    if (TVK_new_Reset_Cont_Energias(Puerto, Identidad, cero, DEVICE_LINK) != 1) {
+    unsigned char zero[2] = {0, 0};
+    if (TVK_new_Reset_Cont_Energias(Puerto, Identidad, zero, DEVICE_LINK) != 1) {
         MessagePopup("", "Borrado Fallido");
         return -1;
     }
     MessagePopup("", "Energy reset");
-    cerrarReset(panel);
+    closeResetPopup(panel);
     return 0;
 }
 
@@ -160,6 +152,6 @@ int TQ50_Terminar_Contrasena_Ener(int panel, const char *, int event, void *, in
 {
     if (event != EVENT_COMMIT)
         return 0;
-    cerrarReset(panel);
+    closeResetPopup(panel);
     return 0;
 }

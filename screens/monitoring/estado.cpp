@@ -1,6 +1,7 @@
 // Status screen: opening, labelling, closing and the one-shot configuration snapshot. The
 // live values and the clock that follow the snapshot are in estado_vivo.cpp.
 #include "screens/monitoring/internal.h"
+#include "screens/monitoring/live_screen.h"
 #include "screens/monitoring/monitoring.h"
 
 #include "device/accessors.h"
@@ -10,75 +11,77 @@
 
 #include <QByteArray>
 #include <QTabWidget>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
 // Function names for the rings: the first line of each function's description label.
-QString nombreFuncion(int function)
+QString functionName(int function)
 {
-    const int n = estado_etiqueta_funcion(function, function >= 500 ? 3 : 2);
+    const int n = status_function_label(function, function >= 500 ? 3 : 2);
     return n < 0 ? QString::number(function) : kit::firstLine(n);
 }
 
-void llenarAnillos(int panel)
+void fillRings(int panel)
 {
-    static const char *const formatos[] = {"8N1", "8O1", "8E1", "8N2"};
+    static const char *const formats[] = {"8N1", "8O1", "8E1", "8N2"};
     ClearListCtrl(panel, "ESTADO_MODO");
     for (int i = 0; i < 4; ++i)
-        InsertListItem(panel, "ESTADO_MODO", -1, formatos[i], i);
+        InsertListItem(panel, "ESTADO_MODO", -1, formats[i], i);
 
     for (const char *r : {"ESTADO_R1", "ESTADO_R2"}) {
-        const QByteArray funcion = QByteArray(r) + "_FUNCION";
-        const QByteArray alarma = QByteArray(r) + "_ALARMA";
-        ClearListCtrl(panel, funcion.constData());
+        const QByteArray function = QByteArray(r) + "_FUNCION";
+        const QByteArray alarm = QByteArray(r) + "_ALARMA";
+        ClearListCtrl(panel, function.constData());
         for (int f = 0; f <= 13; ++f)
-            InsertListItem(panel, funcion.constData(), -1, nombreFuncion(f), f);
+            InsertListItem(panel, function.constData(), -1, functionName(f), f);
         for (int f : {500, 501})
-            InsertListItem(panel, funcion.constData(), -1, nombreFuncion(f), f);
-        ClearListCtrl(panel, alarma.constData());
-        InsertListItem(panel, alarma.constData(), -1, kit::text(514), 0);
-        InsertListItem(panel, alarma.constData(), -1, kit::text(515), 1);
+            InsertListItem(panel, function.constData(), -1, functionName(f), f);
+        ClearListCtrl(panel, alarm.constData());
+        InsertListItem(panel, alarm.constData(), -1, kit::text(514), 0);
+        InsertListItem(panel, alarm.constData(), -1, kit::text(515), 1);
         for (int k = 0; k < 6; ++k) {
             const QByteArray slot = QByteArray(r) + "_F" + QByteArray::number(k);
             ClearListCtrl(panel, slot.constData());
             for (int f = 0; f <= 13; ++f)
-                InsertListItem(panel, slot.constData(), -1, nombreFuncion(f), f);
+                InsertListItem(panel, slot.constData(), -1, functionName(f), f);
         }
     }
 }
 
-void mostrar(int panel, const QByteArray &id, bool visible)
+void setVisible(int panel, const QByteArray &id, bool visible)
 {
     SetCtrlAttribute(panel, id.constData(), ATTR_VISIBLE, visible);
 }
 
 // Relay r (1 or 2) from its nine values of the relay block; returns the mode it shows.
-int rellenarRele(int panel, int r, const float *v)
+int fillRelay(int panel, int r, const float *v)
 {
     const QByteArray R = "ESTADO_R" + QByteArray::number(r);
     const long long m = kit::toInteger(v[0]);
-    long long modo = m;
+    long long mode = m;
     if (m > 3) {
         // Modes 4 and 5 are the multi-function modes: both show as 4, the LED tells them apart.
-        modo = 4;
+        mode = 4;
         for (const char *s : {"_TEXTO", "_ADORNO", "_FUNCION", "_ALARMA"})
-            mostrar(panel, R + s, false);
+            setVisible(panel, R + s, false);
         for (int k = 0; k < 6; ++k) {
-            mostrar(panel, R + "_F" + QByteArray::number(k), true);
-            mostrar(panel, R + "_F" + QByteArray::number(k) + "_ESTADO", true);
+            setVisible(panel, R + "_F" + QByteArray::number(k), true);
+            setVisible(panel, R + "_F" + QByteArray::number(k) + "_ESTADO", true);
         }
-        mostrar(panel, R + "_MULTI", true);
+        setVisible(panel, R + "_MULTI", true);
         SetCtrlVal(panel, (R + "_MULTI").constData(), m == 4 ? 1 : 0);
     }
-    SetCtrlVal(panel, (R + "_MODO").constData(), modo);
+    SetCtrlVal(panel, (R + "_MODO").constData(), mode);
     SetCtrlVal(panel, (R + "_FUNCION").constData(), kit::toInteger(v[3]));
     SetCtrlVal(panel, (R + "_ALARMA").constData(), kit::toInteger(v[5]));
     SetCtrlVal(panel, (R + "_OPCION").constData(), v[6] != 0.0f ? 1 : 0);
-    return int(modo);
+    return int(mode);
 }
 
 // An analog output on its tab page (0 or 1) from its block's thirteen values.
-void rellenarSalida(int panel, int page, const float *v)
+void fillOutput(int panel, int page, const float *v)
 {
     int p = 0;
     if (GetPanelHandleFromTabPage(panel, "ESTADO_SALIDAS", page, &p) < 0)
@@ -109,7 +112,7 @@ void rellenarSalida(int panel, int page, const float *v)
 
 } // namespace
 
-int estado_etiqueta_funcion(int function, int mode)
+int status_function_label(int function, int mode)
 {
     switch (mode) {
     case 0: return 452;
@@ -127,21 +130,21 @@ int estado_etiqueta_funcion(int function, int mode)
     }
 }
 
-static void textoFuncion(int panel, const char *ctrl, int function, int mode)
+static void showFunctionText(int panel, const char *ctrl, int function, int mode)
 {
-    const int n = estado_etiqueta_funcion(function, mode);
+    const int n = status_function_label(function, mode);
     if (n >= 0)
         SetCtrlVal(panel, ctrl, kit::text(n));
 }
 
 void TVK_new_Texto_Funcion_R1(int panel, int function, int mode)
 {
-    textoFuncion(panel, "ESTADO_R1_TEXTO", function, mode);
+    showFunctionText(panel, "ESTADO_R1_TEXTO", function, mode);
 }
 
 void TVK_new_Texto_Funcion_R2(int panel, int function, int mode)
 {
-    textoFuncion(panel, "ESTADO_R2_TEXTO", function, mode);
+    showFunctionText(panel, "ESTADO_R2_TEXTO", function, mode);
 }
 
 void TVK_new_Rango_Potenciometros(int panel)
@@ -159,16 +162,14 @@ void TVK_new_Rango_Potenciometros(int panel)
 void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
 {
     const auto L = [](int n) { return kit::text(n); };
+    const auto captions = [panel](std::initializer_list<std::pair<const char *, int>> list) {
+        for (const auto &[id, label] : list)
+            SetCtrlAttribute(panel, id, ATTR_LABEL_TEXT, kit::text(label));
+    };
     SetPanelAttribute(panel, ATTR_TITLE, L(300));
-    SetCtrlAttribute(panel, "ESTADO_FECHA", ATTR_LABEL_TEXT, L(45));
-    SetCtrlAttribute(panel, "ESTADO_HORA", ATTR_LABEL_TEXT, L(46));
-    SetCtrlAttribute(panel, "ESTADO_IDENTIDAD", ATTR_LABEL_TEXT, L(7));
-    SetCtrlAttribute(panel, "ESTADO_MODO", ATTR_LABEL_TEXT, L(406));
-    SetCtrlAttribute(panel, "ESTADO_VELOCIDAD", ATTR_LABEL_TEXT, L(225));
-    SetCtrlAttribute(panel, "ESTADO_EQUIPO_806", ATTR_LABEL_TEXT, L(381));
-    SetCtrlAttribute(panel, "ESTADO_EQUIPO_807", ATTR_LABEL_TEXT, L(16));
-    SetCtrlAttribute(panel, "ESTADO_MODELO", ATTR_LABEL_TEXT, L(231));
-    SetCtrlAttribute(panel, "ESTADO_VERSION", ATTR_LABEL_TEXT, L(405));
+    captions({{"ESTADO_FECHA", 45}, {"ESTADO_HORA", 46}, {"ESTADO_IDENTIDAD", 7},
+              {"ESTADO_MODO", 406}, {"ESTADO_VELOCIDAD", 225}, {"ESTADO_EQUIPO_806", 381},
+              {"ESTADO_EQUIPO_807", 16}, {"ESTADO_MODELO", 231}, {"ESTADO_VERSION", 405}});
     for (const char *r : {"ESTADO_R1", "ESTADO_R2"}) {
         const QByteArray R(r);
         SetCtrlAttribute(panel, (R + "_MODO").constData(), ATTR_LABEL_TEXT, L(406));
@@ -181,7 +182,7 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
             SetCtrlAttribute(panel, F.constData(), ATTR_LABEL_TEXT,
                              QString("%1 %2").arg(L(105)).arg(k + 1));
             // A free slot holds function 0: its marker is that function's name.
-            SetCtrlVal(panel, (F + "_LIBRE").constData(), nombreFuncion(0));
+            SetCtrlVal(panel, (F + "_LIBRE").constData(), functionName(0));
         }
     }
     SetCtrlVal(panel, "ESTADO_TEXTO_RELES", L(75));
@@ -201,21 +202,16 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
             tabs->setTabText(page, QString("%1 %2").arg(L(60)).arg(page + 1));
 
     // Live elements (estado_vivo.cpp).
-    SetCtrlAttribute(panel, "ESTADO_ENTRADA_1", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_ENTRADA_2", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_PULSOS_1", ATTR_LABEL_TEXT, L(72));
-    SetCtrlAttribute(panel, "ESTADO_PULSOS_2", ATTR_LABEL_TEXT, L(72));
-    SetCtrlAttribute(panel, "ESTADO_RELE_1", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_RELE_2", ATTR_LABEL_TEXT, L(300));
-    SetCtrlAttribute(panel, "ESTADO_AI", ATTR_LABEL_TEXT, L(157));
-    SetCtrlAttribute(panel, "ESTADO_AI_VALOR_0", ATTR_LABEL_TEXT, L(51));
+    captions({{"ESTADO_ENTRADA_1", 300}, {"ESTADO_ENTRADA_2", 300}, {"ESTADO_PULSOS_1", 72},
+              {"ESTADO_PULSOS_2", 72}, {"ESTADO_RELE_1", 300}, {"ESTADO_RELE_2", 300},
+              {"ESTADO_AI", 157}, {"ESTADO_AI_VALOR_0", 51}});
 
     // Contacts, digital inputs, indicators: their captions and tooltips.
-    const QString contacto = QString("%1: %2 / %3").arg(L(685), L(681), L(680));
+    const QString contact = QString("%1: %2 / %3").arg(L(685), L(681), L(680));
     for (int n = 1; n <= 2; ++n) {
         const QByteArray k = QByteArray::number(n);
         if (QWidget *w = CtrlWidget(panel, ("ESTADO_RELE_" + k).constData()))
-            w->setToolTip(contacto);
+            w->setToolTip(contact);
         SetCtrlVal(panel, ("di" + k + "Title").constData(), QString("%1 %2").arg(L(686)).arg(n));
         SetCtrlVal(panel, ("di" + k + "ConfCap").constData(), L(687));
         const QByteArray led = "ESTADO_INDICADOR_" + k;
@@ -231,127 +227,108 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
         if (QWidget *w = CtrlWidget(panel, (R + "_MULTI").constData()))
             w->setToolTip(L(703));
     }
-    SetCtrlAttribute(panel, "ESTADO_R1_ALARMA", ATTR_LABEL_TEXT, L(524));
-    SetCtrlAttribute(panel, "ESTADO_R2_ALARMA", ATTR_LABEL_TEXT, L(524));
-    SetCtrlAttribute(panel, "ESTADO_AI_VALOR_10", ATTR_LABEL_TEXT, L(690));
+    captions({{"ESTADO_R1_ALARMA", 524}, {"ESTADO_R2_ALARMA", 524}, {"ESTADO_AI_VALOR_10", 690}});
 
     // Group titles and the close button.
-    SetCtrlAttribute(panel, "ESTADO_GRUPO_EQUIPO", ATTR_LABEL_TEXT, L(1));
-    SetCtrlAttribute(panel, "ESTADO_GRUPO_ENTRADAS", ATTR_LABEL_TEXT, L(59));
-    SetCtrlAttribute(panel, "ESTADO_SALIR", ATTR_LABEL_TEXT, L(449));
+    captions({{"ESTADO_GRUPO_EQUIPO", 1}, {"ESTADO_GRUPO_ENTRADAS", 59}, {"ESTADO_SALIR", 449}});
 
-    llenarAnillos(panel);
+    fillRings(panel);
 }
 
-int TVK_new_Estado(int panel, const char *, int event, void *, int, int)
-{
-    if (event != EVENT_COMMIT)
-        return 0;
-    const int p = LoadPanel(0, kPanelFile, PANEL_ESTADO);
-    if (p < 0)
-        return 0; // the calling window stays as it is
-    panelOrigen = panel;
-    panelEstado = p;
-    HidePanel(panel);
-    mon::soloLectura(panelEstado);
-    TVK_new_Poner_Etiquetas_Estado(panelEstado, etiqueta);
-    ResetTimer(panelEstado, "ESTADO_TIMER");
-    SetCtrlAttribute(panelEstado, "ESTADO_TIMER", ATTR_ENABLED, true);
-    ResetTimer(panelEstado, "ESTADO_TIMER_HORA");
-    SetCtrlAttribute(panelEstado, "ESTADO_TIMER_HORA", ATTR_ENABLED, true);
-    DisplayPanel(panelEstado);
-    return 0;
-}
+namespace {
 
-int TVK_new_Terminar_Estado(int, const char *, int event, void *, int, int)
+// The snapshot: six blocks read in turn, each shown as it arrives; false at the first read
+// that fails. Then the live poll starts (estado_vivo.cpp).
+bool takeSnapshot(int panel)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    DiscardPanel(panelEstado);
-    panelEstado = 0;
-    DisplayPanel(panelOrigen);
-    return 0;
-}
-
-int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int)
-{
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    // Once per opening: nothing enables this timer again.
-    ResetTimer(panel, "ESTADO_TIMER");
-    SetCtrlAttribute(panel, "ESTADO_TIMER", ATTR_ENABLED, false);
-
-    float reles[18] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, reles, DEVICE_LINK) != 1)
-        return 0;
-    const float *r1 = reles, *r2 = reles + 9;
+    float relays[18] = {};
+    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, relays, DEVICE_LINK) != 1)
+        return false;
+    const float *r1 = relays, *r2 = relays + 9;
     const long long m1 = kit::toInteger(r1[0]), m2 = kit::toInteger(r2[0]);
 
-    const int modo1 = rellenarRele(panel, 1, r1);
-    TVK_new_Texto_Funcion_R1(panel, int(kit::toInteger(r1[3])), modo1);
+    const int mode1 = fillRelay(panel, 1, r1);
+    TVK_new_Texto_Funcion_R1(panel, int(kit::toInteger(r1[3])), mode1);
 
     // Potentiometers act only for a relay in mode 2; the fifth one for either relay.
     for (int n = 1; n <= 5; ++n) {
-        const bool activo = n <= 2 ? m1 == 2 : n <= 4 ? m2 == 2 : (m1 == 2 || m2 == 2);
+        const bool acting = n <= 2 ? m1 == 2 : n <= 4 ? m2 == 2 : (m1 == 2 || m2 == 2);
         SetCtrlAttribute(panel, ("ESTADO_POT_" + QByteArray::number(n)).constData(), ATTR_DIMMED,
-                         !activo);
+                         !acting);
     }
     TVK_new_Rango_Potenciometros(panel);
 
     SetCtrlAttribute(panel, "ESTADO_R1_INACTIVO", ATTR_VISIBLE, m1 == 0 || kit::toInteger(r1[3]) == 0);
     SetCtrlAttribute(panel, "ESTADO_R2_INACTIVO", ATTR_VISIBLE, m2 == 0 || kit::toInteger(r2[3]) == 0);
 
-    const int modo2 = rellenarRele(panel, 2, r2);
-    TVK_new_Texto_Funcion_R2(panel, int(kit::toInteger(r2[3])), modo2);
+    const int mode2 = fillRelay(panel, 2, r2);
+    TVK_new_Texto_Funcion_R2(panel, int(kit::toInteger(r2[3])), mode2);
 
-    float equipo[10] = {};
-    if (TVK_new_Brix_Leer_Conf_Equipo(Puerto, Identidad, equipo, DEVICE_LINK) != 1)
-        return 0;
-    SetCtrlVal(panel, "ESTADO_IDENTIDAD", mon::byteBajo(equipo[0]));
-    SetCtrlVal(panel, "ESTADO_MODO", kit::toInteger(equipo[1]));
-    SetCtrlVal(panel, "ESTADO_VELOCIDAD", kit::toInteger(equipo[2]));
-    SetCtrlVal(panel, "ESTADO_EQUIPO_807", kit::toInteger(equipo[4]));
-    SetCtrlVal(panel, "ESTADO_EQUIPO_806", kit::toInteger(equipo[3]));
+    float equipment[10] = {};
+    if (TVK_new_Brix_Leer_Conf_Equipo(Puerto, Identidad, equipment, DEVICE_LINK) != 1)
+        return false;
+    SetCtrlVal(panel, "ESTADO_IDENTIDAD", mon::lowByte(equipment[0]));
+    SetCtrlVal(panel, "ESTADO_MODO", kit::toInteger(equipment[1]));
+    SetCtrlVal(panel, "ESTADO_VELOCIDAD", kit::toInteger(equipment[2]));
+    SetCtrlVal(panel, "ESTADO_EQUIPO_807", kit::toInteger(equipment[4]));
+    SetCtrlVal(panel, "ESTADO_EQUIPO_806", kit::toInteger(equipment[3]));
 
-    unsigned char modelo[16] = {};
-    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, modelo, DEVICE_LINK) != 1)
-        return 0;
+    unsigned char modelBytes[16] = {};
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, modelBytes, DEVICE_LINK) != 1)
+        return false;
     // Read as the model/version screen reads the block, so the device reads the same here.
-    const modelversion::Texts mv = modelversion::decode(modelo);
+    const modelversion::Texts mv = modelversion::decode(modelBytes);
     SetCtrlVal(panel, "ESTADO_MODELO", mv.model);
     SetCtrlVal(panel, "ESTADO_VERSION", mv.version);
 
-    float salida[13] = {};
-    if (TVK_new_Brix_Leer_Out_Anal(Puerto, Identidad, salida, DEVICE_LINK) != 1)
-        return 0;
-    rellenarSalida(panel, 0, salida);
-    if (TVK_new_Brix_Leer_Out_Anal_2(Puerto, Identidad, salida, DEVICE_LINK) != 1)
-        return 0;
-    rellenarSalida(panel, 1, salida);
+    if (!mon::readOutputs(panel, fillOutput))
+        return false;
 
     float multi[26] = {};
     if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, DEVICE_LINK) != 1)
-        return 0;
-    const unsigned bits1 = mon::byteBajo(multi[24]), bits2 = mon::byteBajo(multi[25]);
+        return false;
     for (int k = 0; k < 6; ++k) {
         const QByteArray f1 = "ESTADO_R1_F" + QByteArray::number(k);
         const QByteArray f2 = "ESTADO_R2_F" + QByteArray::number(k);
         SetCtrlVal(panel, f1.constData(), kit::toInteger(multi[k]));
         SetCtrlVal(panel, f2.constData(), kit::toInteger(multi[12 + k]));
-        SetCtrlVal(panel, (f1 + "_ESTADO").constData(), (bits1 >> k) & 1u);
-        SetCtrlVal(panel, (f2 + "_ESTADO").constData(), (bits2 >> k) & 1u);
         if (m1 > 3 && multi[k] == 0.0f)
-            mostrar(panel, f1 + "_LIBRE", true);
+            setVisible(panel, f1 + "_LIBRE", true);
         if (m2 > 3 && multi[12 + k] == 0.0f)
-            mostrar(panel, f2 + "_LIBRE", true);
+            setVisible(panel, f2 + "_LIBRE", true);
     }
+    mon::showSlotStates(panel, multi);
 
-    QString unidad;
-    if (!store::readString("Backup", "Unit", &unidad))
-        unidad.clear();
-    SetCtrlVal(panel, "ESTADO_UNIDAD", unidad);
+    QString unit;
+    if (!store::readString("Backup", "Unit", &unit))
+        unit.clear();
+    SetCtrlVal(panel, "ESTADO_UNIDAD", unit);
+    return true;
+}
 
-    ResetTimer(panelEstado, "ESTADO_TIMER_2");
-    SetCtrlAttribute(panelEstado, "ESTADO_TIMER_2", ATTR_ENABLED, true);
-    return 0;
+// Once per opening: nothing starts the snapshot's timer again; a complete snapshot hands
+// over to the live poll.
+const mon::Poll kSnapshot{"ESTADO_TIMER", takeSnapshot, "ESTADO_TIMER_2"};
+
+// The clock runs from the opening on; the snapshot's tick comes first.
+const mon::LiveScreen kStatusScreen({.resource = PANEL_ESTADO, .handle = &panelEstado,
+                                     .label = TVK_new_Poner_Etiquetas_Estado,
+                                     .timers = {"ESTADO_TIMER", "ESTADO_TIMER_HORA"},
+                                     .prepare = mon::makeDisplayOnly});
+
+} // namespace
+
+int TVK_new_Estado(int panel, const char *, int event, void *, int, int)
+{
+    return kStatusScreen.open(panel, event);
+}
+
+int TVK_new_Terminar_Estado(int, const char *, int event, void *, int, int)
+{
+    return kStatusScreen.close(event);
+}
+
+int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int)
+{
+    return kStatusScreen.tick(kSnapshot, panel, event);
 }

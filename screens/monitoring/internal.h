@@ -18,32 +18,40 @@ namespace mon {
 inline QByteArray id(const char *prefix, int i) { return prefix + QByteArray::number(i); }
 
 // The low byte of a value converted to an unsigned integer.
-inline unsigned byteBajo(float v) { return static_cast<unsigned>(kit::toInteger(v)) & 0xFFu; }
+inline unsigned lowByte(float v) { return static_cast<unsigned>(kit::toInteger(v)) & 0xFFu; }
 
 // A measurement or counter as the measuring screens show it: four decimals, so the
 // fields line up and a value rescaled to the large unit keeps its resolution (1000.5 V is
 // 1.0005 kV), with the chosen language's decimal separator (1,0005 kV in German) as the
 // configuration screens' numbers have it.
-inline QString textoMedida(float v) { return QLocale().toString(double(v), 'f', 4); }
+inline QString measurementText(float v) { return QLocale().toString(double(v), 'f', 4); }
 
 // The same value in scientific notation ("1.000000E+27", "1,000000E+27"): seven significant
 // digits, more when seven do not give back the very float the device sent.
-QString textoCientifico(float v);
+QString scientificText(float v);
 
 // What a field shows for a value that is no number at all (NaN, infinity): never digits.
-inline constexpr const char *kSinValor = "\u2014";
+inline constexpr const char *kNoValue = "\u2014";
 
 // The text of a measurement for a field that has `width` pixels for text in the font of
 // `fm`: four decimals when they fit, otherwise scientific notation; the marker for NaN and
 // infinity. Never a text that would only show in part.
-QString textoMedidaAjustada(float v, const QFontMetrics &fm, int width);
+QString fittedMeasurementText(float v, const QFontMetrics &fm, int width);
 
 // Puts a measurement into a text field through the rule above. The field's tooltip holds
 // the value in full (also the raw "nan" / "inf" behind the marker).
-void ponerMedida(int panel, const char *ctrl, float v);
+void showMeasurement(int panel, const char *ctrl, float v);
 
 // The controls of a display-only panel keep their look but take no mouse or wheel input:
 // the rings and switches of the status screen only show what the device holds.
-void soloLectura(int panel);
+void makeDisplayOnly(int panel);
+
+// The status screen's two analog outputs read in turn, each shown on its tab page (0, 1) as
+// soon as it arrives; false at the first read that fails.
+bool readOutputs(int panel, void (*show)(int panel, int page, const float *values));
+
+// The twelve relay function slots' state LEDs of the status screen from the multi-relay
+// block: value 24 for relay 1, value 25 for relay 2, bit k for slot Fk.
+void showSlotStates(int panel, const float *multi);
 
 } // namespace mon

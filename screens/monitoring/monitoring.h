@@ -6,7 +6,8 @@
 //
 // Every timer callback stops its own timer first and starts it again only after a complete
 // pass, so ticks never overlap; a failed read leaves the timer stopped and the screen frozen
-// on its last good values, without a message, until the screen is opened again.
+// on its last good values, without a message, until the screen is opened again. Opening,
+// ticks and closing are written once (live_screen.h); the callbacks below forward to it.
 
 // Panel resource numbers.
 inline constexpr int PANEL_RESET_ENERGIA = 8;
@@ -17,6 +18,8 @@ inline constexpr int PANEL_SALIDA = 30; // analog-output page of the status scre
 
 // Return panel of the monitoring screens (and of other screens that return the same way).
 extern int panelOrigen;
+// The screens' panels while they are open, else 0 (cleared also when a panel goes otherwise
+// than by its close button).
 extern int panelEstado;
 extern int panelParametros;
 extern int panelEnergia;
@@ -37,7 +40,7 @@ void TVK_new_Texto_Funcion_R2(int panel, int function, int mode);
 void TVK_new_Rango_Potenciometros(int panel);
 // The description label for a relay's function and mode, or -1 when the text is to stay
 // as it is.
-int estado_etiqueta_funcion(int function, int mode);
+int status_function_label(int function, int mode);
 
 // Status screen, live values and clock (estado_vivo.cpp) ----------------------------------
 int TVK_new_Timeloop_Estado_2(int panel, const char *control, int event, void *data, int e1,
@@ -73,7 +76,4 @@ void TVK_new_Unidades_Energia(int panel, float *values);
 // Unit choice shared by both measuring screens: a value strictly above 1000 is shown in the
 // large unit, divided by 1000; everything else (1000 itself, negatives) in the base unit.
 // Returns whether the large unit applies and rescales *value when it does.
-bool monitoring_unidad_grande(float *value);
-
-// Back to the start state (test fixtures): forgets every panel handle.
-void monitoring_reset_for_tests();
+bool monitoring_large_unit(float *value);

@@ -24,7 +24,7 @@ int panelParametros = 0;
 int panelEnergia = 0;
 int panelResetEnergia = 0;
 
-void mon::soloLectura(int panel)
+void mon::makeDisplayOnly(int panel)
 {
     QWidget *top = PanelWidget(panel);
     if (!top)
@@ -39,7 +39,7 @@ void mon::soloLectura(int panel)
     }
 }
 
-QString mon::textoCientifico(float v)
+QString mon::scientificText(float v)
 {
     const QLocale locale;
     QString t;
@@ -51,21 +51,21 @@ QString mon::textoCientifico(float v)
     return t;
 }
 
-QString mon::textoMedidaAjustada(float v, const QFontMetrics &fm, int width)
+QString mon::fittedMeasurementText(float v, const QFontMetrics &fm, int width)
 {
     if (!std::isfinite(v))
-        return QString::fromUtf8(kSinValor);
-    const QString fijo = textoMedida(v);
-    if (fm.horizontalAdvance(fijo) <= width)
-        return fijo;
-    return textoCientifico(v);
+        return QString::fromUtf8(kNoValue);
+    const QString fixed = measurementText(v);
+    if (fm.horizontalAdvance(fixed) <= width)
+        return fixed;
+    return scientificText(v);
 }
 
 namespace {
 
 // Pixels a line edit has for its text: the style's contents rectangle less the widget's
 // own text margins and the two pixels it keeps on each side.
-int anchoTexto(const QLineEdit *le)
+int textWidth(const QLineEdit *le)
 {
     QStyleOptionFrame opt;
     opt.initFrom(le);
@@ -80,21 +80,21 @@ int anchoTexto(const QLineEdit *le)
 
 } // namespace
 
-void mon::ponerMedida(int panel, const char *ctrl, float v)
+void mon::showMeasurement(int panel, const char *ctrl, float v)
 {
     auto *le = qobject_cast<QLineEdit *>(CtrlWidget(panel, ctrl));
     if (!le) {
-        SetCtrlVal(panel, ctrl, std::isfinite(v) ? textoMedida(v) : QString::fromUtf8(kSinValor));
+        SetCtrlVal(panel, ctrl, std::isfinite(v) ? measurementText(v) : QString::fromUtf8(kNoValue));
         return;
     }
-    const QString t = textoMedidaAjustada(v, le->fontMetrics(), anchoTexto(le));
+    const QString t = fittedMeasurementText(v, le->fontMetrics(), textWidth(le));
     le->setText(t);
     le->setCursorPosition(0); // should a style still clip it, the head shows, not a tail
     le->setToolTip(std::isfinite(v) ? QLocale().toString(double(v), 'g', 9)
                                     : QString::number(double(v)));
 }
 
-bool monitoring_unidad_grande(float *value) { return measurements::toLargeUnit(value); }
+bool monitoring_large_unit(float *value) { return measurements::toLargeUnit(value); }
 
 void monitoring_register()
 {
@@ -122,13 +122,4 @@ void monitoring_register()
     ui::registerCallback("TVK_new_Reset_Energia", TVK_new_Reset_Energia);
     ui::registerCallback("TQ50_reset_ener_cont", TQ50_reset_ener_cont);
     ui::registerCallback("TQ50_Terminar_Contrasena_Ener", TQ50_Terminar_Contrasena_Ener);
-}
-
-void monitoring_reset_for_tests()
-{
-    panelOrigen = 0;
-    panelEstado = 0;
-    panelParametros = 0;
-    panelEnergia = 0;
-    panelResetEnergia = 0;
 }

@@ -1,5 +1,6 @@
 // Network parameters screen: the thirty measurements, polled, each in its unit.
 #include "screens/monitoring/internal.h"
+#include "screens/monitoring/live_screen.h"
 #include "screens/monitoring/monitoring.h"
 
 #include "device/accessors.h"
@@ -15,8 +16,8 @@ void TVK_new_Unidades_Parametros(int panel, float *values)
         const measurements::UnitFamily &f = measurements::kNetworkUnits[i];
         if (!*f.base)
             continue; // shown as received, without a unit
-        const bool grande = monitoring_unidad_grande(&values[i]);
-        SetCtrlVal(panel, mon::id("PARAMETROS_UNIDAD_", i).constData(), grande ? f.large : f.base);
+        const bool large = monitoring_large_unit(&values[i]);
+        SetCtrlVal(panel, mon::id("PARAMETROS_UNIDAD_", i).constData(), large ? f.large : f.base);
     }
 }
 
@@ -33,48 +34,34 @@ void TVK_new_Poner_Etiquetas_PARAMETROS(int panel, char **)
     SetCtrlAttribute(panel, "PARAMETROS_SALIR", ATTR_LABEL_TEXT, L(449));
 }
 
+namespace {
+
+bool pollNetwork(int panel)
+{
+    static constexpr mon::MeasuringScreen network{TVK_new_Brix_Leer_Prametros_Red, 30,
+                                                  TVK_new_Unidades_Parametros, "PARAMETROS_VALOR_"};
+    return mon::pollMeasurements(panel, network);
+}
+
+const mon::Poll kNetworkPoll{"PARAMETROS_TIMER", pollNetwork, "PARAMETROS_TIMER"};
+
+const mon::LiveScreen kNetworkScreen({.resource = PANEL_PARAMETROS, .handle = &panelParametros,
+                                      .label = TVK_new_Poner_Etiquetas_PARAMETROS,
+                                      .timers = {"PARAMETROS_TIMER"}});
+
+} // namespace
+
+int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
+{
+    return kNetworkScreen.tick(kNetworkPoll, panel, event);
+}
+
 int TVK_parametros_red(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    const int p = LoadPanel(0, kPanelFile, PANEL_PARAMETROS);
-    if (p < 0)
-        return 0;
-    panelOrigen = panel;
-    panelParametros = p;
-    HidePanel(panel);
-    TVK_new_Poner_Etiquetas_PARAMETROS(panelParametros, etiqueta);
-    ResetTimer(panelParametros, "PARAMETROS_TIMER");
-    SetCtrlAttribute(panelParametros, "PARAMETROS_TIMER", ATTR_ENABLED, true);
-    DisplayPanel(panelParametros);
-    return 0;
+    return kNetworkScreen.open(panel, event);
 }
 
 int TVK_new_Terminar_Tomadatos(int, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    DiscardPanel(panelParametros);
-    panelParametros = 0;
-    DisplayPanel(panelOrigen);
-    return 0;
-}
-
-int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
-{
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    ResetTimer(panel, "PARAMETROS_TIMER");
-    SetCtrlAttribute(panel, "PARAMETROS_TIMER", ATTR_ENABLED, false);
-
-    float valores[30] = {};
-    if (TVK_new_Brix_Leer_Prametros_Red(Puerto, Identidad, valores, DEVICE_LINK) != 1)
-        return 0; // frozen on the last good reading until the screen is opened again
-    TVK_new_Unidades_Parametros(panel, valores);
-    for (int i = 0; i < 30; ++i)
-        mon::ponerMedida(panel, mon::id("PARAMETROS_VALOR_", i).constData(), valores[i]);
-
-    ResetTimer(panel, "PARAMETROS_TIMER");
-    SetCtrlAttribute(panel, "PARAMETROS_TIMER", ATTR_ENABLED, true);
-    return 0;
+    return kNetworkScreen.close(event);
 }

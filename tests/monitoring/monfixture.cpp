@@ -12,7 +12,6 @@ void MonFixture::SetUp()
 }
 
 void MonFixture::registerArea() { monitoring_register(); }
-void MonFixture::resetArea() { monitoring_reset_for_tests(); }
 
 testsupport::DeviceSetup MonFixture::setup() const
 {

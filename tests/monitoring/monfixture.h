@@ -15,7 +15,6 @@ class MonFixture : public testsupport::DeviceFixture {
 protected:
     void SetUp() override;
     void registerArea() override;
-    void resetArea() override;
     testsupport::DeviceSetup setup() const override;
 
     // Register helpers.

@@ -6,6 +6,7 @@
 #include "ui/widgets.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,33 @@ TEST_F(Paneles, EveryControlTheScreensUseExists)
     commit(TVK_new_Terminar_Energia, energia);
 
     EXPECT_EQ(ui::missingControls(), QStringList());
+}
+
+// A screen's global names its panel exactly while that panel exists: a panel that goes
+// otherwise than by its close button (the program ending) is forgotten too, and the late
+// removal of a closed panel does not forget the panel of the screen opened again meanwhile.
+TEST_F(Paneles, ThePanelGlobalsNameOnlyPanelsThatExist)
+{
+    commit(TVK_parametros_red, origin);
+    const int first = panelParametros;
+    ASSERT_GT(first, 0);
+    commit(TVK_new_Terminar_Tomadatos, first);
+    commit(TVK_parametros_red, origin); // the closed panel's window is not deleted yet
+    const int second = panelParametros;
+    ASSERT_GT(second, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panelParametros, second);
+
+    commit(TVK_new_Estado, origin);
+    commit(TVK_new_Energia, origin);
+    commit(TVK_new_Reset_Energia, panelEnergia);
+    ASSERT_GT(panelEstado, 0);
+    ASSERT_GT(panelResetEnergia, 0);
+    ui::resetForTests(); // every window goes at once
+    EXPECT_EQ(panelEstado, 0);
+    EXPECT_EQ(panelParametros, 0);
+    EXPECT_EQ(panelEnergia, 0);
+    EXPECT_EQ(panelResetEnergia, 0);
 }
 
 TEST_F(Paneles, ControlKindsAndWiring)

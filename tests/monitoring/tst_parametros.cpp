@@ -152,16 +152,16 @@ TEST(TextoMedida, FitsOrTurnsScientificAndNeverShowsDigitsForNoNumber)
         {230.25f, "230.2500"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(mon::textoMedidaAjustada(c.value, fm, narrow), c.shown) << c.value;
+        EXPECT_EQ(mon::fittedMeasurementText(c.value, fm, narrow), c.shown) << c.value;
     // Scientific texts give back the very float they stand for.
     for (float v : {1.0e30f, 123456789.5f, 16777217.0f, 3.4028235e38f, 1.17549435e-38f})
-        EXPECT_EQ(float(mon::textoCientifico(v).toDouble()), v) << v;
+        EXPECT_EQ(float(mon::scientificText(v).toDouble()), v) << v;
     // A wide field keeps four decimals.
-    EXPECT_EQ(mon::textoMedidaAjustada(123456789.5f, fm, 1000), "123456792.0000");
-    const QString marker = QString::fromUtf8(mon::kSinValor);
+    EXPECT_EQ(mon::fittedMeasurementText(123456789.5f, fm, 1000), "123456792.0000");
+    const QString marker = QString::fromUtf8(mon::kNoValue);
     for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()})
-        EXPECT_EQ(mon::textoMedidaAjustada(v, fm, 1000), marker);
+        EXPECT_EQ(mon::fittedMeasurementText(v, fm, 1000), marker);
     QLocale::setDefault(before);
 }
 
@@ -203,7 +203,7 @@ TEST_F(Parametros, ExtremeValuesShowWholeInTheirFields)
         sim->setF32(6 + 2 * i, kExtremos[i % 8]);
     const int p = open();
     poll(p);
-    const QString marker = QString::fromUtf8(mon::kSinValor);
+    const QString marker = QString::fromUtf8(mon::kNoValue);
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE("value " + std::to_string(i));
         auto *le = qobject_cast<QLineEdit *>(CtrlWidget(p, valor(i)));
@@ -220,12 +220,12 @@ TEST_F(Parametros, ExtremeValuesShowWholeInTheirFields)
         // And exact: the text stands for the value after the unit rule.
         float expected = v;
         if (i < 22 || i > 26) // values 22 to 26 have no unit to change
-            monitoring_unidad_grande(&expected);
+            monitoring_large_unit(&expected);
         const bool scientific = shown.contains('E');
         if (scientific)
             EXPECT_EQ(float(shown.toDouble()), expected);
         else
-            EXPECT_EQ(shown, mon::textoMedida(expected));
+            EXPECT_EQ(shown, mon::measurementText(expected));
     }
     // 1.0e27 V in the large unit is 1.0e24 kV: too long for four decimals.
     EXPECT_EQ(text(p, valor(2)), "1.000000E+24");

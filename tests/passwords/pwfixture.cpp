@@ -83,7 +83,6 @@ void PwFixture::registerArea()
 
 void PwFixture::resetArea()
 {
-    monitoring_reset_for_tests();
     passwords_reset_for_tests();
 }
 

@@ -73,11 +73,7 @@ TEST(ModelVersionBlock, EveryPlaceReadsTheModelVersionScreensLayout)
 class ModelText : public DeviceFixture {
 protected:
     void registerArea() override { tvk_register_all(); }
-    void resetArea() override
-    {
-        info_reset_for_tests();
-        monitoring_reset_for_tests();
-    }
+    void resetArea() override { info_reset_for_tests(); }
 };
 
 // The simulated device holds a model and version as a real one does, and the status screen
