@@ -20,6 +20,8 @@
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class QWidget;
 
@@ -134,26 +136,34 @@ S *screenOn(int panel)
     return dynamic_cast<S *>(DeviceScreen::of(panel));
 }
 
-// A panel callback's forward to its screen object: runs the handler when the event is the
-// one it answers and the panel carries a screen of that type (a callback that arrives after
-// its screen was closed does nothing). Always 0, as a callback returns.
-template <class S>
-int forward(int panel, int event, int answered, void (S::*handler)())
+// A panel callback's forward to its screen object: runs the handler, with the arguments
+// given (a relay's row of its table, a slot's number), when the event is the one it answers
+// and the panel carries a screen of that type (a callback that arrives after its screen was
+// closed does nothing). Returns what the handler returns, else 0.
+template <class S, class R, class... P, class... A>
+int forward(int panel, int event, int answered, R (S::*handler)(P...), A &&...args)
 {
-    if (event == answered)
-        if (S *s = screenOn<S>(panel))
-            (s->*handler)();
-    return 0;
+    if (event != answered)
+        return 0;
+    S *s = screenOn<S>(panel);
+    if (!s)
+        return 0;
+    if constexpr (std::is_void_v<R>) {
+        (s->*handler)(std::forward<A>(args)...);
+        return 0;
+    } else {
+        return (s->*handler)(std::forward<A>(args)...);
+    }
 }
-template <class S>
-int onCommit(int panel, int event, void (S::*handler)())
+template <class S, class R, class... P, class... A>
+int onCommit(int panel, int event, R (S::*handler)(P...), A &&...args)
 {
-    return forward(panel, event, EVENT_COMMIT, handler);
+    return forward(panel, event, EVENT_COMMIT, handler, std::forward<A>(args)...);
 }
-template <class S>
-int onTick(int panel, int event, void (S::*handler)())
+template <class S, class R, class... P, class... A>
+int onTick(int panel, int event, R (S::*handler)(P...), A &&...args)
 {
-    return forward(panel, event, EVENT_TIMER_TICK, handler);
+    return forward(panel, event, EVENT_TIMER_TICK, handler, std::forward<A>(args)...);
 }
 
 // Relabels the state line of the screen on a panel, if it has one (after the panel's own

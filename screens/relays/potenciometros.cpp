@@ -177,69 +177,35 @@ void mostrarExtremo(int panel, int i, int decimasLeidas)
     SetCtrlVal(panel, extremo(i).constData(), v);
 }
 
-} // namespace
-
-void TVK_new_Poner_Etiquetas_POT(int panel, char **)
-{
-    const auto L = [](int n) { return kit::text(n); };
-    SetPanelAttribute(panel, ATTR_TITLE, L(447));
-    for (int i = 0; i < 10; ++i)
-        SetCtrlAttribute(panel, extremo(i).constData(), ATTR_LABEL_TEXT, L(i % 2 == 0 ? 344 : 345));
-    SetCtrlVal(panel, "CONF_POT_TEXTO_RELE", L(75));
-    SetCtrlVal(panel, "CONF_POT_TEXTO_RELE_2", L(75));
-    for (const PotRelay &r : kPotRelays) {
-        SetCtrlAttribute(panel, r.funcion, ATTR_LABEL_TEXT, L(301));
-        SetCtrlAttribute(panel, r.modo, ATTR_LABEL_TEXT, L(406));
+// The open potentiometer screen: the one reading of an opening, its save and its close.
+class PotentiometerScreen : public kit::DeviceScreen {
+public:
+    explicit PotentiometerScreen(int panel)
+        : DeviceScreen(panel, {"CONF_POT_LECTURA", "CONF_POT_GUARDAR"})
+    {
     }
-    SetCtrlAttribute(panel, "CONF_POT_GRUPO_EXTREMOS", ATTR_LABEL_TEXT, L(445));
-    // The buttons in the chosen language, as on the relay screen and the hub.
-    SetCtrlAttribute(panel, "CONF_POT_GUARDAR", ATTR_LABEL_TEXT, kit::text(288, "Save"));
-    SetCtrlAttribute(panel, "CONF_POT_SALIR", ATTR_LABEL_TEXT, kit::text(449, "Close"));
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
-        s->relabel();
-}
+    ~PotentiometerScreen() override
+    {
+        if (panelConfPot == panel())
+            panelConfPot = 0;
+    }
 
-int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
-{
-    if (event != EVENT_COMMIT)
-        return 0;
-    const int p = LoadPanel(0, kPanelFile, PANEL_CONF_POT);
-    if (p < 0)
-        return 0; // the hub stays on screen
-    panelConfReles1 = panel;
-    panelConfPot = p;
-    HidePanel(panel);
-    TVK_new_Poner_Etiquetas_POT(p, etiqueta);
-    llenarAnillos(p);
-    for (const PotRelay &r : kPotRelays)
-        InstallCtrlCallback(p, r.modo, modeRingCommitted, nullptr);
-    // Nothing the fields hold comes from the device yet.
-    atenuarExtremos(p, true);
-    atenuarReles(p, true);
-    // Says "reading" and keeps the save off until both blocks have been read.
-    auto *screen = new kit::DeviceScreen(p, {"CONF_POT_LECTURA", "CONF_POT_GUARDAR"});
-    screen->trackFields();
-    ResetTimer(p, "CONF_POT_TIMER");
-    SetCtrlAttribute(p, "CONF_POT_TIMER", ATTR_ENABLED, true);
-    DisplayPanel(p);
-    return 0;
-}
+    void read();
+    void save();
+    void close();
+};
 
-int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
+void PotentiometerScreen::read()
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
+    const int panel = this->panel();
     ResetTimer(panel, "CONF_POT_TIMER");
     SetCtrlAttribute(panel, "CONF_POT_TIMER", ATTR_ENABLED, false); // one read per opening
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginRead();
+    beginRead();
 
     int e[10] = {};
     if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, e, DEVICE_LINK) != 1) {
-        if (s)
-            s->endRead(kit::ReadOutcome::Failed);
-        return 0;
+        endRead(kit::ReadOutcome::Failed);
+        return;
     }
     for (int i = 0; i < 10; ++i)
         mostrarExtremo(panel, i, e[i]);
@@ -247,43 +213,29 @@ int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
 
     float v[18] = {};
     if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, v, DEVICE_LINK) != 1) {
-        if (s) // the end values are the device's, the relays are not
-            s->endRead(kit::ReadOutcome::Partial);
-        return 0;
+        // the end values are the device's, the relays are not
+        endRead(kit::ReadOutcome::Partial);
+        return;
     }
     mostrarRele(panel, kPotRelays[0], v);
     mostrarRele(panel, kPotRelays[1], v + 9);
     atenuarReles(panel, false);
-    if (s)
-        s->endRead(kit::ReadOutcome::Complete);
-    return 0;
+    endRead(kit::ReadOutcome::Complete);
 }
 
-int TVK_new_Funcion_R1_Pot(int panel, const char *control, int event, void *, int, int)
+void PotentiometerScreen::save()
 {
-    return funcion(kPotRelays[0], panel, control, event);
-}
-
-int TVK_new_Funcion_R2_Pot(int panel, const char *control, int event, void *, int, int)
-{
-    return funcion(kPotRelays[1], panel, control, event);
-}
-
-int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, int)
-{
-    if (event != EVENT_COMMIT)
-        return 0;
     // Refused while the fields are not all the device's (a block was not read) or an end
     // value holds no number; then the question.
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (!s || !s->confirmSave())
-        return 0;
+    if (!confirmSave())
+        return;
+    const int panel = this->panel();
 
     unsigned char extremos[20] = {};
     for (int i = 0; i < 10; ++i)
         kit::putU16(extremos + 2 * i,
                     decimas(GetCtrlVal(panel, extremo(i).constData()).toDouble()));
-    s->beginSave();
+    beginSave();
     const kit::WriteOutcome extremosOk =
         kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Pot(Puerto, Identidad, extremos, DEVICE_LINK));
 
@@ -307,20 +259,89 @@ int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, in
         for (int k = 0; k < 2; ++k)
             SetCtrlVal(panel, kPotRelays[k].modo, modos[k]);
     }
-    s->endSave(escrito); // a failure was also reported by the writer itself
-    return 0;
+    endSave(escrito); // a failure was also reported by the writer itself
 }
 
-int TVK_new_Terminar_Conf_Pot(int, const char *, int event, void *, int, int)
+void PotentiometerScreen::close()
+{
+    if (!confirmClose())
+        return; // the operator keeps the screen and its unsaved changes
+    if (panel() == panelConfPot)
+        panelConfPot = 0;
+    DiscardPanel(panel()); // this object goes with its panel
+    DisplayPanel(panelConfReles1);
+}
+
+} // namespace
+
+void TVK_new_Poner_Etiquetas_POT(int panel, char **)
+{
+    const auto L = [](int n) { return kit::text(n); };
+    SetPanelAttribute(panel, ATTR_TITLE, L(447));
+    for (int i = 0; i < 10; ++i)
+        SetCtrlAttribute(panel, extremo(i).constData(), ATTR_LABEL_TEXT, L(i % 2 == 0 ? 344 : 345));
+    SetCtrlVal(panel, "CONF_POT_TEXTO_RELE", L(75));
+    SetCtrlVal(panel, "CONF_POT_TEXTO_RELE_2", L(75));
+    for (const PotRelay &r : kPotRelays) {
+        SetCtrlAttribute(panel, r.funcion, ATTR_LABEL_TEXT, L(301));
+        SetCtrlAttribute(panel, r.modo, ATTR_LABEL_TEXT, L(406));
+    }
+    SetCtrlAttribute(panel, "CONF_POT_GRUPO_EXTREMOS", ATTR_LABEL_TEXT, L(445));
+    // The buttons in the chosen language, as on the relay screen and the hub.
+    SetCtrlAttribute(panel, "CONF_POT_GUARDAR", ATTR_LABEL_TEXT, kit::text(288, "Save"));
+    SetCtrlAttribute(panel, "CONF_POT_SALIR", ATTR_LABEL_TEXT, kit::text(449, "Close"));
+    kit::relabelScreen(panel);
+}
+
+int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panelConfPot); s && !s->confirmClose())
-        return 0; // the operator keeps the screen and its unsaved changes
-    DiscardPanel(panelConfPot);
-    panelConfPot = 0;
-    DisplayPanel(panelConfReles1);
+    const int p = LoadPanel(0, kPanelFile, PANEL_CONF_POT);
+    if (p < 0)
+        return 0; // the hub stays on screen
+    panelConfReles1 = panel;
+    panelConfPot = p;
+    HidePanel(panel);
+    TVK_new_Poner_Etiquetas_POT(p, etiqueta);
+    llenarAnillos(p);
+    for (const PotRelay &r : kPotRelays)
+        InstallCtrlCallback(p, r.modo, modeRingCommitted, nullptr);
+    // Nothing the fields hold comes from the device yet.
+    atenuarExtremos(p, true);
+    atenuarReles(p, true);
+    // Says "reading" and keeps the save off until both blocks have been read.
+    auto *screen = new PotentiometerScreen(p);
+    screen->trackFields();
+    ResetTimer(p, "CONF_POT_TIMER");
+    SetCtrlAttribute(p, "CONF_POT_TIMER", ATTR_ENABLED, true);
+    DisplayPanel(p);
     return 0;
+}
+
+int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &PotentiometerScreen::read);
+}
+
+int TVK_new_Funcion_R1_Pot(int panel, const char *control, int event, void *, int, int)
+{
+    return funcion(kPotRelays[0], panel, control, event);
+}
+
+int TVK_new_Funcion_R2_Pot(int panel, const char *control, int event, void *, int, int)
+{
+    return funcion(kPotRelays[1], panel, control, event);
+}
+
+int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &PotentiometerScreen::save);
+}
+
+int TVK_new_Terminar_Conf_Pot(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &PotentiometerScreen::close);
 }
 
 void potenciometros_register()
@@ -333,10 +354,4 @@ void potenciometros_register()
     ui::registerCallback("TVK_new_Funcion_R2_Pot", TVK_new_Funcion_R2_Pot);
     ui::registerCallback("TVK_new_Guardar_Conf_Pot", TVK_new_Guardar_Conf_Pot);
     ui::registerCallback("TVK_new_Terminar_Conf_Pot", TVK_new_Terminar_Conf_Pot);
-}
-
-void potenciometros_reset_for_tests()
-{
-    panelConfPot = 0;
-    panelConfReles1 = 0;
 }

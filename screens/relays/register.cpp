@@ -1,4 +1,5 @@
 #include "screens/relays/relays.h"
+#include "screens/relays/reles.h"
 
 void relays_register()
 {
@@ -8,6 +9,5 @@ void relays_register()
 
 void relays_reset_for_tests()
 {
-    reles_reset_for_tests();
-    potenciometros_reset_for_tests();
+    reles_set_abrir_documento({}); // the system's viewer again
 }

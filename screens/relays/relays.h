@@ -4,6 +4,5 @@
 void relays_register();
 void reles_register();          // entry, hub, relay configuration screen and saving
 void potenciometros_register(); // potentiometer relay configuration
+// Puts back what a test set in place of the program's own (the document viewer).
 void relays_reset_for_tests();
-void reles_reset_for_tests();
-void potenciometros_reset_for_tests();

@@ -128,30 +128,6 @@ void mostrarSlots(int panel, const reles::Rele &r, const float *bloque)
     }
 }
 
-// The NO/NC switch of a relay: its picture, and its register written alone at once. The
-// state line tells whether the device took it; the switch is not one of the edits a save
-// still has to write.
-int estado(int panel, const reles::Rele &r)
-{
-    const QByteArray control = reles::id(r, "_ESTADO");
-    const int v = reles::leerEntero(panel, control);
-    if (v != 0 && v != 1)
-        return 0;
-    SetCtrlAttribute(panel, reles::id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
-                     v ? "NO.ico" : "NC.ico");
-    unsigned char datos[2] = {0, static_cast<unsigned char>(v)};
-    unsigned char peticion[304] = {};
-    unsigned char respuesta[304] = {};
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginImmediateWrite();
-    const int resultado = writeseam::writeRegisters({Puerto, Identidad, Telefono, TCP_Puerto, IP},
-                                                    r.registroEstado, 1, datos, peticion, respuesta);
-    if (s)
-        s->endImmediateWrite(control.constData(), kit::writeOutcome(resultado == 1 ? 1 : -1));
-    return resultado == 1 ? 0 : -1;
-}
-
 } // namespace
 
 namespace reles {
@@ -182,11 +158,60 @@ void atenuar(int panel, const QByteArray &control, bool dimmed)
     SetCtrlAttribute(panel, control.constData(), ATTR_DIMMED, dimmed);
 }
 
+RelayScreen::RelayScreen(int panel)
+    : DeviceScreen(panel, {"CONF_RELES_AVISO", "CONF_RELES_GUARDAR"})
+{
+}
+
+RelayScreen::~RelayScreen()
+{
+    if (panelConfReles == panel())
+        panelConfReles = 0;
+}
+
+void RelayScreen::read()
+{
+    beginRead();
+    endRead(reles_refrescar(panel(), true));
+}
+
+// The NO/NC switch of a relay: its picture, and its register written alone at once. The
+// state line tells whether the device took it; the switch is not one of the edits a save
+// still has to write.
+int RelayScreen::contactSwitch(const Rele &r)
+{
+    const int panel = this->panel();
+    const QByteArray control = id(r, "_ESTADO");
+    const int v = leerEntero(panel, control);
+    if (v != 0 && v != 1)
+        return 0;
+    SetCtrlAttribute(panel, id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
+                     v ? "NO.ico" : "NC.ico");
+    unsigned char datos[2] = {0, static_cast<unsigned char>(v)};
+    unsigned char peticion[304] = {};
+    unsigned char respuesta[304] = {};
+    beginImmediateWrite();
+    const int resultado = writeseam::writeRegisters({Puerto, Identidad, Telefono, TCP_Puerto, IP},
+                                                    r.registroEstado, 1, datos, peticion, respuesta);
+    endImmediateWrite(control.constData(), kit::writeOutcome(resultado == 1 ? 1 : -1));
+    return resultado == 1 ? 0 : -1;
+}
+
+void RelayScreen::close()
+{
+    if (!confirmClose())
+        return; // the operator keeps the screen and its unsaved changes
+    if (panel() == panelConfReles)
+        panelConfReles = 0;
+    DiscardPanel(panel()); // this object goes with its panel
+    DisplayPanel(panelConfReles1);
+}
+
 } // namespace reles
 
 bool reles_leido()
 {
-    const kit::DeviceScreen *s = panelConfReles ? kit::DeviceScreen::of(panelConfReles) : nullptr;
+    const auto *s = kit::screenOn<reles::RelayScreen>(panelConfReles);
     return s && s->hasRead();
 }
 
@@ -271,8 +296,7 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
     SetCtrlAttribute(panel, "CONF_RELES_SALIR", ATTR_LABEL_TEXT, kit::text(449));
     reles::llenarAnillos(panel);
     sizeColumns(panel);
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
-        s->relabel();
+    kit::relabelScreen(panel);
 }
 
 int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int)
@@ -287,7 +311,7 @@ int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_Conf_Rele(panelConfReles, etiqueta);
     // Says "reading" and keeps the save off until the tick has read every block.
-    auto *screen = new kit::DeviceScreen(panelConfReles, {"CONF_RELES_AVISO", "CONF_RELES_GUARDAR"});
+    auto *screen = new reles::RelayScreen(panelConfReles);
     screen->trackFields(kNoEdiciones);
     ResetTimer(panelConfReles, "CONF_RELES_TIMER");
     SetCtrlAttribute(panelConfReles, "CONF_RELES_TIMER", ATTR_ENABLED, true);
@@ -344,36 +368,20 @@ kit::ReadOutcome reles_refrescar(int panel, bool leerReles)
 
 int TVK_new_Timeloop_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginRead();
-    const kit::ReadOutcome leido = reles_refrescar(panel, true);
-    if (s)
-        s->endRead(leido);
-    return 0;
+    return kit::onTick(panel, event, &reles::RelayScreen::read);
 }
 
 int TVK_new_Estado_R1(int panel, const char *, int event, void *, int, int)
 {
-    return event == EVENT_COMMIT ? estado(panel, reles::R1()) : 0;
+    return kit::onCommit(panel, event, &reles::RelayScreen::contactSwitch, reles::R1());
 }
 
 int TVK_new_Estado_R2(int panel, const char *, int event, void *, int, int)
 {
-    return event == EVENT_COMMIT ? estado(panel, reles::R2()) : 0;
+    return kit::onCommit(panel, event, &reles::RelayScreen::contactSwitch, reles::R2());
 }
 
 int TVK_new_Terminar_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
-        return 0; // the operator keeps the screen and its unsaved changes
-    DiscardPanel(panel);
-    if (panel == panelConfReles)
-        panelConfReles = 0;
-    DisplayPanel(panelConfReles1);
-    return 0;
+    return kit::onCommit(panel, event, &reles::RelayScreen::close);
 }

@@ -72,14 +72,31 @@ int TVK_new_Funcion_Rele_R1(int panel, const char *control, int event, void *dat
                             int e2);
 int TVK_new_Funcion_Rele_R2(int panel, const char *control, int event, void *data, int e1,
                             int e2);
-#define RELES_SLOT_HANDLER(n, r)                                                              \
-    int TVK_new_Cambiar_F##n##_R##r(int panel, const char *control, int event, void *data,   \
-                                    int e1, int e2);
-RELES_SLOT_HANDLER(0, 1) RELES_SLOT_HANDLER(1, 1) RELES_SLOT_HANDLER(2, 1)
-RELES_SLOT_HANDLER(3, 1) RELES_SLOT_HANDLER(4, 1) RELES_SLOT_HANDLER(5, 1)
-RELES_SLOT_HANDLER(0, 2) RELES_SLOT_HANDLER(1, 2) RELES_SLOT_HANDLER(2, 2)
-RELES_SLOT_HANDLER(3, 2) RELES_SLOT_HANDLER(4, 2) RELES_SLOT_HANDLER(5, 2)
-#undef RELES_SLOT_HANDLER
+// The six function slots of each relay.
+int TVK_new_Cambiar_F0_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F1_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F2_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F3_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F4_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F5_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F0_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F1_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F2_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F3_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F4_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F5_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
 int TVK_new_Open_R1(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Open_R2(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Open_Mode_R1(int panel, const char *control, int event, void *data, int e1, int e2);

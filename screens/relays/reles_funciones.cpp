@@ -235,82 +235,110 @@ void reles_set_abrir_documento(RelesAbrirDocumento abrir)
     reles::g_abrirDocumento = std::move(abrir);
 }
 
-// The named callbacks: entry points of both relays into the shared handlers -----------------
+namespace reles {
 
-#define RELES_COMMIT_ONLY                                                                     \
-    if (event != EVENT_COMMIT)                                                                \
-        return 0;
+void RelayScreen::mode(const Rele &r) { modo(panel(), r); }
+void RelayScreen::function(const Rele &r, const char *ring)
+{
+    funcion(panel(), r, ring ? QByteArray(ring) : QByteArray());
+}
+void RelayScreen::alarmType(const Rele &r) { tipoAlarma(panel(), r); }
+void RelayScreen::slotChanged(const Rele &r, int n) { slot(panel(), r, n); }
+void RelayScreen::openSchematic(const Rele &r) { abrirEsquema(panel(), r); }
+void RelayScreen::openAlarmDocument(const Rele &r) { abrirAlarma(panel(), r); }
+
+} // namespace reles
+
+// The named callbacks: entry points of both relays into the screen, each with its relay's
+// row of kReles ----------------------------------------------------------------------------
+
+using reles::RelayScreen;
 
 int TVK_new_Modo_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::modo(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::mode, reles::R1());
 }
 int TVK_new_Modo_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::modo(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::mode, reles::R2());
 }
 int TVK_new_Funcion_R1(int panel, const char *control, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::funcion(panel, reles::R1(), control ? QByteArray(control) : QByteArray());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::function, reles::R1(), control);
 }
 int TVK_new_Funcion_R2(int panel, const char *control, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::funcion(panel, reles::R2(), control ? QByteArray(control) : QByteArray());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::function, reles::R2(), control);
 }
 int TVK_new_Funcion_Rele_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::tipoAlarma(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::alarmType, reles::R1());
 }
 int TVK_new_Funcion_Rele_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::tipoAlarma(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::alarmType, reles::R2());
 }
-
-#define RELES_SLOT(n, r)                                                                      \
-    int TVK_new_Cambiar_F##n##_R##r(int panel, const char *, int event, void *, int, int)     \
-    {                                                                                         \
-        RELES_COMMIT_ONLY                                                                     \
-        reles::slot(panel, reles::kReles[r - 1], n);                                          \
-        return 0;                                                                             \
-    }
-RELES_SLOT(0, 1) RELES_SLOT(1, 1) RELES_SLOT(2, 1) RELES_SLOT(3, 1) RELES_SLOT(4, 1)
-RELES_SLOT(5, 1) RELES_SLOT(0, 2) RELES_SLOT(1, 2) RELES_SLOT(2, 2) RELES_SLOT(3, 2)
-RELES_SLOT(4, 2) RELES_SLOT(5, 2)
-#undef RELES_SLOT
-
+int TVK_new_Cambiar_F0_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R1(), 0);
+}
+int TVK_new_Cambiar_F1_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R1(), 1);
+}
+int TVK_new_Cambiar_F2_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R1(), 2);
+}
+int TVK_new_Cambiar_F3_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R1(), 3);
+}
+int TVK_new_Cambiar_F4_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R1(), 4);
+}
+int TVK_new_Cambiar_F5_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R1(), 5);
+}
+int TVK_new_Cambiar_F0_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R2(), 0);
+}
+int TVK_new_Cambiar_F1_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R2(), 1);
+}
+int TVK_new_Cambiar_F2_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R2(), 2);
+}
+int TVK_new_Cambiar_F3_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R2(), 3);
+}
+int TVK_new_Cambiar_F4_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R2(), 4);
+}
+int TVK_new_Cambiar_F5_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, reles::R2(), 5);
+}
 int TVK_new_Open_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirEsquema(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openSchematic, reles::R1());
 }
 int TVK_new_Open_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirEsquema(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openSchematic, reles::R2());
 }
 int TVK_new_Open_Mode_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirAlarma(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openAlarmDocument, reles::R1());
 }
 int TVK_new_Open_Mode_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirAlarma(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openAlarmDocument, reles::R2());
 }

@@ -58,22 +58,21 @@ void imagenSlots(int panel, const Rele &r, unsigned char *image)
 
 } // namespace
 
-int TVK_new_Guardar_Conf_Reles(int panel, const char *, int event, void *, int, int)
+namespace reles {
+
+void RelayScreen::save()
 {
-    using namespace reles;
-    if (event != EVENT_COMMIT)
-        return 0;
     // Refused without a complete reading on screen (its defaults would overwrite the
     // device's configuration) or with a real field that holds no number; then the question.
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (!s || !s->confirmSave())
-        return 0;
+    if (!confirmSave())
+        return;
+    const int panel = this->panel();
 
     unsigned char image[44] = {};
     int modos[2] = {};
     for (int i = 0; i < 2; ++i)
         modos[i] = imagenRele(panel, kReles[i], image);
-    s->beginSave();
+    beginSave();
     // Every write is attempted whatever the one before it did; the screen reports the worst.
     kit::WriteOutcome escrito =
         kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Reles(Puerto, Identidad, image, DEVICE_LINK));
@@ -89,17 +88,23 @@ int TVK_new_Guardar_Conf_Reles(int panel, const char *, int event, void *, int, 
     // The refresh puts the device's digital and slot values back on screen.
     const kit::ReadOutcome leido = reles_refrescar(panel, false);
     if (leido == kit::ReadOutcome::Complete) {
-        s->refreshMarks(); // a slot value the refresh brought back is no longer an edit
-        s->endSave(escrito);
+        refreshMarks(); // a slot value the refresh brought back is no longer an edit
+        endSave(escrito);
     } else if (escrito == kit::WriteOutcome::Saved) {
         // Saved, but what the screen shows is no longer one complete reading: no further save.
-        s->endSave(escrito);
-        s->endRead(leido);
+        endSave(escrito);
+        endRead(leido);
     } else {
         // The write's outcome is the news; the incomplete refresh keeps the save off.
-        s->refreshMarks();
-        s->endRead(leido);
-        s->endSave(escrito);
+        refreshMarks();
+        endRead(leido);
+        endSave(escrito);
     }
-    return 0;
+}
+
+} // namespace reles
+
+int TVK_new_Guardar_Conf_Reles(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &reles::RelayScreen::save);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the relay screen's files: the table of the two relays, the tables of modes,
 // functions and alarm types, and small helpers over the panel runtime.
+#include "screens/kit/device_screen.h"
 #include "screens/kit/link_args.h"
 #include "screens/kit/text.h"
 
@@ -129,5 +130,27 @@ void slot(int panel, const Rele &r, int n);
 
 // The texts of the rings (reles_funciones.cpp).
 void llenarAnillos(int panel);
+
+// The open relay configuration screen. Each relay-1 and relay-2 callback forwards to one
+// member with its relay's row of kReles.
+class RelayScreen : public kit::DeviceScreen {
+public:
+    explicit RelayScreen(int panel);
+    ~RelayScreen() override;
+
+    // reles.cpp: the one reading of an opening, the NO/NC switch, closing back to the hub.
+    void read();
+    int contactSwitch(const Rele &r);
+    void close();
+    // reles_guardar.cpp
+    void save();
+    // reles_funciones.cpp: what the screen makes of the operator's choices.
+    void mode(const Rele &r);
+    void function(const Rele &r, const char *ring);
+    void alarmType(const Rele &r);
+    void slotChanged(const Rele &r, int slot);
+    void openSchematic(const Rele &r);
+    void openAlarmDocument(const Rele &r);
+};
 
 } // namespace reles

@@ -55,9 +55,3 @@ void reles_register()
 #undef CB
 }
 
-void reles_reset_for_tests()
-{
-    panelConfReles = 0;
-    panelConfReles1 = 0;
-    reles_set_abrir_documento({});
-}

@@ -15,7 +15,6 @@ testsupport::DeviceSetup PotFixture::setup() const
 
 void PotFixture::registerArea() { potenciometros_register(); }
 
-void PotFixture::resetArea() { potenciometros_reset_for_tests(); }
 
 void PotFixture::SetUp()
 {
