@@ -3,11 +3,11 @@
 
 void relays_register()
 {
-    reles_register();
-    potenciometros_register();
+    relay_screens_register();
+    potentiometer_screen_register();
 }
 
 void relays_reset_for_tests()
 {
-    reles_set_abrir_documento({}); // the system's viewer again
+    relay_set_document_opener({}); // the system's viewer again
 }

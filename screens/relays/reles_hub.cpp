@@ -43,7 +43,7 @@ public:
 
 void sourceRule(int panel)
 {
-    const bool software = reles::leerEntero(panel, "CONF_RELES_1_ORIGEN") != 0;
+    const bool software = relays::readInteger(panel, "CONF_RELES_1_ORIGEN") != 0;
     SetCtrlAttribute(panel, "CONF_RELES_1_SOFT", ATTR_DIMMED, !software);
     SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_DIMMED, software);
 }
@@ -53,13 +53,13 @@ void RelayHubScreen::read()
     const int p = panel();
     stopHubTimer(p);
     beginRead();
-    float origen[1] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, origen, DEVICE_LINK) != 1) {
+    float source[1] = {};
+    if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, source, DEVICE_LINK) != 1) {
         stopHubTimer(p);
         endRead(kit::ReadOutcome::Failed);
         return;
     }
-    SetCtrlVal(p, "CONF_RELES_1_ORIGEN", kit::toInteger(origen[0]));
+    SetCtrlVal(p, "CONF_RELES_1_ORIGEN", kit::toInteger(source[0]));
     SetCtrlAttribute(p, "CONF_RELES_1_ORIGEN", ATTR_DIMMED, false);
     ::sourceRule(p);
     endRead(kit::ReadOutcome::Complete);
@@ -73,13 +73,13 @@ void RelayHubScreen::save()
     // device's setting: it is never written.
     if (!confirmSave())
         return;
-    const long long v = reles::leerEntero(panel(), "CONF_RELES_1_ORIGEN");
+    const long long v = relays::readInteger(panel(), "CONF_RELES_1_ORIGEN");
     // A big-endian 32-bit integer; the writer sends its low half.
-    unsigned char datos[4] = {};
-    kit::putU32(datos, v);
+    unsigned char data[4] = {};
+    kit::putU32(data, v);
     beginSave();
     endSave(kit::writeOutcome(
-        TVK_new_Brix_Escribir_Conf_Reles_1(Puerto, Identidad, datos, DEVICE_LINK)));
+        TVK_new_Brix_Escribir_Conf_Reles_1(Puerto, Identidad, data, DEVICE_LINK)));
 }
 
 void RelayHubScreen::close()
@@ -94,7 +94,7 @@ void RelayHubScreen::close()
 
 } // namespace
 
-bool reles_hub_leido()
+bool relay_hub_has_read()
 {
     const auto *s = kit::screenOn<RelayHubScreen>(panelConfReles1);
     return s && s->hasRead();
@@ -107,7 +107,7 @@ int TVK_new_Conf_Reles(int panel, const char *, int event, void *, int, int)
     return contrasena_abrir(2, panel);
 }
 
-int reles_abrir_hub(int hidePanel)
+int relay_hub_open(int hidePanel)
 {
     const int p = LoadPanel(0, kPanelFile, PANEL_CONF_RELES_1);
     if (p < 0)
@@ -132,9 +132,9 @@ void TVK_new_Poner_Etiquetas_Conf_Rele_1(int panel, char **)
     SetCtrlVal(panel, "CONF_RELES_1_TEXTO", kit::text(100));
     SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_LABEL_TEXT, kit::text(448));
     // The layout's own texts.
-    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_ON_TEXT, reles::kEtqSoftware.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_ON_TEXT, relays::kLabelSoftware.text());
     SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_OFF_TEXT, kit::text(445));
-    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_LABEL_TEXT, reles::kEtqGuardar.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_LABEL_TEXT, relays::kLabelSave.text());
     SetCtrlAttribute(panel, "CONF_RELES_1_SALIR", ATTR_LABEL_TEXT, kit::text(449));
     kit::relabelScreen(panel);
 }

@@ -13,7 +13,7 @@ testsupport::DeviceSetup PotFixture::setup() const
     return s;
 }
 
-void PotFixture::registerArea() { potenciometros_register(); }
+void PotFixture::registerArea() { potentiometer_screen_register(); }
 
 
 void PotFixture::SetUp()
