@@ -55,10 +55,10 @@ void inputModeRule(int panel)
 
 // The open analog input screen: its read, the live value after it, the rules between its
 // fields, its save and its close.
-class AnalogInputScreen : public kit::DeviceScreen {
+class AnalogInputScreen : public config::ReturningScreen {
 public:
     AnalogInputScreen(int panel, int opener)
-        : DeviceScreen(panel, kAnalogInputControls), m_opener(opener)
+        : ReturningScreen(panel, kAnalogInputControls, opener)
     {
     }
 
@@ -68,10 +68,6 @@ public:
     void fullScaleRule() { inputFullScaleRule(panel()); }
     void modeRule() { inputModeRule(panel()); }
     void save();
-    void close();
-
-private:
-    int m_opener; // the window shown again on closing
 };
 
 void AnalogInputScreen::read()
@@ -148,14 +144,6 @@ void AnalogInputScreen::save()
     endSave(kit::writeOutcome(r));
 }
 
-void AnalogInputScreen::close()
-{
-    if (!confirmClose())
-        return;
-    const int opener = m_opener;
-    DiscardPanel(panel()); // this object goes with its panel
-    DisplayPanel(opener);
-}
 
 } // namespace
 

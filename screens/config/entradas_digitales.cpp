@@ -17,19 +17,15 @@ namespace {
 constexpr kit::ScreenControls kDigitalInputControls{"OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR"};
 
 // The open digital inputs screen: its one read, its save and its close.
-class DigitalInputsScreen : public kit::DeviceScreen {
+class DigitalInputsScreen : public config::ReturningScreen {
 public:
     DigitalInputsScreen(int panel, int opener)
-        : DeviceScreen(panel, kDigitalInputControls), m_opener(opener)
+        : ReturningScreen(panel, kDigitalInputControls, opener)
     {
     }
 
     void read();
     void save();
-    void close();
-
-private:
-    int m_opener; // the window shown again on closing
 };
 
 void DigitalInputsScreen::read()
@@ -69,14 +65,6 @@ void DigitalInputsScreen::save()
     endSave(kit::writeOutcome(r));
 }
 
-void DigitalInputsScreen::close()
-{
-    if (!confirmClose())
-        return;
-    const int opener = m_opener;
-    DiscardPanel(panel()); // this object goes with its panel
-    DisplayPanel(opener);
-}
 
 } // namespace
 

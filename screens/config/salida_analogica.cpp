@@ -116,10 +116,10 @@ void label(const Output &o, int panel)
 
 // The open screen of one output: its read, the graph and live value that alternate after
 // it, the rules between its fields, its save and its close.
-class AnalogOutputScreen : public kit::DeviceScreen {
+class AnalogOutputScreen : public config::ReturningScreen {
 public:
     AnalogOutputScreen(const Output &output, int panel, int opener)
-        : DeviceScreen(panel, kAnalogOutputControls), m_output(output), m_opener(opener)
+        : ReturningScreen(panel, kAnalogOutputControls, opener), m_output(output)
     {
     }
 
@@ -131,11 +131,9 @@ public:
     void typeRule();
     void fullScaleRule();
     void save();
-    void close();
 
 private:
     const Output &m_output;
-    int m_opener; // the window shown again on closing
 };
 
 int modeRule(int panel)
@@ -293,14 +291,6 @@ void AnalogOutputScreen::save()
     endSave(kit::writeOutcome(r));
 }
 
-void AnalogOutputScreen::close()
-{
-    if (!confirmClose())
-        return;
-    const int opener = m_opener;
-    DiscardPanel(panel()); // this object goes with its panel
-    DisplayPanel(opener);
-}
 
 } // namespace
 
