@@ -208,7 +208,7 @@ int TVK_new_Conf_Equipo(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    return contrasena_abrir(1, panel) < 0 ? -1 : 0;
+    return password_gate_open(1, panel) < 0 ? -1 : 0;
 }
 
 int TVK_new_Timeloop_Conf_Equipo(int panel, const char *, int event, void *, int, int)
@@ -234,5 +234,5 @@ void equipment_register()
     ui::registerCallback("TVK_new_Guardar_Conf_Equipo", TVK_new_Guardar_Conf_Equipo);
     ui::registerCallback("TVK_new_Terminar_Conf_Equipo", TVK_new_Terminar_Conf_Equipo);
     ui::registerPanelLabeller(PANEL_CONF_EQUIPO, TVK_new_Poner_Etiquetas_Conf_Eq);
-    contrasena_set_destino(1, equipment_open);
+    password_gate_set_target(1, equipment_open);
 }

@@ -104,7 +104,7 @@ int TVK_new_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    return contrasena_abrir(2, panel);
+    return password_gate_open(2, panel);
 }
 
 int relay_hub_open(int hidePanel)

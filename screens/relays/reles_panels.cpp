@@ -16,7 +16,7 @@ void relay_screens_register()
     ui::registerPanel(PANEL_CONF_RELES, "PANEL_CONF_RELES", ui::makePanel<Ui::PanelConfReles>);
     ui::registerPanelLabeller(PANEL_CONF_RELES_1, TVK_new_Poner_Etiquetas_Conf_Rele_1);
     ui::registerPanelLabeller(PANEL_CONF_RELES, TVK_new_Poner_Etiquetas_Conf_Rele);
-    contrasena_set_destino(2, relay_hub_open);
+    password_gate_set_target(2, relay_hub_open);
 
 #define CB(name) ui::registerCallback(#name, name)
     CB(TVK_new_Conf_Reles);
