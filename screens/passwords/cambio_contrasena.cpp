@@ -27,8 +27,8 @@ namespace {
 struct ChangeTwin {
     int resource;
     const passwordrules::PasswordRegister *passwordRegister;
-    const char *saveChange; // callbacks of its buttons
-    const char *volver;
+    const char *saveCallback; // callbacks of its buttons
+    const char *backCallback;
 };
 
 const ChangeTwin kEquipmentTwin{PANEL_CAMBIO_CONTRASENA_E, &passwordrules::kEquipment,
@@ -62,8 +62,8 @@ QWidget *create()
     auto *w = new QWidget;
     Ui::PanelCambioContrasena form;
     form.setupUi(w);
-    form.CAMBIO_CONTRASENA_GUARDAR->setProperty("callback", G.saveChange);
-    form.CAMBIO_CONTRASENA_VOLVER->setProperty("callback", G.volver);
+    form.CAMBIO_CONTRASENA_GUARDAR->setProperty("callback", G.saveCallback);
+    form.CAMBIO_CONTRASENA_VOLVER->setProperty("callback", G.backCallback);
     // Digits only, four at most, refused visibly. Enter moves on to the next field and, in
     // the repeated new password, saves as the save button does.
     QLineEdit *const fields[] = {form.CAMBIO_CONTRASENA_ACTUAL, form.CAMBIO_CONTRASENA_NUEVA,
@@ -184,12 +184,12 @@ int saveChange(const ChangeTwin &g, int panel, int event)
     // Says what happened under a title of its own.
     MessagePopup(passwordrules::label(670), passwordrules::label(669));
     // New passwords: protection is on again. The main window's item follows when the
-    // popup is closed (volver).
+    // popup is closed (goBack).
     Sin_Contrasena = 0;
     return 0;
 }
 
-int volver(int panel, int event)
+int goBack(int panel, int event)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -227,12 +227,12 @@ int TVK_new_Guardar_Cambio_Cont_R(int panel, const char *, int event, void *, in
 
 int TVK_new_Volver_Contra_E(int panel, const char *, int event, void *, int, int)
 {
-    return volver(panel, event);
+    return goBack(panel, event);
 }
 
 int TVK_new_Volver_Contra_R(int panel, const char *, int event, void *, int, int)
 {
-    return volver(panel, event);
+    return goBack(panel, event);
 }
 
 void password_change_register()
