@@ -438,15 +438,16 @@ QWidget *makePanel()
 // unprotected-mode password. False when the operator cancels or the device refuses.
 bool unlock(int need)
 {
-    for (const claves::Registro *r : {&claves::kEquipo, &claves::kReles}) {
-        if (!(need & (r == &claves::kEquipo ? 1 : 2)))
+    using namespace passwordrules;
+    for (const PasswordRegister *r : {&kEquipment, &kRelays}) {
+        if (!(need & (r == &kEquipment ? 1 : 2)))
             continue;
-        const int password = Sin_Contrasena ? contrasena_sin_proteccion()
-                                            : claves::pedir(r->titulo, r == &claves::kEquipo ? 192 : 190);
+        const int password = Sin_Contrasena ? unprotected_password()
+                                            : ask(r->title, r == &kEquipment ? 192 : 190);
         if (password < 0)
             return false;
-        if (claves::escribir(*r, password) != 1) {
-            claves::avisoNoAceptada();
+        if (write(*r, password) != 1) {
+            warnNotAccepted();
             return false;
         }
     }

@@ -41,6 +41,5 @@ QString info_label(int n, const char *english)
 void info_reset_for_tests()
 {
     panelInfo = 0;
-    panelVersion = 0;
     help_set_viewer(nullptr);
 }

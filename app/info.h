@@ -9,7 +9,6 @@ inline constexpr int PANEL_INFO = 14;
 
 extern int panelOrigen; // the window a screen returns to (shared with the monitoring screens)
 extern int panelInfo;
-extern int panelVersion;
 
 // Registers the two panels and every callback they and the main window's entries name.
 void info_register();

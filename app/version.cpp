@@ -11,8 +11,6 @@
 #include "screens/kit/link_args.h"
 #include "ui/runtime.h"
 
-int panelVersion = 0;
-
 namespace {
 
 // Label 557 (the save button) is this screen's own; older labels come from the table as
@@ -24,10 +22,6 @@ QString L(int n)
     return QString::fromUtf8(Label(n));
 }
 
-// The state line, the marks on edited texts and the dimmed Save until the texts were read:
-// the panel's initial texts must never be written over the device's model and version.
-kit::DeviceScreen *screen(int panel) { return kit::DeviceScreen::of(panel); }
-
 void labelPanel(int panel)
 {
     SetPanelAttribute(panel, ATTR_TITLE, QString("%1 / %2").arg(L(231), L(405)));
@@ -35,8 +29,61 @@ void labelPanel(int panel)
     SetCtrlAttribute(panel, "VERSION_VERSION", ATTR_LABEL_TEXT, L(405));
     SetCtrlAttribute(panel, "VERSION_GUARDAR", ATTR_LABEL_TEXT, L(557));
     SetCtrlAttribute(panel, "VERSION_CERRAR", ATTR_LABEL_TEXT, L(449));
-    if (kit::DeviceScreen *s = screen(panel))
-        s->relabel();
+    kit::relabelScreen(panel);
+}
+
+// The open model and version screen. The state line, the marks on edited texts and the
+// dimmed Save until the texts were read: the panel's initial texts must never be written
+// over the device's model and version.
+class ModelVersionScreen : public kit::DeviceScreen {
+public:
+    explicit ModelVersionScreen(int panel) : DeviceScreen(panel, {"VERSION_ESTADO", "VERSION_GUARDAR"}) {}
+
+    void read();
+    int save();
+    void close();
+};
+
+void ModelVersionScreen::read()
+{
+    const int p = panel();
+    ResetTimer(p, "VERSION_TIMER");
+    SetCtrlAttribute(p, "VERSION_TIMER", ATTR_ENABLED, false);
+    beginRead();
+
+    unsigned char block[16] = {};
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK) != 1) {
+        // No popup and no retry; the window says why Save is off.
+        endRead(kit::ReadOutcome::Failed);
+        return;
+    }
+    QString version, model;
+    version_from_block(block, &version, &model);
+    SetCtrlVal(p, "VERSION_VERSION", version);
+    SetCtrlVal(p, "VERSION_MODELO", model);
+    endRead(kit::ReadOutcome::Complete);
+}
+
+int ModelVersionScreen::save()
+{
+    if (!hasRead())
+        return 0; // nothing read: the fields hold no device texts to write back
+    const int p = panel();
+    unsigned char block[16];
+    version_to_block(GetCtrlVal(p, "VERSION_VERSION").toString(),
+                     GetCtrlVal(p, "VERSION_MODELO").toString(), block);
+    // No confirmation; a failed write is reported by the link as well.
+    beginSave();
+    const int written = TVK_new_Brix_Escribir_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK);
+    endSave(kit::writeOutcome(written));
+    return written == 1 ? 0 : -1;
+}
+
+void ModelVersionScreen::close()
+{
+    // Closes at once: what was not saved is not asked about.
+    DiscardPanel(panel()); // this object goes with its panel
+    DisplayPanel(panelOrigen);
 }
 
 } // namespace
@@ -63,8 +110,7 @@ int TVK_cambiar_Version(int panel, const char *, int event, void *, int, int)
     if (p < 0)
         return 0; // the calling window stays as it is
     panelOrigen = panel;
-    panelVersion = p;
-    auto *s = new kit::DeviceScreen(p, {"VERSION_ESTADO", "VERSION_GUARDAR"});
+    auto *s = new ModelVersionScreen(p);
     s->trackFields();
     labelPanel(p);
     HidePanel(panel);
@@ -76,53 +122,15 @@ int TVK_cambiar_Version(int panel, const char *, int event, void *, int, int)
 
 int TVK_new_Timeloop_Version(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    ResetTimer(panel, "VERSION_TIMER");
-    SetCtrlAttribute(panel, "VERSION_TIMER", ATTR_ENABLED, false);
-    kit::DeviceScreen *s = screen(panel);
-    if (s)
-        s->beginRead();
-
-    unsigned char block[16] = {};
-    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK) != 1) {
-        // No popup and no retry; the window says why Save is off.
-        if (s)
-            s->endRead(kit::ReadOutcome::Failed);
-        return 0;
-    }
-    QString version, model;
-    version_from_block(block, &version, &model);
-    SetCtrlVal(panel, "VERSION_VERSION", version);
-    SetCtrlVal(panel, "VERSION_MODELO", model);
-    if (s)
-        s->endRead(kit::ReadOutcome::Complete);
-    return 0;
+    return kit::onTick(panel, event, &ModelVersionScreen::read);
 }
 
 int TVK_new_cambiar_Vers(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    kit::DeviceScreen *s = screen(panel);
-    if (!s || !s->hasRead())
-        return 0; // nothing read: the fields hold no device texts to write back
-    unsigned char block[16];
-    version_to_block(GetCtrlVal(panel, "VERSION_VERSION").toString(),
-                     GetCtrlVal(panel, "VERSION_MODELO").toString(), block);
-    // No confirmation; a failed write is reported by the link as well.
-    s->beginSave();
-    const int written = TVK_new_Brix_Escribir_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK);
-    s->endSave(kit::writeOutcome(written));
-    return written == 1 ? 0 : -1;
+    return kit::onCommit(panel, event, &ModelVersionScreen::save);
 }
 
-int TVK_Terminar_Cambiar_Ver(int, const char *, int event, void *, int, int)
+int TVK_Terminar_Cambiar_Ver(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    DiscardPanel(panelVersion);
-    panelVersion = 0;
-    DisplayPanel(panelOrigen);
-    return 0;
+    return kit::onCommit(panel, event, &ModelVersionScreen::close);
 }

@@ -27,4 +27,13 @@ void labelSaveAndClose(int panel, const char *save, const char *close)
     SetCtrlAttribute(panel, close, ATTR_LABEL_TEXT, kit::text(449, "Exit"));
 }
 
+void ReturningScreen::close()
+{
+    if (!confirmClose())
+        return;
+    const int opener = m_opener;
+    DiscardPanel(panel()); // this object goes with its panel
+    DisplayPanel(opener);
+}
+
 } // namespace config

@@ -17,9 +17,6 @@
 #include "ui/runtime.h"
 #include "ui/store.h"
 
-int panelInAnal = 0;
-int panelInAnalOrigen = 0;
-
 namespace {
 
 constexpr kit::ScreenControls kAnalogInputControls{"IN_ANAL_ORIGEN", "IN_ANAL_GUARDAR"};
@@ -34,6 +31,119 @@ const char *inputSelectorInUse(int panel)
     return config::integerOf(panel, "IN_ANAL_TIPO") == 1 ? "IN_ANAL_FONDO_ESCALA_A"
                                                          : "IN_ANAL_FONDO_ESCALA_B";
 }
+
+void inputFullScaleRule(int panel)
+{
+    SetCtrlAttribute(panel, "IN_ANAL_VALOR", ATTR_MAX_VALUE,
+                     double(config::integerOf(panel, inputSelectorInUse(panel))));
+}
+
+void inputTypeRule(int panel)
+{
+    const bool type1 = config::integerOf(panel, "IN_ANAL_TIPO") == 1;
+    SetCtrlAttribute(panel, "IN_ANAL_FONDO_ESCALA_A", ATTR_VISIBLE, type1);
+    SetCtrlAttribute(panel, "IN_ANAL_FONDO_ESCALA_B", ATTR_VISIBLE, !type1);
+    inputFullScaleRule(panel);
+}
+
+void inputModeRule(int panel)
+{
+    const bool twoPoints = config::integerOf(panel, "IN_ANAL_MODO") == 0;
+    SetCtrlAttribute(panel, "IN_ANAL_X2", ATTR_DIMMED, twoPoints);
+    SetCtrlAttribute(panel, "IN_ANAL_Y2", ATTR_DIMMED, twoPoints);
+}
+
+// The open analog input screen: its read, the live value after it, the rules between its
+// fields, its save and its close.
+class AnalogInputScreen : public config::ReturningScreen {
+public:
+    AnalogInputScreen(int panel, int opener)
+        : ReturningScreen(panel, kAnalogInputControls, opener)
+    {
+    }
+
+    void read();
+    void liveValue();
+    void typeRule() { inputTypeRule(panel()); }
+    void fullScaleRule() { inputFullScaleRule(panel()); }
+    void modeRule() { inputModeRule(panel()); }
+    void save();
+};
+
+void AnalogInputScreen::read()
+{
+    const int p = panel();
+    ResetTimer(p, "IN_ANAL_TIMER");
+    SetCtrlAttribute(p, "IN_ANAL_TIMER", ATTR_ENABLED, false);
+    beginRead();
+
+    // The unit lives on this PC, so it is shown whether or not the device answers.
+    QString unit;
+    if (!store::readString("Backup", "Unit", &unit))
+        unit.clear();
+    SetCtrlVal(p, "IN_ANAL_UNIDAD", unit);
+
+    float v[11] = {};
+    if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, v, DEVICE_LINK) != 1) {
+        endRead(kit::ReadOutcome::Failed);
+        return; // no live polling either; reopening the screen reads again
+    }
+    SetCtrlVal(p, "IN_ANAL_TIPO", kit::toInteger(v[0]));
+    SetCtrlVal(p, "IN_ANAL_VALOR", double(v[9]));
+    for (int i = 0; i < 6; ++i)
+        SetCtrlVal(p, kInputPoints[i], double(v[3 + i]));
+    SetCtrlVal(p, "IN_ANAL_MODO", kit::toInteger(v[2]));
+    // The device's full-scale code goes into the selector its type uses, the one shown and
+    // saved; the other selector keeps its value.
+    SetCtrlVal(p, inputSelectorInUse(p), kit::toInteger(v[1]));
+
+    inputTypeRule(p);
+    inputModeRule(p);
+    endRead(kit::ReadOutcome::Complete);
+
+    ResetTimer(p, "IN_ANAL_TIMER_VALOR");
+    SetCtrlAttribute(p, "IN_ANAL_TIMER_VALOR", ATTR_ENABLED, true);
+}
+
+void AnalogInputScreen::liveValue()
+{
+    const int p = panel();
+    ResetTimer(p, "IN_ANAL_TIMER_VALOR");
+    SetCtrlAttribute(p, "IN_ANAL_TIMER_VALOR", ATTR_ENABLED, false);
+    float v[11] = {};
+    if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, v, DEVICE_LINK) != 1)
+        return; // the gauge keeps its last value for the rest of the visit
+    SetCtrlVal(p, "IN_ANAL_VALOR", double(v[9]));
+    ResetTimer(p, "IN_ANAL_TIMER_VALOR");
+    SetCtrlAttribute(p, "IN_ANAL_TIMER_VALOR", ATTR_ENABLED, true);
+}
+
+void AnalogInputScreen::save()
+{
+    // Nothing read from the device, or a point that holds no number: nothing is written.
+    if (!confirmSave())
+        return;
+    const int p = panel();
+    float points[6] = {};
+    for (int i = 0; i < 6; ++i)
+        if (!config::floatOf(p, kInputPoints[i], &points[i]))
+            return; // the kit has named it already
+
+    store::writeString("Backup", "Unit", GetCtrlVal(p, "IN_ANAL_UNIDAD").toString());
+
+    // Registers 106 to 119; the live values after them are never written. The dimmed middle
+    // point of a two-point curve is written as it stands.
+    unsigned char image[28] = {};
+    image[0] = kit::low8(config::integerOf(p, inputSelectorInUse(p)));
+    image[1] = kit::low8(config::integerOf(p, "IN_ANAL_TIPO"));
+    kit::putU16(image + 2, config::integerOf(p, "IN_ANAL_MODO"));
+    for (int i = 0; i < 6; ++i)
+        kit::putF32(image + 4 + 4 * i, points[i]);
+    beginSave();
+    const int r = TVK_new_Brix_Escribir_In_Anal(Puerto, Identidad, image, DEVICE_LINK);
+    endSave(kit::writeOutcome(r));
+}
+
 
 } // namespace
 
@@ -55,10 +165,7 @@ void TVK_new_Poner_Etiquetas_In_anal(int panel, char **)
     if (mode.isValid())
         SetCtrlVal(panel, "IN_ANAL_MODO", mode);
     config::labelSaveAndClose(panel, kAnalogInputControls.save, "IN_ANAL_CERRAR");
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel)) {
-        s->refreshMarks(); // rebuilding the list passed through other modes
-        s->relabel();
-    }
+    kit::relabelScreen(panel);
 }
 
 int TVK_new_Anal_Input(int panel, const char *, int event, void *, int, int)
@@ -68,15 +175,13 @@ int TVK_new_Anal_Input(int panel, const char *, int event, void *, int, int)
     const int p = LoadPanel(0, kPanelFile, PANEL_IN_ANAL);
     if (p < 0)
         return 0;
-    panelInAnalOrigen = panel;
-    panelInAnal = p;
     HidePanel(panel);
-    auto *screen = new kit::DeviceScreen(p, kAnalogInputControls);
+    auto *screen = new AnalogInputScreen(p, panel);
     TVK_new_Poner_Etiquetas_In_anal(p, etiqueta);
     screen->trackFields();
     // The layout's own values follow the same rules until the device's replace them.
-    TVK_new_Entrada_Anal(p, "IN_ANAL_TIPO", EVENT_COMMIT, nullptr, 0, 0);
-    TVK_new_Anal_In_Modo(p, "IN_ANAL_MODO", EVENT_COMMIT, nullptr, 0, 0);
+    inputTypeRule(p);
+    inputModeRule(p);
     ResetTimer(p, "IN_ANAL_TIMER");
     SetCtrlAttribute(p, "IN_ANAL_TIMER", ATTR_ENABLED, true);
     DisplayPanel(p);
@@ -85,126 +190,35 @@ int TVK_new_Anal_Input(int panel, const char *, int event, void *, int, int)
 
 int TVK_new_Timeloop_In_anal(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    ResetTimer(panel, "IN_ANAL_TIMER");
-    SetCtrlAttribute(panel, "IN_ANAL_TIMER", ATTR_ENABLED, false);
-    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
-    if (screen)
-        screen->beginRead();
-
-    // The unit lives on this PC, so it is shown whether or not the device answers.
-    QString unit;
-    if (!store::readString("Backup", "Unit", &unit))
-        unit.clear();
-    SetCtrlVal(panel, "IN_ANAL_UNIDAD", unit);
-
-    float v[11] = {};
-    if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, v, DEVICE_LINK) != 1) {
-        if (screen)
-            screen->endRead(kit::ReadOutcome::Failed);
-        return 0; // no live polling either; reopening the screen reads again
-    }
-    SetCtrlVal(panel, "IN_ANAL_TIPO", kit::toInteger(v[0]));
-    SetCtrlVal(panel, "IN_ANAL_VALOR", double(v[9]));
-    for (int i = 0; i < 6; ++i)
-        SetCtrlVal(panel, kInputPoints[i], double(v[3 + i]));
-    SetCtrlVal(panel, "IN_ANAL_MODO", kit::toInteger(v[2]));
-    // The device's full-scale code goes into the selector its type uses, the one shown and
-    // saved; the other selector keeps its value.
-    SetCtrlVal(panel, inputSelectorInUse(panel), kit::toInteger(v[1]));
-
-    TVK_new_Entrada_Anal(panel, "IN_ANAL_TIPO", EVENT_COMMIT, nullptr, 0, 0);
-    TVK_new_Anal_In_Modo(panel, "IN_ANAL_MODO", EVENT_COMMIT, nullptr, 0, 0);
-    if (screen)
-        screen->endRead(kit::ReadOutcome::Complete);
-
-    ResetTimer(panel, "IN_ANAL_TIMER_VALOR");
-    SetCtrlAttribute(panel, "IN_ANAL_TIMER_VALOR", ATTR_ENABLED, true);
-    return 0;
+    return kit::onTick(panel, event, &AnalogInputScreen::read);
 }
 
 int TVK_new_Timeloop_AI_Val(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    ResetTimer(panel, "IN_ANAL_TIMER_VALOR");
-    SetCtrlAttribute(panel, "IN_ANAL_TIMER_VALOR", ATTR_ENABLED, false);
-    float v[11] = {};
-    if (TVK_new_Brix_Leer_In_Anal(Puerto, Identidad, v, DEVICE_LINK) != 1)
-        return 0; // the gauge keeps its last value for the rest of the visit
-    SetCtrlVal(panel, "IN_ANAL_VALOR", double(v[9]));
-    ResetTimer(panel, "IN_ANAL_TIMER_VALOR");
-    SetCtrlAttribute(panel, "IN_ANAL_TIMER_VALOR", ATTR_ENABLED, true);
-    return 0;
+    return kit::onTick(panel, event, &AnalogInputScreen::liveValue);
 }
 
 int TVK_new_Entrada_Anal(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    const bool type1 = config::integerOf(panel, "IN_ANAL_TIPO") == 1;
-    SetCtrlAttribute(panel, "IN_ANAL_FONDO_ESCALA_A", ATTR_VISIBLE, type1);
-    SetCtrlAttribute(panel, "IN_ANAL_FONDO_ESCALA_B", ATTR_VISIBLE, !type1);
-    return TVK_new_Fondo_Escala(panel, "IN_ANAL_TIPO", EVENT_COMMIT, nullptr, 0, 0);
+    return kit::onCommit(panel, event, &AnalogInputScreen::typeRule);
 }
 
 int TVK_new_Fondo_Escala(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    SetCtrlAttribute(panel, "IN_ANAL_VALOR", ATTR_MAX_VALUE,
-                     double(config::integerOf(panel, inputSelectorInUse(panel))));
-    return 0;
+    return kit::onCommit(panel, event, &AnalogInputScreen::fullScaleRule);
 }
 
 int TVK_new_Anal_In_Modo(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    const bool twoPoints = config::integerOf(panel, "IN_ANAL_MODO") == 0;
-    SetCtrlAttribute(panel, "IN_ANAL_X2", ATTR_DIMMED, twoPoints);
-    SetCtrlAttribute(panel, "IN_ANAL_Y2", ATTR_DIMMED, twoPoints);
-    return 0;
+    return kit::onCommit(panel, event, &AnalogInputScreen::modeRule);
 }
 
 int TVK_new_Guardar_Anal_In(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
-    // Nothing read from the device, or a point that holds no number: nothing is written.
-    if (!screen || !screen->confirmSave())
-        return 0;
-    float points[6] = {};
-    for (int i = 0; i < 6; ++i)
-        if (!config::floatOf(panel, kInputPoints[i], &points[i]))
-            return 0; // the kit has named it already
-
-    store::writeString("Backup", "Unit", GetCtrlVal(panel, "IN_ANAL_UNIDAD").toString());
-
-    // Registers 106 to 119; the live values after them are never written. The dimmed middle
-    // point of a two-point curve is written as it stands.
-    unsigned char image[28] = {};
-    image[0] = kit::low8(config::integerOf(panel, inputSelectorInUse(panel)));
-    image[1] = kit::low8(config::integerOf(panel, "IN_ANAL_TIPO"));
-    kit::putU16(image + 2, config::integerOf(panel, "IN_ANAL_MODO"));
-    for (int i = 0; i < 6; ++i)
-        kit::putF32(image + 4 + 4 * i, points[i]);
-    screen->beginSave();
-    const int r = TVK_new_Brix_Escribir_In_Anal(Puerto, Identidad, image, DEVICE_LINK);
-    screen->endSave(kit::writeOutcome(r));
-    return 0;
+    return kit::onCommit(panel, event, &AnalogInputScreen::save);
 }
 
 int TVK_new_Terminar_In_Anal(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
-        return 0;
-    DiscardPanel(panelInAnal);
-    panelInAnal = 0;
-    DisplayPanel(panelInAnalOrigen);
-    return 0;
+    return kit::onCommit(panel, event, &AnalogInputScreen::close);
 }

@@ -12,12 +12,61 @@
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
 
-int panelOutDigital = 0;
-int panelOutDigitalOrigen = 0;
-
 namespace {
+
 constexpr kit::ScreenControls kDigitalInputControls{"OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR"};
+
+// The open digital inputs screen: its one read, its save and its close.
+class DigitalInputsScreen : public config::ReturningScreen {
+public:
+    DigitalInputsScreen(int panel, int opener)
+        : ReturningScreen(panel, kDigitalInputControls, opener)
+    {
+    }
+
+    void read();
+    void save();
+};
+
+void DigitalInputsScreen::read()
+{
+    const int p = panel();
+    // Once per opening: nothing starts this timer again.
+    ResetTimer(p, "OUT_DIGITAL_TIMER");
+    SetCtrlAttribute(p, "OUT_DIGITAL_TIMER", ATTR_ENABLED, false);
+    beginRead();
+
+    // Two requests with a pause between them; when the second fails the first one's values
+    // are not shown either, so the screen never mixes a state with no configuration.
+    float v[8] = {};
+    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, v, DEVICE_LINK) != 1) {
+        endRead(kit::ReadOutcome::Failed);
+        return;
+    }
+    SetCtrlVal(p, "OUT_DIGITAL_ENTRADA_1", kit::toInteger(v[0]));
+    SetCtrlVal(p, "OUT_DIGITAL_ENTRADA_2", kit::toInteger(v[1]));
+    SetCtrlVal(p, "OUT_DIGITAL_PULSOS_1", kit::toInteger(v[4]));
+    SetCtrlVal(p, "OUT_DIGITAL_PULSOS_2", kit::toInteger(v[5]));
+    SetCtrlVal(p, "OUT_DIGITAL_CONF_ENTRADA_1", kit::toInteger(v[6]));
+    SetCtrlVal(p, "OUT_DIGITAL_CONF_ENTRADA_2", kit::toInteger(v[7]));
+    endRead(kit::ReadOutcome::Complete);
 }
+
+void DigitalInputsScreen::save()
+{
+    // Nothing read from the device: nothing of it is written back.
+    if (!confirmSave())
+        return;
+    const int p = panel();
+    unsigned char image[2] = {kit::low8(config::integerOf(p, "OUT_DIGITAL_CONF_ENTRADA_1")),
+                              kit::low8(config::integerOf(p, "OUT_DIGITAL_CONF_ENTRADA_2"))};
+    beginSave();
+    const int r = TVK_new_Brix_Escribir_In_Digital(Puerto, Identidad, image, DEVICE_LINK);
+    endSave(kit::writeOutcome(r));
+}
+
+
+} // namespace
 
 void TVK_new_Poner_Etiquetas_Out_Digital(int panel, char **)
 {
@@ -28,8 +77,7 @@ void TVK_new_Poner_Etiquetas_Out_Digital(int panel, char **)
         SetCtrlAttribute(panel, c, ATTR_LABEL_TEXT, kit::text(72));
     SetCtrlVal(panel, "conf_3", kit::text(687));
     config::labelSaveAndClose(panel, kDigitalInputControls.save, "OUT_DIGITAL_CERRAR");
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
-        s->relabel();
+    kit::relabelScreen(panel);
 }
 
 int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
@@ -40,10 +88,8 @@ int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
     const int p = LoadPanel(0, kPanelFile, PANEL_OUT_DIGITAL);
     if (p < 0)
         return 0;
-    panelOutDigitalOrigen = panel;
-    panelOutDigital = p;
     HidePanel(panel);
-    auto *screen = new kit::DeviceScreen(p, kDigitalInputControls);
+    auto *screen = new DigitalInputsScreen(p, panel);
     TVK_new_Poner_Etiquetas_Out_Digital(p, etiqueta);
     // The states and counts are shown, not edited: only the two configuration bytes are.
     screen->trackField("OUT_DIGITAL_CONF_ENTRADA_1");
@@ -54,58 +100,15 @@ int TVK_new_Digital_Input(int panel, const char *, int event, void *, int, int)
 
 int TVK_new_Timeloop_Out_digital(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    // Once per opening: nothing starts this timer again.
-    ResetTimer(panel, "OUT_DIGITAL_TIMER");
-    SetCtrlAttribute(panel, "OUT_DIGITAL_TIMER", ATTR_ENABLED, false);
-    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
-    if (screen)
-        screen->beginRead();
-
-    // Two requests with a pause between them; when the second fails the first one's values
-    // are not shown either, so the screen never mixes a state with no configuration.
-    float v[8] = {};
-    if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, v, DEVICE_LINK) != 1) {
-        if (screen)
-            screen->endRead(kit::ReadOutcome::Failed);
-        return 0;
-    }
-    SetCtrlVal(panel, "OUT_DIGITAL_ENTRADA_1", kit::toInteger(v[0]));
-    SetCtrlVal(panel, "OUT_DIGITAL_ENTRADA_2", kit::toInteger(v[1]));
-    SetCtrlVal(panel, "OUT_DIGITAL_PULSOS_1", kit::toInteger(v[4]));
-    SetCtrlVal(panel, "OUT_DIGITAL_PULSOS_2", kit::toInteger(v[5]));
-    SetCtrlVal(panel, "OUT_DIGITAL_CONF_ENTRADA_1", kit::toInteger(v[6]));
-    SetCtrlVal(panel, "OUT_DIGITAL_CONF_ENTRADA_2", kit::toInteger(v[7]));
-    if (screen)
-        screen->endRead(kit::ReadOutcome::Complete);
-    return 0;
+    return kit::onTick(panel, event, &DigitalInputsScreen::read);
 }
 
 int TVK_new_Guardar_Out_Digital(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
-    // Nothing read from the device: nothing of it is written back.
-    if (!screen || !screen->confirmSave())
-        return 0;
-    unsigned char image[2] = {kit::low8(config::integerOf(panel, "OUT_DIGITAL_CONF_ENTRADA_1")),
-                              kit::low8(config::integerOf(panel, "OUT_DIGITAL_CONF_ENTRADA_2"))};
-    screen->beginSave();
-    const int r = TVK_new_Brix_Escribir_In_Digital(Puerto, Identidad, image, DEVICE_LINK);
-    screen->endSave(kit::writeOutcome(r));
-    return 0;
+    return kit::onCommit(panel, event, &DigitalInputsScreen::save);
 }
 
 int TVK_new_Terminar_Out_Digital(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
-        return 0;
-    DiscardPanel(panelOutDigital);
-    panelOutDigital = 0;
-    DisplayPanel(panelOutDigitalOrigen);
-    return 0;
+    return kit::onCommit(panel, event, &DigitalInputsScreen::close);
 }

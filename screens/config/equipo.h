@@ -28,13 +28,13 @@ void TVK_new_Poner_Etiquetas_Conf_Eq(int panel, char **labels);
 
 // What the gate opens once the equipment password is accepted: loads, labels and shows the
 // screen with its read timer armed and hides hidePanel. Returns 0, or -1.
-int equipo_abrir(int hidePanel);
+int equipment_open(int hidePanel);
 
 // The editable fields as integers, in the order of the block, and the high bytes of the
 // registers whose low byte is a field: no field shows or edits them, so a save gives them
 // back as the device held them at the read.
-struct EquipoCampos {
-    long long identidad = 0, modo = 0, velocidad = 0, r806 = 0, r807 = 0;
+struct EquipmentFields {
+    long long address = 0, format = 0, baudRate = 0, r806 = 0, r807 = 0;
     long long r808 = 0, r810 = 0, r812 = 0, r813 = 0, r814 = 0;
     unsigned char high804 = 0, high806 = 0, high807 = 0;
 };
@@ -43,4 +43,4 @@ struct EquipoCampos {
 // the widths the device gives each field. The address, 806 and 807 are one byte each (their
 // high bytes as read), 805 holds the baud rate code high and the format low, 808 and 810
 // are whole 32-bit integers and 812..814 the low 16 bits of their values.
-void equipo_imagen(const EquipoCampos &c, unsigned char out[22]);
+void equipmentImage(const EquipmentFields &c, unsigned char out[22]);

@@ -5,18 +5,47 @@
 #include "screens/config/in_out.h"
 
 #include "i18n/labels.h"
+#include "screens/kit/device_screen.h"
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include "ui_entrada_analogica.h"
 #include "ui_entradas_digitales.h"
 #include "ui_in_out.h"
 #include "ui_salida_analogica.h"
 
-int panelInOut = 0;
-int panelInOutOrigen = 0;
-
 namespace {
+
+// The open hub: lives on its panel and knows the window it returns to.
+class InOutHub : public QObject {
+public:
+    InOutHub(int panel, int opener) : QObject(PanelWidget(panel)), m_panel(panel), m_opener(opener) {}
+
+    // The hub on a panel's window; null when it is no hub's.
+    static InOutHub *on(const QWidget *w)
+    {
+        if (w)
+            for (QObject *c : w->children())
+                if (auto *hub = dynamic_cast<InOutHub *>(c))
+                    return hub;
+        return nullptr;
+    }
+    int panel() const { return m_panel; }
+
+    void close()
+    {
+        const int opener = m_opener;
+        DiscardPanel(m_panel); // this object goes with its panel
+        DisplayPanel(opener);
+    }
+
+private:
+    int m_panel;
+    int m_opener;
+};
 
 // Both analog outputs use one layout; the second one's panel carries its own name and calls
 // the output-2 entry points (the same callback names with "_2" appended).
@@ -53,21 +82,29 @@ int TVK_new_IN_OUT(int panel, const char *, int event, void *, int, int)
     const int p = LoadPanel(0, kPanelFile, PANEL_IN_OUT);
     if (p < 0)
         return 0; // the calling window stays as it is
-    panelInOutOrigen = panel;
-    panelInOut = p;
+    new InOutHub(p, panel);
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_In_Out(p, etiqueta);
     DisplayPanel(p);
     return 0;
 }
 
-int TVK_new_Terminar_In_Out(int, const char *, int event, void *, int, int)
+int TVK_new_Terminar_In_Out(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    DiscardPanel(panelInOut);
-    panelInOut = 0;
-    DisplayPanel(panelInOutOrigen);
+    if (event == EVENT_COMMIT)
+        if (InOutHub *hub = InOutHub::on(PanelWidget(panel)))
+            hub->close();
+    return 0;
+}
+
+int io_open_panel(int resource)
+{
+    if (resource != PANEL_IN_OUT)
+        return kit::DeviceScreen::openPanel(resource);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (InOutHub *hub = InOutHub::on(w))
+            if (PanelExists(hub->panel()))
+                return hub->panel();
     return 0;
 }
 
@@ -125,14 +162,4 @@ void io_register()
     };
     for (const auto &c : callbacks)
         ui::registerCallback(c.name, c.cb);
-}
-
-void io_reset_for_tests()
-{
-    panelInOut = 0;
-    panelInOutOrigen = 0;
-    panelInAnal = panelInAnalOrigen = 0;
-    panelOutAnal = panelOutAnalOrigen = 0;
-    panelOutAnal2 = panelOutAnal2Origen = 0;
-    panelOutDigital = panelOutDigitalOrigen = 0;
 }

@@ -18,12 +18,10 @@ inline constexpr int PANEL_OUT_ANAL = 15;
 inline constexpr int PANEL_OUT_ANAL_2 = 16;
 inline constexpr int PANEL_OUT_DIGITAL = 17;
 
-// Open panels (0 while closed) and the windows they were opened from.
-extern int panelInOut, panelInOutOrigen;
-extern int panelInAnal, panelInAnalOrigen;
-extern int panelOutAnal, panelOutAnalOrigen;
-extern int panelOutAnal2, panelOutAnal2Origen;
-extern int panelOutDigital, panelOutDigitalOrigen;
+// The panel of the open hub or screen of a resource (PANEL_IN_OUT, PANEL_IN_ANAL, ...); 0
+// while none is open. Each screen keeps the window it was opened from and shows it again on
+// closing.
+int io_open_panel(int resource);
 
 #define IO_CB(name) int name(int panel, const char *control, int event, void *data, int e1, int e2)
 

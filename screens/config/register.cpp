@@ -2,12 +2,6 @@
 
 void config_register()
 {
-    equipo_register();
+    equipment_register();
     io_register();
-}
-
-void config_reset_for_tests()
-{
-    equipo_reset_for_tests();
-    io_reset_for_tests();
 }

@@ -1,7 +1,8 @@
 // Analog output screens: one implementation for both outputs. Each output has its own panel
 // (the same layout), its own register block and its own entry points: the callbacks without
-// a suffix serve output 1, those ending in _2 output 2, and each only picks its row of
-// kOutputs before calling the shared code.
+// a suffix serve output 1, those ending in _2 output 2. The openers pick their row of
+// kOutputs; the screen object created on the panel keeps it, so every other entry point of
+// either output forwards to the same member.
 //
 // Register 124 (163) holds the manual flag in its high byte and the curve mode in its low
 // byte; register 126 (165) the full-scale code in its high byte and the output type in its
@@ -19,9 +20,6 @@
 
 #include <QByteArray>
 
-int panelOutAnal = 0, panelOutAnalOrigen = 0;
-int panelOutAnal2 = 0, panelOutAnal2Origen = 0;
-
 namespace {
 
 using BlockReader = int (*)(int, unsigned char, float *, const char *, int, const char *);
@@ -30,16 +28,14 @@ using BlockWriter = int (*)(int, unsigned char, unsigned char *, const char *, i
 struct Output {
     int number;        // 1 or 2: the title's suffix
     int resource;      // panel resource
-    int *panel;        // the open panel, 0 while closed
-    int *opener;       // the window it returns to
     BlockReader read;  // the whole block: 13 values
     BlockWriter write; // 17 registers, 34 bytes
 };
 
 const Output kOutputs[2] = {
-    {1, PANEL_OUT_ANAL, &panelOutAnal, &panelOutAnalOrigen, TVK_new_Brix_Leer_Out_Anal,
+    {1, PANEL_OUT_ANAL, TVK_new_Brix_Leer_Out_Anal,
      TVK_new_Brix_Escribir_Out_Anal},
-    {2, PANEL_OUT_ANAL_2, &panelOutAnal2, &panelOutAnal2Origen, TVK_new_Brix_Leer_Out_Anal_2,
+    {2, PANEL_OUT_ANAL_2, TVK_new_Brix_Leer_Out_Anal_2,
      TVK_new_Brix_Escribir_Out_Anal_2},
 };
 
@@ -115,11 +111,30 @@ void label(const Output &o, int panel)
     if (variable.isValid())
         SetCtrlVal(panel, "OUT_ANAL_VARIABLE", variable);
     config::labelSaveAndClose(panel, kAnalogOutputControls.save, "OUT_ANAL_CERRAR");
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel)) {
-        s->refreshMarks(); // rebuilding the lists passed through other values
-        s->relabel();
-    }
+    kit::relabelScreen(panel);
 }
+
+// The open screen of one output: its read, the graph and live value that alternate after
+// it, the rules between its fields, its save and its close.
+class AnalogOutputScreen : public config::ReturningScreen {
+public:
+    AnalogOutputScreen(const Output &output, int panel, int opener)
+        : ReturningScreen(panel, kAnalogOutputControls, opener), m_output(output)
+    {
+    }
+
+    void snapshot();
+    void graph();
+    void value();
+    void manualRule();
+    void modeRule();
+    void typeRule();
+    void fullScaleRule();
+    void save();
+
+private:
+    const Output &m_output;
+};
 
 int modeRule(int panel)
 {
@@ -155,14 +170,19 @@ int typeRule(int panel)
     return fullScaleRule(panel);
 }
 
-int openScreen(const Output &o, int opener)
+void AnalogOutputScreen::manualRule() { ::manualRule(panel()); }
+void AnalogOutputScreen::modeRule() { ::modeRule(panel()); }
+void AnalogOutputScreen::typeRule() { ::typeRule(panel()); }
+void AnalogOutputScreen::fullScaleRule() { ::fullScaleRule(panel()); }
+
+int openScreen(const Output &o, int opener, int event)
 {
+    if (event != EVENT_COMMIT)
+        return 0;
     const int p = LoadPanel(0, kPanelFile, o.resource);
     if (p < 0)
         return 0;
-    *o.opener = opener;
-    *o.panel = p;
-    auto *screen = new kit::DeviceScreen(p, kAnalogOutputControls);
+    auto *screen = new AnalogOutputScreen(o, p, opener);
     label(o, p);
     screen->trackFields();
     // The layout's own values follow the same rules until the device's replace them.
@@ -174,152 +194,189 @@ int openScreen(const Output &o, int opener)
     return 0;
 }
 
-int snapshot(const Output &o, int panel)
+void AnalogOutputScreen::snapshot()
 {
-    stop(panel, "OUT_ANAL_TIMER");
-    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
-    if (screen)
-        screen->beginRead();
+    const int p = panel();
+    stop(p, "OUT_ANAL_TIMER");
+    beginRead();
     float v[13] = {};
-    if (o.read(Puerto, Identidad, v, DEVICE_LINK) != 1) {
-        if (screen)
-            screen->endRead(kit::ReadOutcome::Failed);
-        return 0; // no graph and no live value for this visit
+    if (m_output.read(Puerto, Identidad, v, DEVICE_LINK) != 1) {
+        endRead(kit::ReadOutcome::Failed);
+        return; // no graph and no live value for this visit
     }
-    SetCtrlVal(panel, "OUT_ANAL_VALOR", double(v[12]));
-    SetCtrlVal(panel, "OUT_ANAL_TIPO", kit::toInteger(v[3]));
-    SetCtrlVal(panel, "OUT_ANAL_VARIABLE", kit::toInteger(v[2]));
+    SetCtrlVal(p, "OUT_ANAL_VALOR", double(v[12]));
+    SetCtrlVal(p, "OUT_ANAL_TIPO", kit::toInteger(v[3]));
+    SetCtrlVal(p, "OUT_ANAL_VARIABLE", kit::toInteger(v[2]));
     for (int i = 0; i < 6; ++i)
-        SetCtrlVal(panel, kOutputPoints[i], double(v[5 + i]));
-    SetCtrlVal(panel, "OUT_ANAL_VALOR_MANUAL", double(v[11]));
-    SetCtrlVal(panel, "OUT_ANAL_MODO", kit::toInteger(v[0]));
-    SetCtrlVal(panel, "OUT_ANAL_MANUAL", kit::toInteger(v[1]));
-    SetCtrlVal(panel,
+        SetCtrlVal(p, kOutputPoints[i], double(v[5 + i]));
+    SetCtrlVal(p, "OUT_ANAL_VALOR_MANUAL", double(v[11]));
+    SetCtrlVal(p, "OUT_ANAL_MODO", kit::toInteger(v[0]));
+    SetCtrlVal(p, "OUT_ANAL_MANUAL", kit::toInteger(v[1]));
+    SetCtrlVal(p,
                kit::toInteger(v[3]) == 0 ? "OUT_ANAL_FONDO_ESCALA_B" : "OUT_ANAL_FONDO_ESCALA_A",
                kit::toInteger(v[4]));
-    manualRule(panel);
-    typeRule(panel);
-    if (screen)
-        screen->endRead(kit::ReadOutcome::Complete);
-    start(panel, "OUT_ANAL_TIMER_GRAFICO");
-    return 0;
+    ::manualRule(p);
+    ::typeRule(p);
+    endRead(kit::ReadOutcome::Complete);
+    start(p, "OUT_ANAL_TIMER_GRAFICO");
 }
 
 // The graph and value timers run in strict alternation, each tick starting the other one.
-int graph(int panel)
+void AnalogOutputScreen::graph()
 {
-    stop(panel, "OUT_ANAL_TIMER_GRAFICO");
+    const int p = panel();
+    stop(p, "OUT_ANAL_TIMER_GRAFICO");
     // The points as they stand in the fields, edited or not: (X1, Y1), (X3, Y3) for a
     // two-point curve, all three otherwise. While a field being typed into holds no number
     // the graph keeps the last curve it could draw.
-    float p[6];
+    float pt[6];
     bool valid = true;
     for (int i = 0; i < 6; ++i)
-        valid = config::floatOf(panel, kOutputPoints[i], &p[i]) && valid;
+        valid = config::floatOf(p, kOutputPoints[i], &pt[i]) && valid;
     if (valid) {
-        DeleteGraphPlot(panel, "OUT_ANAL_GRAFICO", -1);
-        if (config::integerOf(panel, "OUT_ANAL_MODO") == 0) {
-            const float x[2] = {p[0], p[4]}, y[2] = {p[1], p[5]};
-            PlotXY(panel, "OUT_ANAL_GRAFICO", x, y, 2, 0xFF0000);
+        DeleteGraphPlot(p, "OUT_ANAL_GRAFICO", -1);
+        if (config::integerOf(p, "OUT_ANAL_MODO") == 0) {
+            const float x[2] = {pt[0], pt[4]}, y[2] = {pt[1], pt[5]};
+            PlotXY(p, "OUT_ANAL_GRAFICO", x, y, 2, 0xFF0000);
         } else {
-            const float x[3] = {p[0], p[2], p[4]}, y[3] = {p[1], p[3], p[5]};
-            PlotXY(panel, "OUT_ANAL_GRAFICO", x, y, 3, 0xFF0000);
+            const float x[3] = {pt[0], pt[2], pt[4]}, y[3] = {pt[1], pt[3], pt[5]};
+            PlotXY(p, "OUT_ANAL_GRAFICO", x, y, 3, 0xFF0000);
         }
     }
-    start(panel, "OUT_ANAL_TIMER_VALOR");
-    return 0;
+    start(p, "OUT_ANAL_TIMER_VALOR");
 }
 
-int value(const Output &o, int panel)
+void AnalogOutputScreen::value()
 {
-    stop(panel, "OUT_ANAL_TIMER_VALOR");
+    const int p = panel();
+    stop(p, "OUT_ANAL_TIMER_VALOR");
     float v[13] = {};
-    if (o.read(Puerto, Identidad, v, DEVICE_LINK) != 1)
-        return 0; // the cycle stops: graph and gauge keep what they show
-    SetCtrlVal(panel, "OUT_ANAL_VALOR", double(v[12]));
-    SetCtrlAttribute(panel, "OUT_ANAL_VALOR", ATTR_MIN_VALUE, v[1] == 1.0f ? -20.0 : 0.0);
+    if (m_output.read(Puerto, Identidad, v, DEVICE_LINK) != 1)
+        return; // the cycle stops: graph and gauge keep what they show
+    SetCtrlVal(p, "OUT_ANAL_VALOR", double(v[12]));
+    SetCtrlAttribute(p, "OUT_ANAL_VALOR", ATTR_MIN_VALUE, v[1] == 1.0f ? -20.0 : 0.0);
     // Headroom: a live value above the device's full-scale code gets a quarter more scale.
-    const double fullScale = double(config::integerOf(panel, outputSelectorInUse(panel)));
-    SetCtrlAttribute(panel, "OUT_ANAL_VALOR", ATTR_MAX_VALUE,
+    const double fullScale = double(config::integerOf(p, outputSelectorInUse(p)));
+    SetCtrlAttribute(p, "OUT_ANAL_VALOR", ATTR_MAX_VALUE,
                      v[12] > v[4] ? fullScale * 1.25 : fullScale * 1.0);
-    start(panel, "OUT_ANAL_TIMER_GRAFICO");
-    return 0;
+    start(p, "OUT_ANAL_TIMER_GRAFICO");
 }
 
-int save(const Output &o, int panel)
+void AnalogOutputScreen::save()
 {
-    kit::DeviceScreen *screen = kit::DeviceScreen::of(panel);
     // Nothing read from the device, or a field that holds no number: nothing is written.
-    if (!screen || !screen->confirmSave())
-        return 0;
+    if (!confirmSave())
+        return;
+    const int p = panel();
     float points[6] = {}, manual = 0;
     for (int i = 0; i < 6; ++i)
-        if (!config::floatOf(panel, kOutputPoints[i], &points[i]))
-            return 0; // the kit has named it already
-    if (!config::floatOf(panel, "OUT_ANAL_VALOR_MANUAL", &manual))
-        return 0;
+        if (!config::floatOf(p, kOutputPoints[i], &points[i]))
+            return; // the kit has named it already
+    if (!config::floatOf(p, "OUT_ANAL_VALOR_MANUAL", &manual))
+        return;
 
     // 17 registers from 124 (163); the present output value after them is never written.
     // Dimmed fields are written as they stand.
     unsigned char image[34] = {};
-    image[0] = kit::low8(config::integerOf(panel, "OUT_ANAL_MANUAL"));
-    image[1] = kit::low8(config::integerOf(panel, "OUT_ANAL_MODO"));
-    kit::putU16(image + 2, config::integerOf(panel, "OUT_ANAL_VARIABLE"));
-    image[4] = kit::low8(config::integerOf(panel, outputSelectorInUse(panel)));
-    image[5] = kit::low8(config::integerOf(panel, "OUT_ANAL_TIPO"));
+    image[0] = kit::low8(config::integerOf(p, "OUT_ANAL_MANUAL"));
+    image[1] = kit::low8(config::integerOf(p, "OUT_ANAL_MODO"));
+    kit::putU16(image + 2, config::integerOf(p, "OUT_ANAL_VARIABLE"));
+    image[4] = kit::low8(config::integerOf(p, outputSelectorInUse(p)));
+    image[5] = kit::low8(config::integerOf(p, "OUT_ANAL_TIPO"));
     for (int i = 0; i < 6; ++i)
         kit::putF32(image + 6 + 4 * i, points[i]);
     kit::putF32(image + 30, manual);
-    screen->beginSave();
-    const int r = o.write(Puerto, Identidad, image, DEVICE_LINK);
-    screen->endSave(kit::writeOutcome(r));
-    return 0;
+    beginSave();
+    const int r = m_output.write(Puerto, Identidad, image, DEVICE_LINK);
+    endSave(kit::writeOutcome(r));
 }
 
-int closeScreen(const Output &o, int panel)
-{
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
-        return 0;
-    DiscardPanel(*o.panel);
-    *o.panel = 0;
-    DisplayPanel(*o.opener);
-    return 0;
-}
 
 } // namespace
 
 // Entry points: output 1 and output 2 ---------------------------------------------------
+// The openers choose the output; the other callbacks reach the screen on their panel, which
+// knows its output.
 
-#define OUT_CB(name, event_kind, body)                                                      \
-    int name(int panel, const char *, int event, void *, int, int)                        \
-    {                                                                                      \
-        if (event != event_kind)                                                           \
-            return 0;                                                                      \
-        const Output &o = kOutputs[0];                                                     \
-        (void)o;                                                                           \
-        return body;                                                                       \
-    }                                                                                      \
-    int name##_2(int panel, const char *, int event, void *, int, int)                    \
-    {                                                                                      \
-        if (event != event_kind)                                                           \
-            return 0;                                                                      \
-        const Output &o = kOutputs[1];                                                     \
-        (void)o;                                                                           \
-        return body;                                                                       \
-    }
-
-OUT_CB(TVK_new_Anal_Output, EVENT_COMMIT, openScreen(o, panel))
-OUT_CB(TVK_new_Timeloop_Out_anal, EVENT_TIMER_TICK, snapshot(o, panel))
-OUT_CB(Grafico, EVENT_TIMER_TICK, graph(panel))
-OUT_CB(TVK_new_Timeloop_AO_Valor, EVENT_TIMER_TICK, value(o, panel))
-OUT_CB(TVK_new_Estado_control_manual, EVENT_COMMIT, manualRule(panel))
-OUT_CB(TVK_new_Anal_Out_Modo, EVENT_COMMIT, modeRule(panel))
-OUT_CB(TVK_new_Salida_Anal, EVENT_COMMIT, typeRule(panel))
-OUT_CB(TVK_new_Fondo_Escala_OUT, EVENT_COMMIT, fullScaleRule(panel))
-OUT_CB(TVK_new_Guardar_Anal_Out, EVENT_COMMIT, save(o, panel))
-OUT_CB(TVK_new_Terminar_Out_Anal, EVENT_COMMIT, closeScreen(o, panel))
-
-#undef OUT_CB
-
+int TVK_new_Anal_Output(int panel, const char *, int event, void *, int, int)
+{
+    return openScreen(kOutputs[0], panel, event);
+}
+int TVK_new_Anal_Output_2(int panel, const char *, int event, void *, int, int)
+{
+    return openScreen(kOutputs[1], panel, event);
+}
+int TVK_new_Timeloop_Out_anal(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &AnalogOutputScreen::snapshot);
+}
+int TVK_new_Timeloop_Out_anal_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &AnalogOutputScreen::snapshot);
+}
+int Grafico(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &AnalogOutputScreen::graph);
+}
+int Grafico_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &AnalogOutputScreen::graph);
+}
+int TVK_new_Timeloop_AO_Valor(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &AnalogOutputScreen::value);
+}
+int TVK_new_Timeloop_AO_Valor_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onTick(panel, event, &AnalogOutputScreen::value);
+}
+int TVK_new_Estado_control_manual(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::manualRule);
+}
+int TVK_new_Estado_control_manual_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::manualRule);
+}
+int TVK_new_Anal_Out_Modo(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::modeRule);
+}
+int TVK_new_Anal_Out_Modo_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::modeRule);
+}
+int TVK_new_Salida_Anal(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::typeRule);
+}
+int TVK_new_Salida_Anal_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::typeRule);
+}
+int TVK_new_Fondo_Escala_OUT(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::fullScaleRule);
+}
+int TVK_new_Fondo_Escala_OUT_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::fullScaleRule);
+}
+int TVK_new_Guardar_Anal_Out(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::save);
+}
+int TVK_new_Guardar_Anal_Out_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::save);
+}
+int TVK_new_Terminar_Out_Anal(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::close);
+}
+int TVK_new_Terminar_Out_Anal_2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &AnalogOutputScreen::close);
+}
 void TVK_new_Poner_Etiquetas_Out_Anal(int panel, char **) { label(kOutputs[0], panel); }
 void TVK_new_Poner_Etiquetas_Out_Anal_2(int panel, char **) { label(kOutputs[1], panel); }

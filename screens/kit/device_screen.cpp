@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -130,6 +131,25 @@ DeviceScreen *DeviceScreen::of(int panel)
     QWidget *top = PanelWidget(panel);
     return top ? qobject_cast<DeviceScreen *>(top->property(kScreenProperty).value<QObject *>())
                : nullptr;
+}
+
+int DeviceScreen::openPanel(int resource)
+{
+    const QString name = ui::panelName(resource);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            if (auto *s = qobject_cast<DeviceScreen *>(w->property(kScreenProperty).value<QObject *>()))
+                if (PanelExists(s->panel())) // a discarded panel's window goes a moment later
+                    return s->panel();
+    return 0;
+}
+
+void relabelScreen(int panel)
+{
+    if (DeviceScreen *s = DeviceScreen::of(panel)) {
+        s->refreshMarks(); // rebuilding a list passes through other values
+        s->relabel();
+    }
 }
 
 void DeviceScreen::trackFields(std::initializer_list<const char *> exceptSuffixes)

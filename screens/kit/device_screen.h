@@ -6,11 +6,13 @@
 // unsaved edits. One state line tells which of these the screen is in, with one wording per
 // state from the label file and one colour scheme for every screen.
 //
-// A screen attaches one DeviceScreen to its panel after loading it; the object lives as long
-// as the panel's window. The screen's own callbacks stay the entry points: its tick calls
-// beginRead()/endRead(), its save button confirmSave() then endSave(), its close
-// confirmClose().
+// Each configuration screen is a subclass: it loads its panel, creates its object on it and
+// the object lives as long as the panel's window, holding what the screen keeps between
+// callbacks. The panel's callbacks stay the entry points, each one line that forwards to the
+// object (kit::onCommit, kit::onTick); the object's tick calls beginRead()/endRead(), its
+// save confirmSave() then endSave(), its close confirmClose().
 #include "journal/recorder.h"
+#include "ui/runtime.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,6 +20,8 @@
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class QWidget;
 
@@ -60,6 +64,8 @@ public:
     ~DeviceScreen() override;
     // The screen attached to a panel; null when it has none.
     static DeviceScreen *of(int panel);
+    // The panel of the open screen of this panel resource; 0 when none is open.
+    static int openPanel(int resource);
 
     int panel() const { return m_panel; }
     State state() const { return m_state; }
@@ -122,6 +128,47 @@ private:
     journal::ReadImage m_image; // the register bytes the last read pass brought
     std::unique_ptr<journal::Source> m_source;
 };
+
+// The screen of type S on a panel; null when the panel has none of that type.
+template <class S>
+S *screenOn(int panel)
+{
+    return dynamic_cast<S *>(DeviceScreen::of(panel));
+}
+
+// A panel callback's forward to its screen object: runs the handler, with the arguments
+// given (a relay's row of its table, a slot's number), when the event is the one it answers
+// and the panel carries a screen of that type (a callback that arrives after its screen was
+// closed does nothing). Returns what the handler returns, else 0.
+template <class S, class R, class... P, class... A>
+int forward(int panel, int event, int answered, R (S::*handler)(P...), A &&...args)
+{
+    if (event != answered)
+        return 0;
+    S *s = screenOn<S>(panel);
+    if (!s)
+        return 0;
+    if constexpr (std::is_void_v<R>) {
+        (s->*handler)(std::forward<A>(args)...);
+        return 0;
+    } else {
+        return (s->*handler)(std::forward<A>(args)...);
+    }
+}
+template <class S, class R, class... P, class... A>
+int onCommit(int panel, int event, R (S::*handler)(P...), A &&...args)
+{
+    return forward(panel, event, EVENT_COMMIT, handler, std::forward<A>(args)...);
+}
+template <class S, class R, class... P, class... A>
+int onTick(int panel, int event, R (S::*handler)(P...), A &&...args)
+{
+    return forward(panel, event, EVENT_TIMER_TICK, handler, std::forward<A>(args)...);
+}
+
+// Relabels the state line of the screen on a panel, if it has one (after the panel's own
+// labels changed with the language).
+void relabelScreen(int panel);
 
 // The program's notice for a change journal that could not be written by a write outside a
 // screen's save (the configuration load, a password change): a message once the command has

@@ -5,7 +5,7 @@
 inline constexpr int PANEL_CAMBIO_CONTRASENA_E = 1; // equipment password change popup
 inline constexpr int PANEL_CAMBIO_CONTRASENA_R = 2; // relay password change popup
 
-extern int panelCambioContrasena; // the change popup while it is open, else 0
+extern int passwordChangePopup; // the change popup while it is open, else 0
 
 // Password change popups (one implementation, equipment and relay twins). The menu
 // callbacks store the main window in panelOrigen, hide it and install the popup.
@@ -31,5 +31,5 @@ void TVK_New_Guardar_Conf(int menuBar, const char *item, void *data, int panel);
 void TVK_New_Cargar_Conf(int menuBar, const char *item, void *data, int panel);
 
 // The marker of [Backup] Perm_Contr in the settings store.
-inline constexpr const char *kMarcaSinProteccion = "647";
-inline constexpr const char *kMarcaConProteccion = "653";
+inline constexpr const char *kMarkerUnprotected = "647";
+inline constexpr const char *kMarkerProtected = "653";

@@ -19,21 +19,21 @@
 
 #include <initializer_list>
 
-int panelCambioContrasena = 0;
+int passwordChangePopup = 0;
 
 namespace {
 
 
-struct Gemelo {
-    int recurso;
-    const claves::Registro *registro;
-    const char *guardar; // callbacks of its buttons
-    const char *volver;
+struct ChangeTwin {
+    int resource;
+    const passwordrules::PasswordRegister *passwordRegister;
+    const char *saveCallback; // callbacks of its buttons
+    const char *backCallback;
 };
 
-const Gemelo kGemeloEquipo{PANEL_CAMBIO_CONTRASENA_E, &claves::kEquipo,
+const ChangeTwin kEquipmentTwin{PANEL_CAMBIO_CONTRASENA_E, &passwordrules::kEquipment,
                            "TVK_new_Guardar_Cambio_Cont_E", "TVK_new_Volver_Contra_E"};
-const Gemelo kGemeloReles{PANEL_CAMBIO_CONTRASENA_R, &claves::kReles,
+const ChangeTwin kRelayTwin{PANEL_CAMBIO_CONTRASENA_R, &passwordrules::kRelays,
                           "TVK_new_Guardar_Cambio_Cont_R", "TVK_new_Volver_Contra_R"};
 
 // Enter in a field moves on to `next`, as Tab does, instead of reaching the panel.
@@ -56,22 +56,22 @@ private:
     QWidget *m_next;
 };
 
-template <const Gemelo &G>
-QWidget *crear()
+template <const ChangeTwin &G>
+QWidget *create()
 {
     auto *w = new QWidget;
     Ui::PanelCambioContrasena form;
     form.setupUi(w);
-    form.CAMBIO_CONTRASENA_GUARDAR->setProperty("callback", G.guardar);
-    form.CAMBIO_CONTRASENA_VOLVER->setProperty("callback", G.volver);
+    form.CAMBIO_CONTRASENA_GUARDAR->setProperty("callback", G.saveCallback);
+    form.CAMBIO_CONTRASENA_VOLVER->setProperty("callback", G.backCallback);
     // Digits only, four at most, refused visibly. Enter moves on to the next field and, in
     // the repeated new password, saves as the save button does.
-    QLineEdit *const campos[] = {form.CAMBIO_CONTRASENA_ACTUAL, form.CAMBIO_CONTRASENA_NUEVA,
+    QLineEdit *const fields[] = {form.CAMBIO_CONTRASENA_ACTUAL, form.CAMBIO_CONTRASENA_NUEVA,
                                  form.CAMBIO_CONTRASENA_REPETIR};
-    for (QLineEdit *campo : campos) {
-        campo->setValidator(
-            new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), campo));
-        claves::showRefusals(campo, form.CAMBIO_CONTRASENA_AVISO);
+    for (QLineEdit *field : fields) {
+        field->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), field));
+        passwordrules::showRefusals(field, form.CAMBIO_CONTRASENA_AVISO);
     }
     // (The popup is a dialog panel: Enter that a field passes on presses its default
     // button, save.)
@@ -86,114 +86,114 @@ QWidget *crear()
     return w;
 }
 
-void cerrar(int popup)
+void closePopup(int popup)
 {
     RemovePopup(popup);
     // Each opening loads a fresh popup: the typed passwords do not linger in a hidden one.
     DiscardPanel(popup);
-    if (popup == panelCambioContrasena)
-        panelCambioContrasena = 0;
+    if (popup == passwordChangePopup)
+        passwordChangePopup = 0;
 }
 
-void etiquetar(const Gemelo &g, int p)
+void labelPanel(const ChangeTwin &g, int p)
 {
-    SetPanelAttribute(p, ATTR_TITLE, kit::text(g.registro->titulo));
+    SetPanelAttribute(p, ATTR_TITLE, kit::text(g.passwordRegister->title));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_NUEVA", ATTR_LABEL_TEXT, kit::text(213));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_ACTUAL", ATTR_LABEL_TEXT, kit::text(215));
-    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_REPETIR", ATTR_LABEL_TEXT, claves::label(661));
+    SetCtrlAttribute(p, "CAMBIO_CONTRASENA_REPETIR", ATTR_LABEL_TEXT, passwordrules::label(661));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_GUARDAR", ATTR_LABEL_TEXT, kit::text(535, "Save"));
     SetCtrlAttribute(p, "CAMBIO_CONTRASENA_VOLVER", ATTR_LABEL_TEXT, kit::text(536, "Back"));
 }
 
-int abrir(const Gemelo &g)
+int openPopup(const ChangeTwin &g)
 {
-    if (panelCambioContrasena > 0)
-        cerrar(panelCambioContrasena);
-    const int p = LoadPanel(0, kPanelFile, g.recurso);
+    if (passwordChangePopup > 0)
+        closePopup(passwordChangePopup);
+    const int p = LoadPanel(0, kPanelFile, g.resource);
     if (p < 0)
         return p;
-    panelCambioContrasena = p;
-    etiquetar(g, p);
-    if (QWidget *campo = CtrlWidget(p, "CAMBIO_CONTRASENA_ACTUAL"))
-        campo->setFocus();
+    passwordChangePopup = p;
+    labelPanel(g, p);
+    if (QWidget *field = CtrlWidget(p, "CAMBIO_CONTRASENA_ACTUAL"))
+        field->setFocus();
     return InstallPopup(p);
 }
 
-void menu(const Gemelo &g, int panel)
+void menu(const ChangeTwin &g, int panel)
 {
     panelOrigen = panel;
     HidePanel(panel);
-    if (abrir(g) < 0)
+    if (openPopup(g) < 0)
         DisplayPanel(panel); // no popup: the main window must not stay hidden
 }
 
 // Empties the fields named (typed passwords never stay longer than needed).
-void vaciar(int panel, std::initializer_list<const char *> ids)
+void clearField(int panel, std::initializer_list<const char *> ids)
 {
     for (const char *id : ids)
         SetCtrlVal(panel, id, QString());
 }
 
-int guardar(const Gemelo &g, int panel, int event)
+int saveChange(const ChangeTwin &g, int panel, int event)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    QString actual = GetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL").toString();
-    QString nueva = GetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA").toString();
-    QString repetida = GetCtrlVal(panel, "CAMBIO_CONTRASENA_REPETIR").toString();
+    QString current = GetCtrlVal(panel, "CAMBIO_CONTRASENA_ACTUAL").toString();
+    QString newPassword = GetCtrlVal(panel, "CAMBIO_CONTRASENA_NUEVA").toString();
+    QString repeated = GetCtrlVal(panel, "CAMBIO_CONTRASENA_REPETIR").toString();
     int p = 0, n = 0, r = 0;
-    const bool okActual = claves::leer(actual, &p);
-    const bool okNueva = claves::leer(nueva, &n);
-    const bool okRepetida = claves::leer(repetida, &r);
-    actual.fill(QLatin1Char('0'));
-    nueva.fill(QLatin1Char('0'));
-    repetida.fill(QLatin1Char('0'));
+    const bool okCurrent = passwordrules::parse(current, &p);
+    const bool okNew = passwordrules::parse(newPassword, &n);
+    const bool okRepeated = passwordrules::parse(repeated, &r);
+    current.fill(QLatin1Char('0'));
+    newPassword.fill(QLatin1Char('0'));
+    repeated.fill(QLatin1Char('0'));
 
     // Current first, then new, then its repetition; nothing is sent unless all three hold.
-    if (!okActual) {
-        claves::avisoNoNumero();
+    if (!okCurrent) {
+        passwordrules::warnNotANumber();
         return -2;
     }
-    if (p > claves::kMaxClave) {
+    if (p > passwordrules::kMaxPassword) {
         MessagePopup("ERROR", "MAx value for Password is 9998");
         return -2;
     }
-    if (!okNueva) {
-        claves::avisoNoNumero();
+    if (!okNew) {
+        passwordrules::warnNotANumber();
         return -2;
     }
-    if (n > claves::kMaxClave) {
+    if (n > passwordrules::kMaxPassword) {
         MessagePopup("ERROR", "MAx value for New Password is 9998");
         return -2;
     }
     // A typing slip in a masked field would lock the operator out of the device: the new
     // password counts only when it was typed the same way twice.
-    if (!okRepetida || r != n) {
-        vaciar(panel, {"CAMBIO_CONTRASENA_NUEVA", "CAMBIO_CONTRASENA_REPETIR"});
-        MessagePopup("ERROR", claves::label(662));
-        if (QWidget *campo = CtrlWidget(panel, "CAMBIO_CONTRASENA_NUEVA"))
-            campo->setFocus();
+    if (!okRepeated || r != n) {
+        clearField(panel, {"CAMBIO_CONTRASENA_NUEVA", "CAMBIO_CONTRASENA_REPETIR"});
+        MessagePopup("ERROR", passwordrules::label(662));
+        if (QWidget *field = CtrlWidget(panel, "CAMBIO_CONTRASENA_NUEVA"))
+            field->setFocus();
         return -2;
     }
-    if (!claves::secuencia(*g.registro, p, n)) {
-        claves::avisoNoAceptada();
+    if (!passwordrules::changeSequence(*g.passwordRegister, p, n)) {
+        passwordrules::warnNotAccepted();
         return -1;
     }
-    vaciar(panel, {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
+    clearField(panel, {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
                    "CAMBIO_CONTRASENA_REPETIR"});
     // Says what happened under a title of its own.
-    MessagePopup(claves::label(670), claves::label(669));
+    MessagePopup(passwordrules::label(670), passwordrules::label(669));
     // New passwords: protection is on again. The main window's item follows when the
-    // popup is closed (volver).
+    // popup is closed (goBack).
     Sin_Contrasena = 0;
     return 0;
 }
 
-int volver(int panel, int event)
+int goBack(int panel, int event)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    cerrar(panel);
+    closePopup(panel);
     if (Sin_Contrasena == 0)
         kit::navigation().protectionChanged(panelOrigen); // label 467
     DisplayPanel(panelOrigen);
@@ -204,47 +204,47 @@ int volver(int panel, int event)
 
 void TVK_new_Cambiar_Contrasena_Equipo(int, const char *, void *, int panel)
 {
-    menu(kGemeloEquipo, panel);
+    menu(kEquipmentTwin, panel);
 }
 
 void TVK_new_Cambiar_Contrasena_Reles(int, const char *, void *, int panel)
 {
-    menu(kGemeloReles, panel);
+    menu(kRelayTwin, panel);
 }
 
-int TVK_new_Visualiza_Pantalla_Contrasena_E(int, int) { return abrir(kGemeloEquipo); }
-int TVK_new_Visualiza_Pantalla_Contrasena_R(int, int) { return abrir(kGemeloReles); }
+int TVK_new_Visualiza_Pantalla_Contrasena_E(int, int) { return openPopup(kEquipmentTwin); }
+int TVK_new_Visualiza_Pantalla_Contrasena_R(int, int) { return openPopup(kRelayTwin); }
 
 int TVK_new_Guardar_Cambio_Cont_E(int panel, const char *, int event, void *, int, int)
 {
-    return guardar(kGemeloEquipo, panel, event);
+    return saveChange(kEquipmentTwin, panel, event);
 }
 
 int TVK_new_Guardar_Cambio_Cont_R(int panel, const char *, int event, void *, int, int)
 {
-    return guardar(kGemeloReles, panel, event);
+    return saveChange(kRelayTwin, panel, event);
 }
 
 int TVK_new_Volver_Contra_E(int panel, const char *, int event, void *, int, int)
 {
-    return volver(panel, event);
+    return goBack(panel, event);
 }
 
 int TVK_new_Volver_Contra_R(int panel, const char *, int event, void *, int, int)
 {
-    return volver(panel, event);
+    return goBack(panel, event);
 }
 
-void cambio_register()
+void password_change_register()
 {
     ui::registerPanel(PANEL_CAMBIO_CONTRASENA_E, "PANEL_CAMBIO_CONTRASENA_E",
-                      crear<kGemeloEquipo>);
+                      create<kEquipmentTwin>);
     ui::registerPanel(PANEL_CAMBIO_CONTRASENA_R, "PANEL_CAMBIO_CONTRASENA_R",
-                      crear<kGemeloReles>);
+                      create<kRelayTwin>);
     ui::registerPanelLabeller(PANEL_CAMBIO_CONTRASENA_E,
-                              [](int p, char **) { etiquetar(kGemeloEquipo, p); });
+                              [](int p, char **) { labelPanel(kEquipmentTwin, p); });
     ui::registerPanelLabeller(PANEL_CAMBIO_CONTRASENA_R,
-                              [](int p, char **) { etiquetar(kGemeloReles, p); });
+                              [](int p, char **) { labelPanel(kRelayTwin, p); });
     ui::registerMenuCallback("TVK_new_Cambiar_Contrasena_Equipo",
                              TVK_new_Cambiar_Contrasena_Equipo);
     ui::registerMenuCallback("TVK_new_Cambiar_Contrasena_Reles",
@@ -258,7 +258,7 @@ void cambio_register()
     ui::registerMenuCallback("TVK_New_Cargar_Conf", TVK_New_Cargar_Conf);
 }
 
-void cambio_reset_for_tests()
+void password_change_reset_for_tests()
 {
-    panelCambioContrasena = 0;
+    passwordChangePopup = 0;
 }

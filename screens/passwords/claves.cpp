@@ -8,10 +8,10 @@
 
 #include <iterator>
 
-namespace claves {
+namespace passwordrules {
 
-const Registro kEquipo{211, 192, TVK_new_Brix_Escribir_Contrasena_E};
-const Registro kReles{212, 190, TVK_new_Brix_Escribir_Contrasena_R};
+const PasswordRegister kEquipment{211, 192, TVK_new_Brix_Escribir_Contrasena_E};
+const PasswordRegister kRelays{212, 190, TVK_new_Brix_Escribir_Contrasena_R};
 
 QString label(int n)
 {
@@ -35,10 +35,10 @@ QString label(int n)
     return kit::text(n, i >= 0 && i < int(std::size(kEnglish)) ? kEnglish[i] : "");
 }
 
-bool leer(const QString &escrito, int *valor)
+bool parse(const QString &typed, int *value)
 {
-    const QString t = escrito.trimmed();
-    if (t.isEmpty() || t.size() > kCifras)
+    const QString t = typed.trimmed();
+    if (t.isEmpty() || t.size() > kDigits)
         return false;
     int v = 0;
     for (QChar c : t) {
@@ -46,40 +46,40 @@ bool leer(const QString &escrito, int *valor)
             return false;
         v = 10 * v + (c.unicode() - '0');
     }
-    *valor = v;
+    *value = v;
     return true;
 }
 
-int pedir(int titulo, int pregunta, bool admitirComando)
+int ask(int title, int question, bool acceptCommand)
 {
     for (;;) {
-        QString respuesta;
-        if (PromptPopup(kit::text(titulo), label(pregunta), &respuesta, kCifras, true,
+        QString reply;
+        if (PromptPopup(kit::text(title), label(question), &reply, kDigits, true,
                         label(663), QStringLiteral("[0-9]*"))
             != 0)
             return -1;
         // The prompt is gone from the screen before the device writes block the window.
         ProcessSystemEvents();
         int v = 0;
-        const bool numero = leer(respuesta, &v);
-        respuesta.fill(QLatin1Char('0'));
-        if (numero && (v <= kMaxClave || admitirComando))
+        const bool number = parse(reply, &v);
+        reply.fill(QLatin1Char('0'));
+        if (number && (v <= kMaxPassword || acceptCommand))
             return v;
-        avisoNoNumero();
+        warnNotANumber();
     }
 }
 
-int askNewPassword(int titulo)
+int askNewPassword(int title)
 {
     for (;;) {
-        const int nueva = pedir(titulo, 213, true);
-        if (nueva < 0 || nueva == kComandoCambio)
-            return nueva;
-        const int repetida = pedir(titulo, 661, true);
-        if (repetida < 0)
+        const int newPassword = ask(title, 213, true);
+        if (newPassword < 0 || newPassword == kChangeCommand)
+            return newPassword;
+        const int repeated = ask(title, 661, true);
+        if (repeated < 0)
             return -1;
-        if (repetida == nueva)
-            return nueva;
+        if (repeated == newPassword)
+            return newPassword;
         MessagePopup("ERROR", label(662));
     }
 }
@@ -89,49 +89,49 @@ void showRefusals(QLineEdit *field, QLabel *line)
     ui::showRefusals(field, line, label(663));
 }
 
-int escribir(const Registro &r, int valor)
+int write(const PasswordRegister &r, int value)
 {
-    unsigned char datos[2] = {static_cast<unsigned char>((valor >> 8) & 0xFF),
-                              static_cast<unsigned char>(valor & 0xFF)};
-    const int resultado = r.escribir(Puerto, Identidad, datos, Telefono, TCP_Puerto, IP);
-    datos[0] = datos[1] = 0;
-    return resultado == 1 ? 1 : -1;
+    unsigned char data[2] = {static_cast<unsigned char>((value >> 8) & 0xFF),
+                              static_cast<unsigned char>(value & 0xFF)};
+    const int result = r.write(Puerto, Identidad, data, Telefono, TCP_Puerto, IP);
+    data[0] = data[1] = 0;
+    return result == 1 ? 1 : -1;
 }
 
-bool secuencia(const Registro &r, int desbloqueo, int nueva)
+bool changeSequence(const PasswordRegister &r, int unlock, int newPassword)
 {
     // A change is recorded in the change history (that a password was written, never what).
-    const journal::PasswordChange cambio;
-    const journal::Source origen(QStringLiteral("password-change"));
-    return escribir(r, desbloqueo) == 1 && escribir(r, kComandoCambio) == 1
-           && escribir(r, nueva) == 1;
+    const journal::PasswordChange change;
+    const journal::Source opener(QStringLiteral("password-change"));
+    return write(r, unlock) == 1 && write(r, kChangeCommand) == 1
+           && write(r, newPassword) == 1;
 }
 
 bool unlockForLoad()
 {
-    for (const Registro *r : {&kEquipo, &kReles}) {
-        const int clave = pedir(191, r->textoCarga);
-        if (clave < 0)
+    for (const PasswordRegister *r : {&kEquipment, &kRelays}) {
+        const int password = ask(191, r->loadPrompt);
+        if (password < 0)
             return false;
-        if (escribir(*r, clave) != 1) {
-            avisoNoAceptada();
+        if (write(*r, password) != 1) {
+            warnNotAccepted();
             return false;
         }
     }
     return true;
 }
 
-void avisoNoAceptada(const QString &outcome)
+void warnNotAccepted(const QString &outcome)
 {
-    QString texto = kit::text(326);
+    QString text = kit::text(326);
     if (!outcome.isEmpty())
-        texto += QStringLiteral("\n\n") + outcome;
-    MessagePopup(kit::text(325), texto);
+        text += QStringLiteral("\n\n") + outcome;
+    MessagePopup(kit::text(325), text);
 }
 
-void avisoNoNumero()
+void warnNotANumber()
 {
     MessagePopup("ERROR", kit::text(530, "The password must be a number from 0 to 9998."));
 }
 
-} // namespace claves
+} // namespace passwordrules

@@ -411,7 +411,7 @@ void writeTicked(Compare &c)
         MessagePopup(title, kit::text(750));
         return;
     }
-    if (!claves::unlockForLoad())
+    if (!passwordrules::unlockForLoad())
         return;
     const settingsview::PartialWrite w = settingsview::partialWrite(c.device, c.file, chosen);
     int written;

@@ -28,68 +28,69 @@ namespace {
 
 
 // What each target opens once unlocked (index 1 equipment, 2 relays).
-GuardedOpener g_destinos[3] = {};
+GuardedOpener g_targets[3] = {};
 
 // The device takes passwords 0..9998 (9999 is its password-change command, so it must never
 // be typed here): the field accepts digits up to 9998 and nothing else, shown as dots.
-void prepararCampo(int panel)
+void prepareField(int panel)
 {
-    auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panel, "CONTRASENA_VALOR"));
-    if (!campo)
+    auto *field = qobject_cast<QLineEdit *>(CtrlWidget(panel, "CONTRASENA_VALOR"));
+    if (!field)
         return;
-    static const QRegularExpression kHasta9998(
+    static const QRegularExpression kUpTo9998(
         "[0-9]{0,3}|[0-8][0-9]{3}|9[0-8][0-9]{2}|99[0-8][0-9]|999[0-8]");
-    campo->setValidator(new QRegularExpressionValidator(kHasta9998, campo));
+    field->setValidator(new QRegularExpressionValidator(kUpTo9998, field));
     // A key the field does not take is refused visibly, on the line under it.
-    claves::showRefusals(campo, qobject_cast<QLabel *>(CtrlWidget(panel, "CONTRASENA_AVISO")));
-    campo->setEchoMode(QLineEdit::Password);
-    campo->setFocus();
+    passwordrules::showRefusals(field,
+                                qobject_cast<QLabel *>(CtrlWidget(panel, "CONTRASENA_AVISO")));
+    field->setEchoMode(QLineEdit::Password);
+    field->setFocus();
     // Enter in the field accepts, as the OK button does.
-    if (auto *aceptar = qobject_cast<QAbstractButton *>(CtrlWidget(panel, "CONTRASENA_ACEPTAR")))
-        QObject::connect(campo, &QLineEdit::returnPressed, aceptar, &QAbstractButton::click);
+    if (auto *accept = qobject_cast<QAbstractButton *>(CtrlWidget(panel, "CONTRASENA_ACEPTAR")))
+        QObject::connect(field, &QLineEdit::returnPressed, accept, &QAbstractButton::click);
 }
 
 // Forgets what was typed: the field is emptied (a refused password is typed again).
-void vaciarCampo(int panel)
+void clearFieldOf(int panel)
 {
-    if (auto *campo = qobject_cast<QLineEdit *>(CtrlWidget(panel, "CONTRASENA_VALOR")))
-        campo->clear();
+    if (auto *field = qobject_cast<QLineEdit *>(CtrlWidget(panel, "CONTRASENA_VALOR")))
+        field->clear();
 }
 
 // The typed password as the device gets it: the low 16 bits of the field's integer. An
 // empty field is 0, as an untouched numeric field would be.
-unsigned leerContrasena(int panel)
+unsigned readPassword(int panel)
 {
-    QString texto = GetCtrlVal(panel, "CONTRASENA_VALOR").toString().trimmed();
-    const unsigned clave = static_cast<unsigned>(texto.toLongLong()) & 0xFFFFu;
-    texto.fill(QChar('0'));
-    return clave;
+    QString text = GetCtrlVal(panel, "CONTRASENA_VALOR").toString().trimmed();
+    const unsigned password = static_cast<unsigned>(text.toLongLong()) & 0xFFFFu;
+    text.fill(QChar('0'));
+    return password;
 }
 
 // Writes a password, high byte first, to the target's register (802 or 803). Returns the
 // writer's result (1 accepted); the writer reports a failed exchange itself.
-int escribirContrasena(int target, unsigned clave)
+int writePassword(int target, unsigned password)
 {
-    unsigned char datos[2] = {static_cast<unsigned char>((clave >> 8) & 0xFFu),
-                              static_cast<unsigned char>(clave & 0xFFu)};
+    unsigned char data[2] = {static_cast<unsigned char>((password >> 8) & 0xFFu),
+                              static_cast<unsigned char>(password & 0xFFu)};
     const int r = target == 1
-                      ? TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, datos, Telefono,
+                      ? TVK_new_Brix_Escribir_Contrasena_E(Puerto, Identidad, data, Telefono,
                                                            TCP_Puerto, IP)
-                      : TVK_new_Brix_Escribir_Contrasena_R(Puerto, Identidad, datos, Telefono,
+                      : TVK_new_Brix_Escribir_Contrasena_R(Puerto, Identidad, data, Telefono,
                                                            TCP_Puerto, IP);
-    datos[0] = datos[1] = 0;
+    data[0] = data[1] = 0;
     return r;
 }
 
-void mensajeRechazo() { MessagePopup(kit::text(325), kit::text(326)); }
+void refusalMessage() { MessagePopup(kit::text(325), kit::text(326)); }
 
 // Opens what the target unlocks, hiding hidePanel. Without a screen registered for the
 // target the device is unlocked all the same and the program goes back to the window the
 // path started from. Returns the opener's result (negative: nothing opened).
-int abrirDestino(int target, int hidePanel)
+int openTarget(int target, int hidePanel)
 {
-    if (target >= 1 && target <= 2 && g_destinos[target])
-        return g_destinos[target](hidePanel);
+    if (target >= 1 && target <= 2 && g_targets[target])
+        return g_targets[target](hidePanel);
     if (hidePanel != panelLlamante) {
         HidePanel(hidePanel);
         kit::navigation().returnTo(panelLlamante);
@@ -97,7 +98,7 @@ int abrirDestino(int target, int hidePanel)
     return 0;
 }
 
-void descartarContrasena()
+void discardPasswordPanel()
 {
     if (panelContrasena > 0)
         DiscardPanel(panelContrasena);
@@ -106,10 +107,10 @@ void descartarContrasena()
 
 } // namespace
 
-void contrasena_set_destino(int target, GuardedOpener open)
+void password_gate_set_target(int target, GuardedOpener open)
 {
     if (target >= 1 && target <= 2)
-        g_destinos[target] = open;
+        g_targets[target] = open;
 }
 
 void TVK_new_Poner_Etiquetas_Contr_Eq(int panel, char **)
@@ -128,14 +129,14 @@ void TVK_new_Poner_Etiquetas_Contr_Rele(int panel, char **)
     SetCtrlAttribute(panel, "CONTRASENA_VALOR", ATTR_LABEL_TEXT, kit::text(311));
 }
 
-int contrasena_abrir(int target, int callingPanel)
+int password_gate_open(int target, int callingPanel)
 {
     if (target != 1 && target != 2)
         return -1;
     panelLlamante = callingPanel;
 
     if (Sin_Contrasena == 0) {
-        descartarContrasena(); // a screen left from an earlier opening goes first
+        discardPasswordPanel(); // a screen left from an earlier opening goes first
         const int p = LoadPanel(0, kPanelFile, PANEL_CONTRASENA);
         if (p < 0)
             return -1;
@@ -148,20 +149,20 @@ int contrasena_abrir(int target, int callingPanel)
             TVK_new_Poner_Etiquetas_Contr_Eq(p, etiqueta);
         else
             TVK_new_Poner_Etiquetas_Contr_Rele(p, etiqueta);
-        const QString cerrar = kit::text(498);
-        if (!cerrar.isEmpty())
-            SetCtrlAttribute(p, "CONTRASENA_SALIR", ATTR_LABEL_TEXT, cerrar);
+        const QString closePopup = kit::text(498);
+        if (!closePopup.isEmpty())
+            SetCtrlAttribute(p, "CONTRASENA_SALIR", ATTR_LABEL_TEXT, closePopup);
         DisplayPanel(p);
-        prepararCampo(p);
+        prepareField(p);
         return 0;
     }
 
     // Protection is off: both device passwords hold the unprotected-mode password.
-    if (escribirContrasena(target, unsigned(contrasena_sin_proteccion()) & 0xFFFFu) != 1) {
-        mensajeRechazo();
+    if (writePassword(target, unsigned(unprotected_password()) & 0xFFFFu) != 1) {
+        refusalMessage();
         return -1;
     }
-    return abrirDestino(target, callingPanel) < 0 ? -1 : 0;
+    return openTarget(target, callingPanel) < 0 ? -1 : 0;
 }
 
 int TVK_new_Timeloop_Contrasena(int panel, const char *, int event, void *, int, int)
@@ -172,9 +173,9 @@ int TVK_new_Timeloop_Contrasena(int panel, const char *, int event, void *, int,
     SetCtrlAttribute(panel, "CONTRASENA_TIMER", ATTR_ENABLED, false);
     // One read of the password block per opening; what it holds changes nothing here and is
     // not kept.
-    float claves[2] = {};
-    TVK_new_Brix_Leer_Contrasenas(Puerto, Identidad, claves, Telefono, TCP_Puerto, IP);
-    claves[0] = claves[1] = 0.0f;
+    float passwordrules[2] = {};
+    TVK_new_Brix_Leer_Contrasenas(Puerto, Identidad, passwordrules, Telefono, TCP_Puerto, IP);
+    passwordrules[0] = passwordrules[1] = 0.0f;
     return 0;
 }
 
@@ -182,22 +183,22 @@ int TVK_new_contrasena(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const unsigned clave = leerContrasena(panel);
+    const unsigned password = readPassword(panel);
     panelContrasena = panel;
     const int target = Destino_Contrasena;
     if (target != 1 && target != 2)
         return 0;
 
-    if (escribirContrasena(target, clave) != 1) {
-        vaciarCampo(panel);
-        mensajeRechazo();
+    if (writePassword(target, password) != 1) {
+        clearFieldOf(panel);
+        refusalMessage();
         return -1; // the screen stays open for another try
     }
-    vaciarCampo(panel);
-    if (abrirDestino(target, panel) < 0)
+    clearFieldOf(panel);
+    if (openTarget(target, panel) < 0)
         return 0; // the guarded screen could not be loaded: this one stays
     // The guarded screens return to panelLlamante, never here: the password panel goes now.
-    descartarContrasena();
+    discardPasswordPanel();
     return 0;
 }
 
@@ -207,12 +208,12 @@ int TVK_Terminar_Contrasena(int panel, const char *, int event, void *, int, int
         return 0;
     if (panelContrasena <= 0)
         panelContrasena = panel;
-    descartarContrasena();
+    discardPasswordPanel();
     kit::navigation().returnTo(panelLlamante);
     return 0;
 }
 
-void contrasena_register()
+void password_entry_register()
 {
     ui::registerPanel(PANEL_CONTRASENA, "PANEL_CONTRASENA", ui::makePanel<Ui::PanelContrasena>);
     ui::registerPanelLabeller(PANEL_CONTRASENA, TVK_new_Poner_Etiquetas_Contr_Eq);
@@ -222,9 +223,9 @@ void contrasena_register()
     ui::registerCallback("TVK_Terminar_Contrasena", TVK_Terminar_Contrasena);
 }
 
-void contrasena_reset_for_tests()
+void password_entry_reset_for_tests()
 {
     Destino_Contrasena = 0;
     panelContrasena = 0;
-    g_destinos[1] = g_destinos[2] = nullptr;
+    g_targets[1] = g_targets[2] = nullptr;
 }

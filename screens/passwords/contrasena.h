@@ -14,13 +14,13 @@ extern int panelContrasena;    // the password entry panel while it exists
 // is off). Returns 0, or negative when the screen could not be opened. The screen libraries
 // register theirs: target 1 the equipment configuration, target 2 the relay hub.
 using GuardedOpener = int (*)(int hidePanel);
-void contrasena_set_destino(int target, GuardedOpener open);
+void password_gate_set_target(int target, GuardedOpener open);
 
 // The opener of a guarded path, on commit of its main-window button: stores the calling
 // panel in panelLlamante, then shows the password screen while protection is on, or writes
 // the unprotected-mode password to the target's register and opens the guarded screen
 // while it is off. Returns 0, or -1 when the unlock failed (the calling panel stays shown).
-int contrasena_abrir(int target, int callingPanel);
+int password_gate_open(int target, int callingPanel);
 
 int TVK_new_contrasena(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Timeloop_Contrasena(int panel, const char *control, int event, void *data, int e1,

@@ -13,21 +13,21 @@
 
 void TVK_New_Guardar_Conf(int, const char *, void *, int)
 {
-    const QString ruta = configview_choose_file(true);
-    if (ruta.isEmpty())
+    const QString path = configview_choose_file(true);
+    if (path.isEmpty())
         return;
-    const QString titulo = kit::text(288);
-    switch (configfile::save(ruta)) {
+    const QString title = kit::text(288);
+    switch (configfile::save(path)) {
     case configfile::Result::Ok:
-        MessagePopup(titulo, kit::text(283));
+        MessagePopup(title, kit::text(283));
         break;
     case configfile::Result::DeviceFailed: // an existing file is left as it was
-        MessagePopup(titulo, kit::text(284));
+        MessagePopup(title, kit::text(284));
         break;
     default:
-        MessagePopup(titulo, kit::text(532, "The file could not be written.\n"
+        MessagePopup(title, kit::text(532, "The file could not be written.\n"
                                                 "An existing file has been left as it was.")
-                                 + "\n" + ruta);
+                                 + "\n" + path);
         break;
     }
 }
@@ -35,40 +35,40 @@ void TVK_New_Guardar_Conf(int, const char *, void *, int)
 void TVK_New_Cargar_Conf(int, const char *, void *, int)
 {
     // Both passwords first: their writes unlock the device for the configuration writes.
-    if (!claves::unlockForLoad())
+    if (!passwordrules::unlockForLoad())
         return;
-    const QString ruta = configview_choose_file(false);
-    if (ruta.isEmpty())
+    const QString path = configview_choose_file(false);
+    if (path.isEmpty())
         return;
 
-    const QString titulo = kit::text(287);
+    const QString title = kit::text(287);
     // The file is read and checked before anything is sent (configfile::load's order); each
     // range's write is recorded in the change history, with the one read before it.
-    configfile::Image imagen{};
-    configfile::Result r = configfile::readFile(ruta, &imagen);
+    configfile::Image image{};
+    configfile::Result r = configfile::readFile(path, &image);
     if (r == configfile::Result::Ok) {
-        const journal::Source origen(QStringLiteral("file-load"));
-        if (configfile::writeDevice(imagen) != 1)
+        const journal::Source opener(QStringLiteral("file-load"));
+        if (configfile::writeDevice(image) != 1)
             r = configfile::Result::DeviceFailed;
     }
     switch (r) {
     case configfile::Result::Ok:
-        MessagePopup(titulo, kit::text(285));
+        MessagePopup(title, kit::text(285));
         // Then what the device holds, read back: a window lists what it did not take.
-        configview_check_written(imagen, settingsview::allRanges());
+        configview_check_written(image, settingsview::allRanges());
         break;
     case configfile::Result::DeviceFailed:
-        MessagePopup(titulo, kit::text(286));
+        MessagePopup(title, kit::text(286));
         break;
     case configfile::Result::NotConfig:
-        MessagePopup(titulo, kit::text(531, "The file is not a configuration file of the "
+        MessagePopup(title, kit::text(531, "The file is not a configuration file of the "
                                                 "device.\nNothing has been written to the device.")
-                                 + "\n" + ruta);
+                                 + "\n" + path);
         break;
     case configfile::Result::FileFailed:
-        MessagePopup(titulo, kit::text(533, "The file could not be read.\n"
+        MessagePopup(title, kit::text(533, "The file could not be read.\n"
                                                 "Nothing has been written to the device.")
-                                 + "\n" + ruta);
+                                 + "\n" + path);
         break;
     }
 }

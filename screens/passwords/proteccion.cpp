@@ -2,7 +2,7 @@
 //
 // Protected: the device holds the operator's own passwords and the configuration paths ask
 // for them. Unprotected: both device passwords are the unprotected-mode password
-// (contrasena_sin_proteccion()) and the configuration paths unlock with it silently.
+// (unprotected_password()) and the configuration paths unlock with it silently.
 // The running state is Sin_Contrasena (1 = unprotected), the state across runs the marker
 // [Backup] Perm_Contr: "647" after a removal, "653" after a restoration.
 //
@@ -26,9 +26,9 @@
 
 namespace {
 
-bool guardarMarca(const char *marca)
+bool saveMarker(const char *marker)
 {
-    if (store::writeString("Backup", "Perm_Contr", QString::fromLatin1(marca)))
+    if (store::writeString("Backup", "Perm_Contr", QString::fromLatin1(marker)))
         return true;
     MessagePopup("ERROR", kit::text(466));
     return false;
@@ -36,67 +36,67 @@ bool guardarMarca(const char *marca)
 
 // What the device holds once the equipment password is the unprotected-mode one and the
 // relay password is not: protection is still on in the program.
-QString soloEquipoSinProteccion()
+QString equipmentOnlyUnprotected()
 {
     return kit::text(534, "Password protection is still on. The equipment password is now the "
                           "unprotected-mode password; the relay password has not been changed.");
 }
 
-void quitarProteccion(int menuBar)
+void removeProtection(int menuBar)
 {
-    const int sinProteccion = contrasena_sin_proteccion();
+    const int unprotected = unprotected_password();
 
-    const int e = claves::pedir(claves::kEquipo.titulo, 215);
+    const int e = passwordrules::ask(passwordrules::kEquipment.title, 215);
     if (e < 0)
         return;
-    if (!claves::secuencia(claves::kEquipo, e, sinProteccion)) {
-        claves::avisoNoAceptada(claves::label(666));
+    if (!passwordrules::changeSequence(passwordrules::kEquipment, e, unprotected)) {
+        passwordrules::warnNotAccepted(passwordrules::label(666));
         return;
     }
     // The equipment password is already the unprotected-mode one. Cancelling here sends
     // nothing for the relays and leaves the program protected; the operator is told what
     // the device now holds.
-    const int r = claves::pedir(claves::kReles.titulo, 215);
+    const int r = passwordrules::ask(passwordrules::kRelays.title, 215);
     if (r < 0) {
-        MessagePopup(kit::text(210), soloEquipoSinProteccion());
+        MessagePopup(kit::text(210), equipmentOnlyUnprotected());
         return;
     }
-    if (!claves::secuencia(claves::kReles, r, sinProteccion)) {
-        claves::avisoNoAceptada(soloEquipoSinProteccion());
+    if (!passwordrules::changeSequence(passwordrules::kRelays, r, unprotected)) {
+        passwordrules::warnNotAccepted(equipmentOnlyUnprotected());
         return;
     }
-    if (!guardarMarca(kMarcaSinProteccion))
+    if (!saveMarker(kMarkerUnprotected))
         return;
     kit::setProtectionOff(true, menuBar); // menu label 468
-    MessagePopup(kit::text(210), claves::label(664));
+    MessagePopup(kit::text(210), passwordrules::label(664));
 }
 
-void restaurarProteccion(int menuBar)
+void restoreProtection(int menuBar)
 {
-    const int sinProteccion = contrasena_sin_proteccion();
+    const int unprotected = unprotected_password();
 
     // Each new password is typed twice and sent only when both agree. 9999 is the change
     // command, never a password: that answer stops without a word.
-    const int e = claves::askNewPassword(claves::kEquipo.titulo);
-    if (e < 0 || e == claves::kComandoCambio)
+    const int e = passwordrules::askNewPassword(passwordrules::kEquipment.title);
+    if (e < 0 || e == passwordrules::kChangeCommand)
         return;
-    if (!claves::secuencia(claves::kEquipo, sinProteccion, e)) {
-        claves::avisoNoAceptada(claves::label(667));
+    if (!passwordrules::changeSequence(passwordrules::kEquipment, unprotected, e)) {
+        passwordrules::warnNotAccepted(passwordrules::label(667));
         return;
     }
     // From here on the running program is protected, whatever happens to the relays; the
     // marker changes only when both passwords are the operator's again.
     kit::setProtectionOff(false, menuBar); // menu label 467
 
-    const int r = claves::askNewPassword(claves::kReles.titulo);
-    if (r < 0 || r == claves::kComandoCambio)
+    const int r = passwordrules::askNewPassword(passwordrules::kRelays.title);
+    if (r < 0 || r == passwordrules::kChangeCommand)
         return;
-    if (!claves::secuencia(claves::kReles, sinProteccion, r)) {
-        claves::avisoNoAceptada(claves::label(668));
+    if (!passwordrules::changeSequence(passwordrules::kRelays, unprotected, r)) {
+        passwordrules::warnNotAccepted(passwordrules::label(668));
         return;
     }
-    if (guardarMarca(kMarcaConProteccion))
-        MessagePopup(kit::text(210), claves::label(665));
+    if (saveMarker(kMarkerProtected))
+        MessagePopup(kit::text(210), passwordrules::label(665));
 }
 
 } // namespace
@@ -104,7 +104,7 @@ void restaurarProteccion(int menuBar)
 void TVK_QUIT_PASS(int menuBar, const char *, void *, int)
 {
     if (Sin_Contrasena == 0)
-        quitarProteccion(menuBar);
+        removeProtection(menuBar);
     else
-        restaurarProteccion(menuBar);
+        restoreProtection(menuBar);
 }

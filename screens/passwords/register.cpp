@@ -5,19 +5,19 @@
 
 void passwords_register()
 {
-    contrasena_register();
-    cambio_register();
+    password_entry_register();
+    password_change_register();
     configview_register();
 }
 
 void passwords_reset_for_tests()
 {
-    contrasena_reset_for_tests();
-    cambio_reset_for_tests();
+    password_entry_reset_for_tests();
+    password_change_reset_for_tests();
     configview_reset_for_tests();
 }
 
-int contrasena_sin_proteccion()
+int unprotected_password()
 {
     QString text;
     if (!store::readString("Passwords", "Unprotected", &text))

@@ -27,12 +27,12 @@ namespace {
 
 // Function list: the schematic beside the program and the description label of each
 // function. Current-based functions 12 and 13 show the current schematic on this screen.
-struct Funcion {
-    int valor;
-    const char *esquema;
-    int etiqueta;
+struct FunctionRow {
+    int value;
+    const char *schematic;
+    int label;
 };
-constexpr Funcion kFunciones[] = {
+constexpr FunctionRow kFunctions[] = {
     {0, "Esquema.png", 452},       {1, "Esquema KOV.png", 453},   {2, "Esquema KOV.png", 454},
     {3, "Esquema TAZ2.png", 455},  {4, "Esquema TAZD.png", 456},  {5, "Esquema TAZE.png", 457},
     {6, "Esquema LEPO.png", 458},  {7, "Esquema LEPO.png", 459},  {8, "Esquema LEPO.png", 460},
@@ -41,17 +41,17 @@ constexpr Funcion kFunciones[] = {
     {501, "Esquema.png", 465},
 };
 
-const Funcion *buscarFuncion(int f)
+const FunctionRow *findFunction(int f)
 {
-    for (const Funcion &fn : kFunciones)
-        if (fn.valor == f)
+    for (const FunctionRow &fn : kFunctions)
+        if (fn.value == f)
             return &fn;
     return nullptr;
 }
 
 // The controls of one relay.
 struct PotRelay {
-    const char *modo, *funcion, *funcionM3, *esquema, *descripcion;
+    const char *mode, *function, *functionM3, *schematic, *description;
     CtrlCallback handler;
 };
 const PotRelay kPotRelays[2] = {
@@ -62,67 +62,67 @@ const PotRelay kPotRelays[2] = {
 };
 
 // The end value element of e(i), i = 0..9: potentiometer i / 2 + 1, lower end for even i.
-QByteArray extremo(int i)
+QByteArray endValueId(int i)
 {
     return (i % 2 == 0 ? "CONF_POT_MIN_" : "CONF_POT_MAX_") + QByteArray::number(i / 2 + 1);
 }
 
-void atenuarExtremos(int panel, bool dimmed)
+void dimEndValues(int panel, bool dimmed)
 {
     for (int i = 0; i < 10; ++i)
-        SetCtrlAttribute(panel, extremo(i).constData(), ATTR_DIMMED, dimmed);
+        SetCtrlAttribute(panel, endValueId(i).constData(), ATTR_DIMMED, dimmed);
 }
 
-void atenuarReles(int panel, bool dimmed)
+void dimRelays(int panel, bool dimmed)
 {
     for (const PotRelay &r : kPotRelays)
-        for (const char *id : {r.modo, r.funcion, r.funcionM3})
+        for (const char *id : {r.mode, r.function, r.functionM3})
             SetCtrlAttribute(panel, id, ATTR_DIMMED, dimmed);
 }
 
 // Mode rings hold the device's six modes; function rings name each function by the first
 // line of its description.
-void llenarAnillos(int panel)
+void fillRings(int panel)
 {
     for (const PotRelay &r : kPotRelays) {
-        ClearListCtrl(panel, r.modo);
+        ClearListCtrl(panel, r.mode);
         for (int m = 0; m <= 5; ++m)
-            InsertListItem(panel, r.modo, -1, QString::number(m), m);
+            InsertListItem(panel, r.mode, -1, QString::number(m), m);
         // A save writes modes 0 and 1 as 2: they stay on the ring to show a device that
         // holds them, but the operator cannot pick a mode the save would not write.
-        if (auto *ring = qobject_cast<QComboBox *>(CtrlWidget(panel, r.modo)))
+        if (auto *ring = qobject_cast<QComboBox *>(CtrlWidget(panel, r.mode)))
             if (auto *items = qobject_cast<QStandardItemModel *>(ring->model()))
                 for (int m = 0; m < 2; ++m)
                     if (QStandardItem *item = items->item(m))
                         item->setEnabled(false);
-        ClearListCtrl(panel, r.funcion);
-        ClearListCtrl(panel, r.funcionM3);
-        for (const Funcion &fn : kFunciones) {
-            const QString nombre = kit::firstLine(fn.etiqueta);
-            InsertListItem(panel, fn.valor < 500 ? r.funcion : r.funcionM3, -1,
-                           QString("%1  %2").arg(fn.valor).arg(nombre), fn.valor);
+        ClearListCtrl(panel, r.function);
+        ClearListCtrl(panel, r.functionM3);
+        for (const FunctionRow &fn : kFunctions) {
+            const QString name = kit::firstLine(fn.label);
+            InsertListItem(panel, fn.value < 500 ? r.function : r.functionM3, -1,
+                           QString("%1  %2").arg(fn.value).arg(name), fn.value);
         }
     }
 }
 
-int funcion(const PotRelay &r, int panel, const char *control, int event)
+int function(const PotRelay &r, int panel, const char *control, int event)
 {
     if (event != EVENT_COMMIT || !control)
         return 0;
     const QVariant v = GetCtrlVal(panel, control);
-    const Funcion *fn = v.isValid() ? buscarFuncion(v.toInt()) : nullptr;
+    const FunctionRow *fn = v.isValid() ? findFunction(v.toInt()) : nullptr;
     if (!fn)
         return 0; // a value outside the list keeps the picture and text shown
-    SetCtrlAttribute(panel, r.esquema, ATTR_IMAGE_FILE, fn->esquema);
-    SetCtrlVal(panel, r.descripcion, kit::text(fn->etiqueta));
+    SetCtrlAttribute(panel, r.schematic, ATTR_IMAGE_FILE, fn->schematic);
+    SetCtrlVal(panel, r.description, kit::text(fn->label));
     return 0;
 }
 
 // The function ring a save reads for the mode the ring shows now: the ring of modes 0..2 below
 // mode 3, the mode-3 ring from 3 on.
-const char *functionRingOfMode(const PotRelay &r, long long modo)
+const char *functionRingOfMode(const PotRelay &r, long long mode)
 {
-    return modo < 3 ? r.funcion : r.funcionM3;
+    return mode < 3 ? r.function : r.functionM3;
 }
 
 // Shows the function ring the save will read for the relay's current mode, hides the other,
@@ -131,11 +131,11 @@ const char *functionRingOfMode(const PotRelay &r, long long modo)
 // always the function its save writes.
 void showFunctionOfMode(int panel, const PotRelay &r)
 {
-    const long long modo = GetCtrlVal(panel, r.modo).toLongLong();
-    const char *anillo = functionRingOfMode(r, modo);
-    SetCtrlAttribute(panel, r.funcion, ATTR_VISIBLE, anillo == r.funcion);
-    SetCtrlAttribute(panel, r.funcionM3, ATTR_VISIBLE, anillo == r.funcionM3);
-    r.handler(panel, anillo, EVENT_COMMIT, nullptr, 0, 0);
+    const long long mode = GetCtrlVal(panel, r.mode).toLongLong();
+    const char *ring = functionRingOfMode(r, mode);
+    SetCtrlAttribute(panel, r.function, ATTR_VISIBLE, ring == r.function);
+    SetCtrlAttribute(panel, r.functionM3, ATTR_VISIBLE, ring == r.functionM3);
+    r.handler(panel, ring, EVENT_COMMIT, nullptr, 0, 0);
 }
 
 // The operator picked a mode: the relay then shows the function ring that mode saves.
@@ -144,18 +144,18 @@ int modeRingCommitted(int panel, const char *control, int event, void *, int, in
     if (event != EVENT_COMMIT || !control)
         return 0;
     for (const PotRelay &r : kPotRelays)
-        if (qstrcmp(control, r.modo) == 0)
+        if (qstrcmp(control, r.mode) == 0)
             showFunctionOfMode(panel, r);
     return 0;
 }
 
 // A relay from its nine values of the relay block: the mode as read (4 and 5 included), the
 // function on the ring of that mode, then the schematic and description.
-void mostrarRele(int panel, const PotRelay &r, const float *v)
+void showRelay(int panel, const PotRelay &r, const float *v)
 {
-    const long long modo = kit::toInteger(v[0]);
-    SetCtrlVal(panel, r.modo, modo);
-    SetCtrlVal(panel, functionRingOfMode(r, modo), kit::toInteger(v[3]));
+    const long long mode = kit::toInteger(v[0]);
+    SetCtrlVal(panel, r.mode, mode);
+    SetCtrlVal(panel, functionRingOfMode(r, mode), kit::toInteger(v[3]));
     showFunctionOfMode(panel, r);
 }
 
@@ -163,18 +163,113 @@ void mostrarRele(int panel, const PotRelay &r, const float *v)
 // Truncating the product would turn many values into the tenth below (4.1 is held as
 // 4.0999999..., times 10 is 40.999999...), so an end value read from the device would go
 // back lower on a save the operator made no change to; a typed 12.34 goes as 123.
-long long decimas(double v) { return kit::toInteger(std::round(v * 10.0)); }
+long long tenths(double v) { return kit::toInteger(std::round(v * 10.0)); }
 
 // An end value on its field. A device value beyond the field's range is shown as it is and
 // widens the range, so a save the operator made no change to gives it back.
-void mostrarExtremo(int panel, int i, int decimasLeidas)
+void showEndValue(int panel, int i, int tenthsRead)
 {
-    const double v = decimasLeidas / 10.0;
-    if (auto *n = qobject_cast<TvkNumber *>(CtrlWidget(panel, extremo(i).constData()))) {
+    const double v = tenthsRead / 10.0;
+    if (auto *n = qobject_cast<TvkNumber *>(CtrlWidget(panel, endValueId(i).constData()))) {
         n->setMinimum(std::min(n->minimum(), v));
         n->setMaximum(std::max(n->maximum(), v));
     }
-    SetCtrlVal(panel, extremo(i).constData(), v);
+    SetCtrlVal(panel, endValueId(i).constData(), v);
+}
+
+// The open potentiometer screen: the one reading of an opening, its save and its close.
+class PotentiometerScreen : public kit::DeviceScreen {
+public:
+    explicit PotentiometerScreen(int panel)
+        : DeviceScreen(panel, {"CONF_POT_LECTURA", "CONF_POT_GUARDAR"})
+    {
+    }
+    ~PotentiometerScreen() override
+    {
+        if (panelConfPot == panel())
+            panelConfPot = 0;
+    }
+
+    void read();
+    void save();
+    void close();
+};
+
+void PotentiometerScreen::read()
+{
+    const int panel = this->panel();
+    ResetTimer(panel, "CONF_POT_TIMER");
+    SetCtrlAttribute(panel, "CONF_POT_TIMER", ATTR_ENABLED, false); // one read per opening
+    beginRead();
+
+    int e[10] = {};
+    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, e, DEVICE_LINK) != 1) {
+        endRead(kit::ReadOutcome::Failed);
+        return;
+    }
+    for (int i = 0; i < 10; ++i)
+        showEndValue(panel, i, e[i]);
+    dimEndValues(panel, false);
+
+    float v[18] = {};
+    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, v, DEVICE_LINK) != 1) {
+        // the end values are the device's, the relays are not
+        endRead(kit::ReadOutcome::Partial);
+        return;
+    }
+    showRelay(panel, kPotRelays[0], v);
+    showRelay(panel, kPotRelays[1], v + 9);
+    dimRelays(panel, false);
+    endRead(kit::ReadOutcome::Complete);
+}
+
+void PotentiometerScreen::save()
+{
+    // Refused while the fields are not all the device's (a block was not read) or an end
+    // value holds no number; then the question.
+    if (!confirmSave())
+        return;
+    const int panel = this->panel();
+
+    unsigned char endValues[20] = {};
+    for (int i = 0; i < 10; ++i)
+        kit::putU16(endValues + 2 * i,
+                    tenths(GetCtrlVal(panel, endValueId(i).constData()).toDouble()));
+    beginSave();
+    const kit::WriteOutcome endValuesOutcome =
+        kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Pot(Puerto, Identidad, endValues, DEVICE_LINK));
+
+    // Relay block: mode (at least 2: the potentiometers drive a relay only in a function
+    // mode) and function; the values that only the software settings use are zero.
+    unsigned char relays[44] = {};
+    int modes[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const PotRelay &r = kPotRelays[k];
+        modes[k] = std::max(2, GetCtrlVal(panel, r.mode).toInt());
+        const int f = GetCtrlVal(panel, modes[k] < 3 ? r.function : r.functionM3).toInt();
+        kit::putU16(relays + 22 * k, modes[k]);
+        kit::putU16(relays + 22 * k + 6, f);
+    }
+    const kit::WriteOutcome relaysOutcome =
+        kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Reles(Puerto, Identidad, relays, DEVICE_LINK));
+
+    const kit::WriteOutcome written = kit::worse(endValuesOutcome, relaysOutcome);
+    if (written == kit::WriteOutcome::Saved) {
+        // The mode rings show what the device now holds (a mode below 2 was raised).
+        for (int k = 0; k < 2; ++k)
+            SetCtrlVal(panel, kPotRelays[k].mode, modes[k]);
+    }
+    endSave(written); // a failure was also reported by the writer itself
+}
+
+void PotentiometerScreen::close()
+{
+    if (!confirmClose())
+        return; // the operator keeps the screen and its unsaved changes
+    if (panel() == panelConfPot)
+        panelConfPot = 0;
+    DiscardPanel(panel()); // this object goes with its panel
+    DisplayPanel(panelConfReles1);
 }
 
 } // namespace
@@ -184,19 +279,18 @@ void TVK_new_Poner_Etiquetas_POT(int panel, char **)
     const auto L = [](int n) { return kit::text(n); };
     SetPanelAttribute(panel, ATTR_TITLE, L(447));
     for (int i = 0; i < 10; ++i)
-        SetCtrlAttribute(panel, extremo(i).constData(), ATTR_LABEL_TEXT, L(i % 2 == 0 ? 344 : 345));
+        SetCtrlAttribute(panel, endValueId(i).constData(), ATTR_LABEL_TEXT, L(i % 2 == 0 ? 344 : 345));
     SetCtrlVal(panel, "CONF_POT_TEXTO_RELE", L(75));
     SetCtrlVal(panel, "CONF_POT_TEXTO_RELE_2", L(75));
     for (const PotRelay &r : kPotRelays) {
-        SetCtrlAttribute(panel, r.funcion, ATTR_LABEL_TEXT, L(301));
-        SetCtrlAttribute(panel, r.modo, ATTR_LABEL_TEXT, L(406));
+        SetCtrlAttribute(panel, r.function, ATTR_LABEL_TEXT, L(301));
+        SetCtrlAttribute(panel, r.mode, ATTR_LABEL_TEXT, L(406));
     }
     SetCtrlAttribute(panel, "CONF_POT_GRUPO_EXTREMOS", ATTR_LABEL_TEXT, L(445));
     // The buttons in the chosen language, as on the relay screen and the hub.
     SetCtrlAttribute(panel, "CONF_POT_GUARDAR", ATTR_LABEL_TEXT, kit::text(288, "Save"));
     SetCtrlAttribute(panel, "CONF_POT_SALIR", ATTR_LABEL_TEXT, kit::text(449, "Close"));
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
-        s->relabel();
+    kit::relabelScreen(panel);
 }
 
 int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
@@ -210,14 +304,14 @@ int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
     panelConfPot = p;
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_POT(p, etiqueta);
-    llenarAnillos(p);
+    fillRings(p);
     for (const PotRelay &r : kPotRelays)
-        InstallCtrlCallback(p, r.modo, modeRingCommitted, nullptr);
+        InstallCtrlCallback(p, r.mode, modeRingCommitted, nullptr);
     // Nothing the fields hold comes from the device yet.
-    atenuarExtremos(p, true);
-    atenuarReles(p, true);
+    dimEndValues(p, true);
+    dimRelays(p, true);
     // Says "reading" and keeps the save off until both blocks have been read.
-    auto *screen = new kit::DeviceScreen(p, {"CONF_POT_LECTURA", "CONF_POT_GUARDAR"});
+    auto *screen = new PotentiometerScreen(p);
     screen->trackFields();
     ResetTimer(p, "CONF_POT_TIMER");
     SetCtrlAttribute(p, "CONF_POT_TIMER", ATTR_ENABLED, true);
@@ -227,103 +321,30 @@ int TVK_new_Conf_Reles_Pot(int panel, const char *, int event, void *, int, int)
 
 int TVK_new_Conf_Pot(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    ResetTimer(panel, "CONF_POT_TIMER");
-    SetCtrlAttribute(panel, "CONF_POT_TIMER", ATTR_ENABLED, false); // one read per opening
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginRead();
-
-    int e[10] = {};
-    if (TVK_new_Brix_Leer_Pot_Extremos(Puerto, Identidad, e, DEVICE_LINK) != 1) {
-        if (s)
-            s->endRead(kit::ReadOutcome::Failed);
-        return 0;
-    }
-    for (int i = 0; i < 10; ++i)
-        mostrarExtremo(panel, i, e[i]);
-    atenuarExtremos(panel, false);
-
-    float v[18] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, v, DEVICE_LINK) != 1) {
-        if (s) // the end values are the device's, the relays are not
-            s->endRead(kit::ReadOutcome::Partial);
-        return 0;
-    }
-    mostrarRele(panel, kPotRelays[0], v);
-    mostrarRele(panel, kPotRelays[1], v + 9);
-    atenuarReles(panel, false);
-    if (s)
-        s->endRead(kit::ReadOutcome::Complete);
-    return 0;
+    return kit::onTick(panel, event, &PotentiometerScreen::read);
 }
 
 int TVK_new_Funcion_R1_Pot(int panel, const char *control, int event, void *, int, int)
 {
-    return funcion(kPotRelays[0], panel, control, event);
+    return function(kPotRelays[0], panel, control, event);
 }
 
 int TVK_new_Funcion_R2_Pot(int panel, const char *control, int event, void *, int, int)
 {
-    return funcion(kPotRelays[1], panel, control, event);
+    return function(kPotRelays[1], panel, control, event);
 }
 
 int TVK_new_Guardar_Conf_Pot(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    // Refused while the fields are not all the device's (a block was not read) or an end
-    // value holds no number; then the question.
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (!s || !s->confirmSave())
-        return 0;
-
-    unsigned char extremos[20] = {};
-    for (int i = 0; i < 10; ++i)
-        kit::putU16(extremos + 2 * i,
-                    decimas(GetCtrlVal(panel, extremo(i).constData()).toDouble()));
-    s->beginSave();
-    const kit::WriteOutcome extremosOk =
-        kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Pot(Puerto, Identidad, extremos, DEVICE_LINK));
-
-    // Relay block: mode (at least 2: the potentiometers drive a relay only in a function
-    // mode) and function; the values that only the software settings use are zero.
-    unsigned char reles[44] = {};
-    int modos[2] = {};
-    for (int k = 0; k < 2; ++k) {
-        const PotRelay &r = kPotRelays[k];
-        modos[k] = std::max(2, GetCtrlVal(panel, r.modo).toInt());
-        const int f = GetCtrlVal(panel, modos[k] < 3 ? r.funcion : r.funcionM3).toInt();
-        kit::putU16(reles + 22 * k, modos[k]);
-        kit::putU16(reles + 22 * k + 6, f);
-    }
-    const kit::WriteOutcome relesOk =
-        kit::writeOutcome(TVK_new_Brix_Escribir_Conf_Reles(Puerto, Identidad, reles, DEVICE_LINK));
-
-    const kit::WriteOutcome escrito = kit::worse(extremosOk, relesOk);
-    if (escrito == kit::WriteOutcome::Saved) {
-        // The mode rings show what the device now holds (a mode below 2 was raised).
-        for (int k = 0; k < 2; ++k)
-            SetCtrlVal(panel, kPotRelays[k].modo, modos[k]);
-    }
-    s->endSave(escrito); // a failure was also reported by the writer itself
-    return 0;
+    return kit::onCommit(panel, event, &PotentiometerScreen::save);
 }
 
-int TVK_new_Terminar_Conf_Pot(int, const char *, int event, void *, int, int)
+int TVK_new_Terminar_Conf_Pot(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panelConfPot); s && !s->confirmClose())
-        return 0; // the operator keeps the screen and its unsaved changes
-    DiscardPanel(panelConfPot);
-    panelConfPot = 0;
-    DisplayPanel(panelConfReles1);
-    return 0;
+    return kit::onCommit(panel, event, &PotentiometerScreen::close);
 }
 
-void potenciometros_register()
+void potentiometer_screen_register()
 {
     ui::registerPanel(PANEL_CONF_POT, "PANEL_CONF_POT", ui::makePanel<Ui::PanelConfPot>);
     ui::registerPanelLabeller(PANEL_CONF_POT, TVK_new_Poner_Etiquetas_POT);
@@ -333,10 +354,4 @@ void potenciometros_register()
     ui::registerCallback("TVK_new_Funcion_R2_Pot", TVK_new_Funcion_R2_Pot);
     ui::registerCallback("TVK_new_Guardar_Conf_Pot", TVK_new_Guardar_Conf_Pot);
     ui::registerCallback("TVK_new_Terminar_Conf_Pot", TVK_new_Terminar_Conf_Pot);
-}
-
-void potenciometros_reset_for_tests()
-{
-    panelConfPot = 0;
-    panelConfReles1 = 0;
 }

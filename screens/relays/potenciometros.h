@@ -2,7 +2,7 @@
 // Potentiometer relay configuration: used while the device sets its relays from its five
 // potentiometers. It edits the lower and upper end of each potentiometer's range (registers
 // 153..162, tenths) and each relay's mode and function, with the function's wiring schematic
-// and description. It is opened from the relay hub (panelConfReles1, screens/relays/reles.h)
+// and description. It is opened from the relay hub (panelConfReles1, screens/relays/relays.h)
 // and returns to it.
 //
 // The screen lives on the screen kit: it reads the device once per opening, says "reading"

@@ -1,13 +1,13 @@
 #include "screens/relays/relays.h"
+#include "screens/relays/reles.h"
 
 void relays_register()
 {
-    reles_register();
-    potenciometros_register();
+    relay_screens_register();
+    potentiometer_screen_register();
 }
 
 void relays_reset_for_tests()
 {
-    reles_reset_for_tests();
-    potenciometros_reset_for_tests();
+    relay_set_document_opener({}); // the system's viewer again
 }

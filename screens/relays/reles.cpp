@@ -77,10 +77,10 @@ void sizeColumns(int panel)
 // Controls of the screen that the kit does not watch as the operator's edits: the NO/NC
 // switches (written on their own the moment they change) and the slot state LEDs, and the
 // indicators the handlers fill in.
-constexpr std::initializer_list<const char *> kNoEdiciones = {
+constexpr std::initializer_list<const char *> kNotEdits = {
     "_ESTADO", "_AUX", "_AUX_1", "_AUX_2", "_ECO", "_CODIGO", "_GRUPO"};
 
-void pararTimer(int panel)
+void stopTimer(int panel)
 {
     ResetTimer(panel, "CONF_RELES_TIMER");
     SetCtrlAttribute(panel, "CONF_RELES_TIMER", ATTR_ENABLED, false);
@@ -88,105 +88,130 @@ void pararTimer(int panel)
 
 // A relay's nine values of the relay block on its controls, modes 4 and 5 folded onto ring
 // value 4 with the multi switch telling them apart.
-void mostrarRele(int panel, const reles::Rele &r, const float *bloque)
+void showRelay(int panel, const relays::Relay &r, const float *block)
 {
-    using namespace reles;
-    const float *v = bloque + r.valorBase;
+    using namespace relays;
+    const float *v = block + r.valueBase;
     const long long m = kit::toInteger(v[0]);
-    long long anillo = m;
+    long long ring = m;
     if (m >= 4) {
-        anillo = 4;
-        poner(panel, r, "_MULTI", m == 4 ? 1 : 0);
+        ring = 4;
+        putValue(panel, r, "_MULTI", m == 4 ? 1 : 0);
     }
-    poner(panel, r, "_MODO", anillo);
+    putValue(panel, r, "_MODO", ring);
     // Hundredths, shown as the decimal number they stand for (250 as 2.5, 29 as 0.29).
-    poner(panel, r, "_VALOR_1", double(v[1]) / 100.0);
-    poner(panel, r, "_VALOR_2", double(v[2]) / 100.0);
-    poner(panel, r, anillo < 3 ? "_FUNCION" : "_FUNCION_M3", kit::toInteger(v[3]));
-    poner(panel, r, "_VALOR_7", double(v[7]));
-    poner(panel, r, "_VALOR_8", double(v[8]));
-    poner(panel, r, "_ALARMA", kit::toInteger(v[5]));
-    poner(panel, r, "_OPCION", kit::toInteger(v[6]));
+    putValue(panel, r, "_VALOR_1", double(v[1]) / 100.0);
+    putValue(panel, r, "_VALOR_2", double(v[2]) / 100.0);
+    putValue(panel, r, ring < 3 ? "_FUNCION" : "_FUNCION_M3", kit::toInteger(v[3]));
+    putValue(panel, r, "_VALOR_7", double(v[7]));
+    putValue(panel, r, "_VALOR_8", double(v[8]));
+    putValue(panel, r, "_ALARMA", kit::toInteger(v[5]));
+    putValue(panel, r, "_OPCION", kit::toInteger(v[6]));
 }
 
-void mostrarContacto(int panel, const reles::Rele &r, bool abierto)
+void showContact(int panel, const relays::Relay &r, bool open)
 {
-    reles::poner(panel, r, "_ESTADO", abierto ? 1 : 0);
-    SetCtrlAttribute(panel, reles::id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
-                     abierto ? "NO.ico" : "NC.ico");
+    relays::putValue(panel, r, "_ESTADO", open ? 1 : 0);
+    SetCtrlAttribute(panel, relays::id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
+                     open ? "NO.ico" : "NC.ico");
 }
 
-void mostrarSlots(int panel, const reles::Rele &r, const float *bloque)
+void showSlots(int panel, const relays::Relay &r, const float *block)
 {
-    const unsigned estados = unsigned(kit::toInteger(bloque[r.slotEstados])) & 0xFFu;
+    const unsigned states = unsigned(kit::toInteger(block[r.slotStates])) & 0xFFu;
     for (int n = 0; n < 6; ++n) {
-        SetCtrlVal(panel, reles::idSlot(r, n).constData(),
-                   kit::toInteger(bloque[r.slotBase + n]));
-        SetCtrlVal(panel, reles::idSlot(r, n, "_VALOR").constData(),
-                   double(bloque[r.slotValorBase + n]));
-        SetCtrlVal(panel, reles::idSlot(r, n, "_ESTADO").constData(), (estados >> n) & 1u);
+        SetCtrlVal(panel, relays::idSlot(r, n).constData(),
+                   kit::toInteger(block[r.slotBase + n]));
+        SetCtrlVal(panel, relays::idSlot(r, n, "_VALOR").constData(),
+                   double(block[r.slotValueBase + n]));
+        SetCtrlVal(panel, relays::idSlot(r, n, "_ESTADO").constData(), (states >> n) & 1u);
     }
-}
-
-// The NO/NC switch of a relay: its picture, and its register written alone at once. The
-// state line tells whether the device took it; the switch is not one of the edits a save
-// still has to write.
-int estado(int panel, const reles::Rele &r)
-{
-    const QByteArray control = reles::id(r, "_ESTADO");
-    const int v = reles::leerEntero(panel, control);
-    if (v != 0 && v != 1)
-        return 0;
-    SetCtrlAttribute(panel, reles::id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
-                     v ? "NO.ico" : "NC.ico");
-    unsigned char datos[2] = {0, static_cast<unsigned char>(v)};
-    unsigned char peticion[304] = {};
-    unsigned char respuesta[304] = {};
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginImmediateWrite();
-    const int resultado = writeseam::writeRegisters({Puerto, Identidad, Telefono, TCP_Puerto, IP},
-                                                    r.registroEstado, 1, datos, peticion, respuesta);
-    if (s)
-        s->endImmediateWrite(control.constData(), kit::writeOutcome(resultado == 1 ? 1 : -1));
-    return resultado == 1 ? 0 : -1;
 }
 
 } // namespace
 
-namespace reles {
+namespace relays {
 
-void poner(int panel, const Rele &r, const char *sufijo, const QVariant &valor)
+void putValue(int panel, const Relay &r, const char *suffix, const QVariant &value)
 {
-    SetCtrlVal(panel, id(r, sufijo).constData(), valor);
+    SetCtrlVal(panel, id(r, suffix).constData(), value);
 }
 
-int leerEntero(int panel, const QByteArray &control)
+int readInteger(int panel, const QByteArray &control)
 {
     const QVariant v = GetCtrlVal(panel, control.constData());
     return v.isValid() ? int(kit::toInteger(v.toDouble())) : -1;
 }
 
-double leerReal(int panel, const QByteArray &control)
+double readReal(int panel, const QByteArray &control)
 {
     return GetCtrlVal(panel, control.constData()).toDouble();
 }
 
-void mostrar(int panel, const QByteArray &control, bool visible)
+void showControl(int panel, const QByteArray &control, bool visible)
 {
     SetCtrlAttribute(panel, control.constData(), ATTR_VISIBLE, visible);
 }
 
-void atenuar(int panel, const QByteArray &control, bool dimmed)
+void dimControl(int panel, const QByteArray &control, bool dimmed)
 {
     SetCtrlAttribute(panel, control.constData(), ATTR_DIMMED, dimmed);
 }
 
-} // namespace reles
-
-bool reles_leido()
+RelayScreen::RelayScreen(int panel)
+    : DeviceScreen(panel, {"CONF_RELES_AVISO", "CONF_RELES_GUARDAR"})
 {
-    const kit::DeviceScreen *s = panelConfReles ? kit::DeviceScreen::of(panelConfReles) : nullptr;
+}
+
+RelayScreen::~RelayScreen()
+{
+    if (panelConfReles == panel())
+        panelConfReles = 0;
+}
+
+void RelayScreen::read()
+{
+    beginRead();
+    endRead(relay_screen_refresh(panel(), true));
+}
+
+// The NO/NC switch of a relay: its picture, and its register written alone at once. The
+// state line tells whether the device took it; the switch is not one of the edits a save
+// still has to write.
+int RelayScreen::contactSwitch(const Relay &r)
+{
+    const int panel = this->panel();
+    const QByteArray control = id(r, "_ESTADO");
+    const int v = readInteger(panel, control);
+    if (v != 0 && v != 1)
+        return 0;
+    SetCtrlAttribute(panel, id(r, "_ESTADO_IMAGEN").constData(), ATTR_IMAGE_FILE,
+                     v ? "NO.ico" : "NC.ico");
+    unsigned char data[2] = {0, static_cast<unsigned char>(v)};
+    unsigned char request[304] = {};
+    unsigned char reply[304] = {};
+    beginImmediateWrite();
+    const int result = writeseam::writeRegisters({Puerto, Identidad, Telefono, TCP_Puerto, IP},
+                                                    r.contactRegister, 1, data, request, reply);
+    endImmediateWrite(control.constData(), kit::writeOutcome(result == 1 ? 1 : -1));
+    return result == 1 ? 0 : -1;
+}
+
+void RelayScreen::close()
+{
+    if (!confirmClose())
+        return; // the operator keeps the screen and its unsaved changes
+    if (panel() == panelConfReles)
+        panelConfReles = 0;
+    DiscardPanel(panel()); // this object goes with its panel
+    DisplayPanel(panelConfReles1);
+}
+
+} // namespace relays
+
+bool relay_screen_has_read()
+{
+    const auto *s = kit::screenOn<relays::RelayScreen>(panelConfReles);
     return s && s->hasRead();
 }
 
@@ -210,69 +235,68 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **)
     }
     for (const char *e : {"CONF_RELES_TEXTO_219", "CONF_RELES_TEXTO_219_2"})
         SetCtrlVal(panel, e, kit::text(219));
-    for (const reles::Rele &r : reles::kReles)
+    for (const relays::Relay &r : relays::kRelays)
         for (int n = 0; n < 6; ++n)
-            SetCtrlAttribute(panel, reles::idSlot(r, n).constData(), ATTR_LABEL_TEXT,
+            SetCtrlAttribute(panel, relays::idSlot(r, n).constData(), ATTR_LABEL_TEXT,
                              kit::text(105) + QString(" %1").arg(n + 1));
 
     // Texts of the layout's own elements: captions, markers, ring items and buttons.
-    for (const reles::Rele &r : reles::kReles) {
-        SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX1").constData(), kit::text(127) + " 1");
+    for (const relays::Relay &r : relays::kRelays) {
+        SetCtrlVal(panel, relays::id(r, "_VALOR_1_AUX1").constData(), kit::text(127) + " 1");
         // The range of the scaled values, written as the fields read numbers.
-        SetCtrlVal(panel, reles::id(r, "_VALOR_1_AUX2").constData(),
+        SetCtrlVal(panel, relays::id(r, "_VALOR_1_AUX2").constData(),
                    QString::fromUtf8("0 \u2026 ") + TvkNumber::format(655.35, false));
-        SetCtrlAttribute(panel, reles::id(r, "_VALOR_2").constData(), ATTR_LABEL_TEXT,
+        SetCtrlAttribute(panel, relays::id(r, "_VALOR_2").constData(), ATTR_LABEL_TEXT,
                          kit::text(127) + " 2");
-        SetCtrlAttribute(panel, reles::id(r, "_VALOR_7").constData(), ATTR_LABEL_TEXT,
+        SetCtrlAttribute(panel, relays::id(r, "_VALOR_7").constData(), ATTR_LABEL_TEXT,
                          kit::text(127) + " 3");
-        SetCtrlAttribute(panel, reles::id(r, "_VALOR_8").constData(), ATTR_LABEL_TEXT,
+        SetCtrlAttribute(panel, relays::id(r, "_VALOR_8").constData(), ATTR_LABEL_TEXT,
                          kit::text(127) + " 4");
-        SetCtrlAttribute(panel, reles::id(r, "_FUNCION_M3").constData(), ATTR_LABEL_TEXT,
+        SetCtrlAttribute(panel, relays::id(r, "_FUNCION_M3").constData(), ATTR_LABEL_TEXT,
                          kit::text(301));
-        SetCtrlAttribute(panel, reles::id(r, "_ALARMA").constData(), ATTR_LABEL_TEXT,
-                         reles::kEtqTipoAlarma.texto());
-        SetCtrlVal(panel, reles::id(r, "_INACTIVO").constData(), kit::firstLine(452));
+        SetCtrlAttribute(panel, relays::id(r, "_ALARMA").constData(), ATTR_LABEL_TEXT,
+                         relays::kLabelAlarmType.text());
+        SetCtrlVal(panel, relays::id(r, "_INACTIVO").constData(), kit::firstLine(452));
         // The contact switch says NO and NC as the mode ring does, in the language in use.
         const QString no = kit::text(680, "NO"), nc = kit::text(681, "NC");
-        SetCtrlAttribute(panel, reles::id(r, "_ESTADO").constData(), ATTR_ON_TEXT, no);
-        SetCtrlAttribute(panel, reles::id(r, "_ESTADO").constData(), ATTR_OFF_TEXT, nc);
+        SetCtrlAttribute(panel, relays::id(r, "_ESTADO").constData(), ATTR_ON_TEXT, no);
+        SetCtrlAttribute(panel, relays::id(r, "_ESTADO").constData(), ATTR_OFF_TEXT, nc);
         const struct {
-            const char *sufijo;
-            QString texto;
-        } ayudas[] = {{"_ESTADO_IMAGEN", no + " / " + nc},
+            const char *suffix;
+            QString text;
+        } tips[] = {{"_ESTADO_IMAGEN", no + " / " + nc},
                       {"_CODIGO", kit::text(682, "Code")},
                       {"_GRUPO", kit::text(683, "Group")},
                       {"_AUX_1", kit::text(684, "Aux") + " 1"},
                       {"_AUX_2", kit::text(684, "Aux") + " 2"}};
-        for (const auto &a : ayudas)
-            if (QWidget *w = CtrlWidget(panel, reles::id(r, a.sufijo).constData()))
-                w->setToolTip(a.texto);
+        for (const auto &a : tips)
+            if (QWidget *w = CtrlWidget(panel, relays::id(r, a.suffix).constData()))
+                w->setToolTip(a.text);
         for (int n = 0; n < 6; ++n)
-            for (const auto &[sufijo, texto] :
+            for (const auto &[suffix, text] :
                  {std::pair{"_ECO", kit::text(301)}, std::pair{"_AUX", kit::text(684, "Aux")},
                   std::pair{"_ESTADO", kit::text(300)}})
-                if (QWidget *w = CtrlWidget(panel, reles::idSlot(r, n, sufijo).constData()))
-                    w->setToolTip(texto);
-        SetCtrlAttribute(panel, reles::id(r, "_ABRIR").constData(), ATTR_LABEL_TEXT,
-                         reles::kEtqEsquema.texto());
-        SetCtrlAttribute(panel, reles::id(r, "_ABRIR_ALARMA").constData(), ATTR_LABEL_TEXT,
-                         reles::kEtqTipoAlarma.texto());
+                if (QWidget *w = CtrlWidget(panel, relays::idSlot(r, n, suffix).constData()))
+                    w->setToolTip(text);
+        SetCtrlAttribute(panel, relays::id(r, "_ABRIR").constData(), ATTR_LABEL_TEXT,
+                         relays::kLabelSchematic.text());
+        SetCtrlAttribute(panel, relays::id(r, "_ABRIR_ALARMA").constData(), ATTR_LABEL_TEXT,
+                         relays::kLabelAlarmType.text());
         // Column heads of the slot table: caption, selection, value, echo, aux, state.
-        const QString columnas[reles::kAdornosMulti] = {QString(), kit::text(301), kit::text(127),
+        const QString columns[relays::kMultiDecorations] = {QString(), kit::text(301), kit::text(127),
                                                         "#", "A", kit::text(300)};
-        for (int k = 0; k < reles::kAdornosMulti; ++k)
+        for (int k = 0; k < relays::kMultiDecorations; ++k)
             SetCtrlVal(panel,
-                       (reles::id(r, "_MULTI_ADORNO_") + QByteArray::number(k + 1)).constData(),
-                       columnas[k]);
+                       (relays::id(r, "_MULTI_ADORNO_") + QByteArray::number(k + 1)).constData(),
+                       columns[k]);
         for (int n = 0; n < 6; ++n)
-            SetCtrlVal(panel, reles::idSlot(r, n, "_LIBRE").constData(), kit::firstLine(452));
+            SetCtrlVal(panel, relays::idSlot(r, n, "_LIBRE").constData(), kit::firstLine(452));
     }
-    SetCtrlAttribute(panel, "CONF_RELES_GUARDAR", ATTR_LABEL_TEXT, reles::kEtqGuardar.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_GUARDAR", ATTR_LABEL_TEXT, relays::kLabelSave.text());
     SetCtrlAttribute(panel, "CONF_RELES_SALIR", ATTR_LABEL_TEXT, kit::text(449));
-    reles::llenarAnillos(panel);
+    relays::fillRings(panel);
     sizeColumns(panel);
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
-        s->relabel();
+    kit::relabelScreen(panel);
 }
 
 int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int)
@@ -287,93 +311,77 @@ int TVK_new_Conf_Reles_Soft(int panel, const char *, int event, void *, int, int
     HidePanel(panel);
     TVK_new_Poner_Etiquetas_Conf_Rele(panelConfReles, etiqueta);
     // Says "reading" and keeps the save off until the tick has read every block.
-    auto *screen = new kit::DeviceScreen(panelConfReles, {"CONF_RELES_AVISO", "CONF_RELES_GUARDAR"});
-    screen->trackFields(kNoEdiciones);
+    auto *screen = new relays::RelayScreen(panelConfReles);
+    screen->trackFields(kNotEdits);
     ResetTimer(panelConfReles, "CONF_RELES_TIMER");
     SetCtrlAttribute(panelConfReles, "CONF_RELES_TIMER", ATTR_ENABLED, true);
     DisplayPanel(panelConfReles);
     return 0;
 }
 
-kit::ReadOutcome reles_refrescar(int panel, bool leerReles)
+kit::ReadOutcome relay_screen_refresh(int panel, bool readRelayBlock)
 {
-    using namespace reles;
-    pararTimer(panel);
+    using namespace relays;
+    stopTimer(panel);
     // A block that does not come in ends the pass: what was read before it stays on screen,
     // and the relay block's elements are on screen whenever this pass does not read them.
-    const kit::ReadOutcome fallo = leerReles ? kit::ReadOutcome::Failed
+    const kit::ReadOutcome failure = readRelayBlock ? kit::ReadOutcome::Failed
                                              : kit::ReadOutcome::Partial;
 
-    if (leerReles) {
-        float bloque[18] = {};
-        if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, bloque, DEVICE_LINK) != 1) {
-            pararTimer(panel);
-            return fallo;
+    if (readRelayBlock) {
+        float block[18] = {};
+        if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, block, DEVICE_LINK) != 1) {
+            stopTimer(panel);
+            return failure;
         }
-        for (const Rele &r : kReles)
-            mostrarRele(panel, r, bloque);
+        for (const Relay &r : kRelays)
+            showRelay(panel, r, block);
     }
 
     float digital[8] = {};
     if (TVK_new_Brix_Leer_In_Digital(Puerto, Identidad, digital, DEVICE_LINK) != 1) {
-        pararTimer(panel);
+        stopTimer(panel);
         return kit::ReadOutcome::Partial;
     }
-    const unsigned contactos = unsigned(kit::toInteger(digital[2])) & 0xFFu;
-    const unsigned indicadores = unsigned(kit::toInteger(digital[3])) & 0xFFu;
-    for (const Rele &r : kReles)
-        mostrarContacto(panel, r, (contactos >> r.bitContacto) & 1u);
-    SetCtrlVal(panel, "CONF_RELES_INDICADOR_1", indicadores & 1u);
-    SetCtrlVal(panel, "CONF_RELES_INDICADOR_2", (indicadores >> 1) & 1u);
+    const unsigned contacts = unsigned(kit::toInteger(digital[2])) & 0xFFu;
+    const unsigned indicators = unsigned(kit::toInteger(digital[3])) & 0xFFu;
+    for (const Relay &r : kRelays)
+        showContact(panel, r, (contacts >> r.contactBit) & 1u);
+    SetCtrlVal(panel, "CONF_RELES_INDICADOR_1", indicators & 1u);
+    SetCtrlVal(panel, "CONF_RELES_INDICADOR_2", (indicators >> 1) & 1u);
 
     float multi[26] = {};
     if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, DEVICE_LINK) != 1) {
-        pararTimer(panel);
+        stopTimer(panel);
         return kit::ReadOutcome::Partial;
     }
-    for (const Rele &r : kReles)
-        mostrarSlots(panel, r, multi);
+    for (const Relay &r : kRelays)
+        showSlots(panel, r, multi);
 
     // As if the operator had committed them: alarm types first, modes last.
-    for (const Rele &r : kReles)
-        tipoAlarma(panel, r);
-    for (const Rele &r : kReles)
-        modo(panel, r);
+    for (const Relay &r : kRelays)
+        applyAlarmType(panel, r);
+    for (const Relay &r : kRelays)
+        applyMode(panel, r);
     return kit::ReadOutcome::Complete;
 }
 
 int TVK_new_Timeloop_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginRead();
-    const kit::ReadOutcome leido = reles_refrescar(panel, true);
-    if (s)
-        s->endRead(leido);
-    return 0;
+    return kit::onTick(panel, event, &relays::RelayScreen::read);
 }
 
 int TVK_new_Estado_R1(int panel, const char *, int event, void *, int, int)
 {
-    return event == EVENT_COMMIT ? estado(panel, reles::R1()) : 0;
+    return kit::onCommit(panel, event, &relays::RelayScreen::contactSwitch, relays::R1());
 }
 
 int TVK_new_Estado_R2(int panel, const char *, int event, void *, int, int)
 {
-    return event == EVENT_COMMIT ? estado(panel, reles::R2()) : 0;
+    return kit::onCommit(panel, event, &relays::RelayScreen::contactSwitch, relays::R2());
 }
 
 int TVK_new_Terminar_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
-        return 0; // the operator keeps the screen and its unsaved changes
-    DiscardPanel(panel);
-    if (panel == panelConfReles)
-        panelConfReles = 0;
-    DisplayPanel(panelConfReles1);
-    return 0;
+    return kit::onCommit(panel, event, &relays::RelayScreen::close);
 }

@@ -32,7 +32,7 @@ int TVK_new_Conf_Reles(int panel, const char *control, int event, void *data, in
 // What the gate opens once the device took the relay password: loads, labels and shows the
 // hub, arms its one-shot timer and hides hidePanel. Returns 0, or -1 when the hub's layout
 // cannot be loaded (hidePanel then stays shown).
-int reles_abrir_hub(int hidePanel);
+int relay_hub_open(int hidePanel);
 void TVK_new_Poner_Etiquetas_Conf_Rele_1(int panel, char **labels);
 int TVK_new_Conf_Reles_1(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Reles_On_Off(int panel, const char *control, int event, void *data, int e1, int e2);
@@ -41,9 +41,9 @@ int TVK_new_Guardar_Conf_Rele1(int panel, const char *control, int event, void *
 int TVK_new_Terminar_Conf_Rele_1(int panel, const char *control, int event, void *data, int e1,
                                  int e2);
 // Whether register 838 was read since the hub opened (its save is refused until then).
-bool reles_hub_leido();
+bool relay_hub_has_read();
 
-// Relay configuration screen (reles.cpp) -----------------------------------------------------
+// Relay configuration screen (relays.cpp) -----------------------------------------------------
 int TVK_new_Conf_Reles_Soft(int panel, const char *control, int event, void *data, int e1,
                             int e2);
 void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **labels);
@@ -51,13 +51,13 @@ void TVK_new_Poner_Etiquetas_Conf_Rele(int panel, char **labels);
 // multi-function block, then brings the layout in line with what was read.
 int TVK_new_Timeloop_Conf_Reles(int panel, const char *control, int event, void *data, int e1,
                                 int e2);
-// The refresh itself. leerReles false skips the relay block (after a save, its elements keep
+// The refresh itself. readRelayBlock false skips the relay block (after a save, its elements keep
 // what the operator set). Returns whether every block it asked for came in (Complete),
 // nothing of the device's configuration did (Failed: the relay block, the first read, did
 // not) or only part of it did (Partial). The callers tell the screen's kit.
-kit::ReadOutcome reles_refrescar(int panel, bool leerReles);
+kit::ReadOutcome relay_screen_refresh(int panel, bool readRelayBlock);
 // Whether the screen has been read completely (the save is refused until then).
-bool reles_leido();
+bool relay_screen_has_read();
 int TVK_new_Estado_R1(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Estado_R2(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Terminar_Conf_Reles(int panel, const char *control, int event, void *data, int e1,
@@ -72,14 +72,31 @@ int TVK_new_Funcion_Rele_R1(int panel, const char *control, int event, void *dat
                             int e2);
 int TVK_new_Funcion_Rele_R2(int panel, const char *control, int event, void *data, int e1,
                             int e2);
-#define RELES_SLOT_HANDLER(n, r)                                                              \
-    int TVK_new_Cambiar_F##n##_R##r(int panel, const char *control, int event, void *data,   \
-                                    int e1, int e2);
-RELES_SLOT_HANDLER(0, 1) RELES_SLOT_HANDLER(1, 1) RELES_SLOT_HANDLER(2, 1)
-RELES_SLOT_HANDLER(3, 1) RELES_SLOT_HANDLER(4, 1) RELES_SLOT_HANDLER(5, 1)
-RELES_SLOT_HANDLER(0, 2) RELES_SLOT_HANDLER(1, 2) RELES_SLOT_HANDLER(2, 2)
-RELES_SLOT_HANDLER(3, 2) RELES_SLOT_HANDLER(4, 2) RELES_SLOT_HANDLER(5, 2)
-#undef RELES_SLOT_HANDLER
+// The six function slots of each relay.
+int TVK_new_Cambiar_F0_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F1_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F2_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F3_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F4_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F5_R1(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F0_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F1_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F2_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F3_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F4_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
+int TVK_new_Cambiar_F5_R2(int panel, const char *control, int event, void *data, int e1,
+                          int e2);
 int TVK_new_Open_R1(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Open_R2(int panel, const char *control, int event, void *data, int e1, int e2);
 int TVK_new_Open_Mode_R1(int panel, const char *control, int event, void *data, int e1, int e2);
@@ -88,8 +105,8 @@ int TVK_new_Open_Mode_R2(int panel, const char *control, int event, void *data, 
 // Hands a document beside the program to the system's viewer; returns whether the viewer
 // took it. The program uses QDesktopServices; tests put a recorder here (an empty function
 // puts the system's viewer back).
-using RelesAbrirDocumento = std::function<bool(const QString &path)>;
-void reles_set_abrir_documento(RelesAbrirDocumento abrir);
+using DocumentOpener = std::function<bool(const QString &path)>;
+void relay_set_document_opener(DocumentOpener opener);
 
 // Saving (reles_guardar.cpp) -----------------------------------------------------------------
 int TVK_new_Guardar_Conf_Reles(int panel, const char *control, int event, void *data, int e1,

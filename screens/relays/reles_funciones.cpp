@@ -1,6 +1,6 @@
 // What the relay screen makes of modes, functions, alarm types and function slots, and the
 // two document buttons. Nothing here talks to the device: the panel's elements are the
-// state. Relay 1 and relay 2 run the same code, each with its row of kReles.
+// state. Relay 1 and relay 2 run the same code, each with its row of kRelays.
 #include "screens/relays/reles.h"
 #include "screens/relays/reles_internal.h"
 
@@ -11,306 +11,334 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace reles {
+namespace relays {
 
 namespace {
 
-RelesAbrirDocumento g_abrirDocumento;
+DocumentOpener g_documentOpener;
 
-bool abrirConElSistema(const QString &path)
+bool openWithSystem(const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 // A message naming a file: in place of "%1", or after the text when a translation has no
 // place for it.
-QString conArchivo(const Texto &mensaje, const QString &archivo)
+QString withFile(const Text &message, const QString &file)
 {
-    const QString t = mensaje.texto();
-    return t.contains(QLatin1String("%1")) ? t.arg(archivo) : t + '\n' + archivo;
+    const QString t = message.text();
+    return t.contains(QLatin1String("%1")) ? t.arg(file) : t + '\n' + file;
 }
 
 // A document beside the program, handed to the system's viewer. A missing file, or one no
 // viewer takes, is said in a message naming the file.
-void abrirDocumento(const char *nombre, const QString &titulo)
+void openDocument(const char *name, const QString &title)
 {
-    const QString path = QDir(GetProjectDir()).filePath(QString::fromUtf8(nombre));
-    const QString nativo = QDir::toNativeSeparators(path);
+    const QString path = QDir(GetProjectDir()).filePath(QString::fromUtf8(name));
+    const QString native = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isFile()) {
-        MessagePopup(titulo, conArchivo(kEtqDocumento, nativo));
+        MessagePopup(title, withFile(kLabelDocument, native));
         return;
     }
-    const bool abierto = g_abrirDocumento ? g_abrirDocumento(path) : abrirConElSistema(path);
-    if (!abierto)
-        MessagePopup(titulo, conArchivo(kEtqDocumento, nativo));
+    const bool open = g_documentOpener ? g_documentOpener(path) : openWithSystem(path);
+    if (!open)
+        MessagePopup(title, withFile(kLabelDocument, native));
 }
 
-void aplicar(int panel, const QByteArray &control, char accion)
+void apply(int panel, const QByteArray &control, char action)
 {
-    switch (accion) {
-    case 'D': atenuar(panel, control, true); break;
-    case 'L': atenuar(panel, control, false); break;
-    case 'H': mostrar(panel, control, false); break;
-    case 'S': mostrar(panel, control, true); break;
+    switch (action) {
+    case 'D': dimControl(panel, control, true); break;
+    case 'L': dimControl(panel, control, false); break;
+    case 'H': showControl(panel, control, false); break;
+    case 'S': showControl(panel, control, true); break;
     default: break;
     }
 }
 
 // The multi-function layout of a relay; the empty-slot markers only when asked, since the
 // slot handlers decide them.
-void layoutMulti(int panel, const Rele &r, bool visible, bool marcadores)
+void layoutMulti(int panel, const Relay &r, bool visible, bool markers)
 {
     for (int n = 0; n < 6; ++n)
-        for (int e = 0; e < kSlotElementosCount; ++e) {
-            const bool marcador = qstrcmp(kSlotElementos[e], "_LIBRE") == 0;
-            if (!marcador || marcadores)
-                mostrar(panel, idSlot(r, n, kSlotElementos[e]), visible);
+        for (int e = 0; e < kSlotElementCount; ++e) {
+            const bool marker = qstrcmp(kSlotElements[e], "_LIBRE") == 0;
+            if (!marker || markers)
+                showControl(panel, idSlot(r, n, kSlotElements[e]), visible);
         }
-    for (int k = 1; k <= kAdornosMulti; ++k)
-        mostrar(panel, id(r, "_MULTI_ADORNO_") + QByteArray::number(k), visible);
-    mostrar(panel, id(r, "_MULTI"), visible);
+    for (int k = 1; k <= kMultiDecorations; ++k)
+        showControl(panel, id(r, "_MULTI_ADORNO_") + QByteArray::number(k), visible);
+    showControl(panel, id(r, "_MULTI"), visible);
 }
 
-void itemsFuncion(int panel, const QByteArray &anillo, int desde, int hasta)
+void functionItems(int panel, const QByteArray &ring, int from, int to)
 {
-    ClearListCtrl(panel, anillo.constData());
-    for (int f = desde; f <= hasta; ++f)
-        if (const Funcion *x = funcion(f))
-            InsertListItem(panel, anillo.constData(), -1,
-                           QString("%1 - %2").arg(f).arg(kit::firstLine(x->descripcion)), f);
+    ClearListCtrl(panel, ring.constData());
+    for (int f = from; f <= to; ++f)
+        if (const FunctionRow *x = functionRow(f))
+            InsertListItem(panel, ring.constData(), -1,
+                           QString("%1 - %2").arg(f).arg(kit::firstLine(x->description)), f);
 }
 
 // Modes 0 and 1 leave the schematic and description dimmed, and a save writes the function
 // ring of modes 0..2 as the relay's function: they show that ring's function, never one left
 // over from the mode before (the mode-3 ring's, say). Nothing else is touched: the function
 // does not act in these modes.
-void showSavedFunction(int panel, const Rele &r)
+void showSavedFunction(int panel, const Relay &r)
 {
-    const Funcion *x = funcion(leerEntero(panel, id(r, "_FUNCION")));
+    const FunctionRow *x = functionRow(readInteger(panel, id(r, "_FUNCION")));
     SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE,
-                     x ? x->esquema : kEsquemaGeneral);
-    poner(panel, r, "_DESCRIPCION", x ? kit::text(x->descripcion) : QString());
+                     x ? x->schematic : kGeneralSchematic);
+    putValue(panel, r, "_DESCRIPCION", x ? kit::text(x->description) : QString());
 }
 
 } // namespace
 
-void modo(int panel, const Rele &r)
+void applyMode(int panel, const Relay &r)
 {
-    const int m = leerEntero(panel, id(r, "_MODO"));
-    mostrar(panel, id(r, "_FUNCION"), true);
-    mostrar(panel, id(r, "_FUNCION_M3"), false);
+    const int m = readInteger(panel, id(r, "_MODO"));
+    showControl(panel, id(r, "_FUNCION"), true);
+    showControl(panel, id(r, "_FUNCION_M3"), false);
     layoutMulti(panel, r, false, true);
-    for (int i = 0; i < kSimpleCount; ++i)
-        mostrar(panel, id(r, kSimple[i]), true);
-    if (m < 0 || m >= kModos)
+    for (int i = 0; i < kSingleLayoutCount; ++i)
+        showControl(panel, id(r, kSingleLayout[i]), true);
+    if (m < 0 || m >= kModes)
         return;
-    for (int i = 0; i < kElementosModoCount; ++i)
-        aplicar(panel, id(r, kElementosModo[i].sufijo), kElementosModo[i].accion[m]);
+    for (int i = 0; i < kModeElementCount; ++i)
+        apply(panel, id(r, kModeElements[i].suffix), kModeElements[i].action[m]);
 
-    switch (kFinModo[m]) {
-    case FinModo::SinFuncion:
-        poner(panel, r, "_CODIGO", 0);
-        poner(panel, r, "_GRUPO", 0);
+    switch (kModeEnd[m]) {
+    case ModeEnd::NoFunction:
+        putValue(panel, r, "_CODIGO", 0);
+        putValue(panel, r, "_GRUPO", 0);
         showSavedFunction(panel, r);
         break;
-    case FinModo::Funcion:
-        funcion(panel, r, id(r, "_FUNCION"));
+    case ModeEnd::Function:
+        applyFunction(panel, r, id(r, "_FUNCION"));
         break;
-    case FinModo::FuncionM3:
-        SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE, kEsquemaGeneral);
-        funcion(panel, r, id(r, "_FUNCION_M3"));
+    case ModeEnd::Mode3Function:
+        SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE, kGeneralSchematic);
+        applyFunction(panel, r, id(r, "_FUNCION_M3"));
         break;
-    case FinModo::Multifuncion:
+    case ModeEnd::MultiFunction:
         layoutMulti(panel, r, true, false);
-        poner(panel, r, "_GRUPO", kGrupoMulti);
+        putValue(panel, r, "_GRUPO", kMultiGroup);
         for (int n = 0; n < 6; ++n)
-            slot(panel, r, n);
+            applySlot(panel, r, n);
         break;
     }
 }
 
-void funcion(int panel, const Rele &r, const QByteArray &anillo)
+void applyFunction(int panel, const Relay &r, const QByteArray &ring)
 {
-    static const char *const kValores[] = {"_VALOR_8", "_VALOR_7", "_VALOR_2", "_VALOR_1"};
-    const int f = leerEntero(panel, anillo.isEmpty() ? id(r, "_FUNCION") : anillo);
-    mostrar(panel, id(r, "_INACTIVO"), false);
-    for (const char *v : kValores)
-        atenuar(panel, id(r, v), false);
-    poner(panel, r, "_AUX_1", 1);
-    poner(panel, r, "_AUX_2", 0);
+    static const char *const kValueFields[] = {"_VALOR_8", "_VALOR_7", "_VALOR_2", "_VALOR_1"};
+    const int f = readInteger(panel, ring.isEmpty() ? id(r, "_FUNCION") : ring);
+    showControl(panel, id(r, "_INACTIVO"), false);
+    for (const char *v : kValueFields)
+        dimControl(panel, id(r, v), false);
+    putValue(panel, r, "_AUX_1", 1);
+    putValue(panel, r, "_AUX_2", 0);
 
-    const Funcion *x = funcion(f);
+    const FunctionRow *x = functionRow(f);
     if (!x)
         return;
-    SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE, x->esquema);
-    poner(panel, r, "_DESCRIPCION", kit::text(x->descripcion));
-    poner(panel, r, "_CODIGO", x->codigo);
-    poner(panel, r, "_GRUPO", x->grupo);
-    if (x->auxDoble) {
-        poner(panel, r, "_AUX_1", 2);
-        poner(panel, r, "_AUX_2", 2);
+    SetCtrlAttribute(panel, id(r, "_ESQUEMA").constData(), ATTR_IMAGE_FILE, x->schematic);
+    putValue(panel, r, "_DESCRIPCION", kit::text(x->description));
+    putValue(panel, r, "_CODIGO", x->code);
+    putValue(panel, r, "_GRUPO", x->group);
+    if (x->auxDouble) {
+        putValue(panel, r, "_AUX_1", 2);
+        putValue(panel, r, "_AUX_2", 2);
     }
-    if (x->inactiva) {
-        for (const char *v : kValores)
-            atenuar(panel, id(r, v), true);
-        mostrar(panel, id(r, "_INACTIVO"), true);
+    if (x->inactive) {
+        for (const char *v : kValueFields)
+            dimControl(panel, id(r, v), true);
+        showControl(panel, id(r, "_INACTIVO"), true);
     }
 }
 
-void tipoAlarma(int panel, const Rele &r)
+void applyAlarmType(int panel, const Relay &r)
 {
-    const Alarma *a = alarma(leerEntero(panel, id(r, "_ALARMA")));
+    const Alarm *a = alarm(readInteger(panel, id(r, "_ALARMA")));
     if (!a)
         return;
-    SetCtrlAttribute(panel, id(r, "_IMAGEN_ALARMA").constData(), ATTR_IMAGE_FILE, a->imagen);
+    SetCtrlAttribute(panel, id(r, "_IMAGEN_ALARMA").constData(), ATTR_IMAGE_FILE, a->image);
     for (const char *e : {"_VALOR_1", "_VALOR_1_AUX1", "_VALOR_1_AUX2"})
-        mostrar(panel, id(r, e), a->primerValor);
+        showControl(panel, id(r, e), a->firstValue);
 }
 
-void slot(int panel, const Rele &r, int n)
+void applySlot(int panel, const Relay &r, int n)
 {
-    const int s = leerEntero(panel, idSlot(r, n));
+    const int s = readInteger(panel, idSlot(r, n));
     const int aux = r.auxSlot[n];
-    mostrar(panel, idSlot(r, n, "_LIBRE"), false);
-    atenuar(panel, idSlot(r, n, "_VALOR"), false);
+    showControl(panel, idSlot(r, n, "_LIBRE"), false);
+    dimControl(panel, idSlot(r, n, "_VALOR"), false);
     if (aux >= 0)
         SetCtrlVal(panel, idSlot(r, n, "_AUX").constData(), aux);
 
-    const Funcion *x = s >= 0 && s <= kMaxFuncionSimple ? funcion(s) : nullptr;
+    const FunctionRow *x = s >= 0 && s <= kMaxSimpleFunction ? functionRow(s) : nullptr;
     if (!x)
         return;
     SetCtrlVal(panel, idSlot(r, n, "_ECO").constData(), s);
-    if (x->inactiva) {
-        mostrar(panel, idSlot(r, n, "_LIBRE"), true);
-        atenuar(panel, idSlot(r, n, "_VALOR"), true);
+    if (x->inactive) {
+        showControl(panel, idSlot(r, n, "_LIBRE"), true);
+        dimControl(panel, idSlot(r, n, "_VALOR"), true);
     }
-    if (x->auxDoble && aux >= 0)
+    if (x->auxDouble && aux >= 0)
         SetCtrlVal(panel, idSlot(r, n, "_AUX").constData(), 2);
 }
 
-void llenarAnillos(int panel)
+void fillRings(int panel)
 {
-    for (const Rele &r : kReles) {
-        const QByteArray modoId = id(r, "_MODO");
-        ClearListCtrl(panel, modoId.constData());
-        for (int m = 0; m < kModos; ++m)
-            InsertListItem(panel, modoId.constData(), -1,
+    for (const Relay &r : kRelays) {
+        const QByteArray modeId = id(r, "_MODO");
+        ClearListCtrl(panel, modeId.constData());
+        for (int m = 0; m < kModes; ++m)
+            InsertListItem(panel, modeId.constData(), -1,
                            QString("%1 - %2").arg(m).arg(
-                               kNombreModo[m].texto().section(QLatin1Char('\n'), 0, 0)),
+                               kModeName[m].text().section(QLatin1Char('\n'), 0, 0)),
                            m);
-        itemsFuncion(panel, id(r, "_FUNCION"), 0, kMaxFuncionSimple);
-        itemsFuncion(panel, id(r, "_FUNCION_M3"), 500, 501);
+        functionItems(panel, id(r, "_FUNCION"), 0, kMaxSimpleFunction);
+        functionItems(panel, id(r, "_FUNCION_M3"), 500, 501);
         for (int n = 0; n < 6; ++n)
-            itemsFuncion(panel, idSlot(r, n), 0, kMaxFuncionSimple);
-        const QByteArray alarmaId = id(r, "_ALARMA");
-        ClearListCtrl(panel, alarmaId.constData());
-        for (const Alarma &a : kAlarmas)
-            InsertListItem(panel, alarmaId.constData(), -1, a.nombre.texto(), a.tipo);
+            functionItems(panel, idSlot(r, n), 0, kMaxSimpleFunction);
+        const QByteArray alarmId = id(r, "_ALARMA");
+        ClearListCtrl(panel, alarmId.constData());
+        for (const Alarm &a : kAlarms)
+            InsertListItem(panel, alarmId.constData(), -1, a.name.text(), a.type);
     }
 }
 
-void abrirEsquema(int panel, const Rele &r)
+void openSchematicOf(int panel, const Relay &r)
 {
-    const int f = leerEntero(panel, id(r, "_FUNCION"));
-    const int m = leerEntero(panel, id(r, "_MODO"));
-    const char *documento = nullptr;
-    if (m >= 0 && m < kModos && kDocumentoModo[m])
-        documento = kDocumentoModo[m];
-    else if (const Funcion *x = f >= 0 && f <= kMaxFuncionSimple ? funcion(f) : nullptr)
-        documento = x->documento;
-    if (documento)
-        abrirDocumento(documento, kEtqEsquema.texto());
+    const int f = readInteger(panel, id(r, "_FUNCION"));
+    const int m = readInteger(panel, id(r, "_MODO"));
+    const char *document = nullptr;
+    if (m >= 0 && m < kModes && kModeDocument[m])
+        document = kModeDocument[m];
+    else if (const FunctionRow *x = f >= 0 && f <= kMaxSimpleFunction ? functionRow(f) : nullptr)
+        document = x->document;
+    if (document)
+        openDocument(document, kLabelSchematic.text());
 }
 
-void abrirAlarma(int panel, const Rele &r)
+void openAlarmOf(int panel, const Relay &r)
 {
-    if (const Alarma *a = alarma(leerEntero(panel, id(r, "_ALARMA"))))
-        abrirDocumento(a->imagen, kEtqTipoAlarma.texto());
+    if (const Alarm *a = alarm(readInteger(panel, id(r, "_ALARMA"))))
+        openDocument(a->image, kLabelAlarmType.text());
 }
 
-} // namespace reles
+} // namespace relays
 
-void reles_set_abrir_documento(RelesAbrirDocumento abrir)
+void relay_set_document_opener(DocumentOpener opener)
 {
-    reles::g_abrirDocumento = std::move(abrir);
+    relays::g_documentOpener = std::move(opener);
 }
 
-// The named callbacks: entry points of both relays into the shared handlers -----------------
+namespace relays {
 
-#define RELES_COMMIT_ONLY                                                                     \
-    if (event != EVENT_COMMIT)                                                                \
-        return 0;
+void RelayScreen::mode(const Relay &r) { applyMode(panel(), r); }
+void RelayScreen::function(const Relay &r, const char *ring)
+{
+    applyFunction(panel(), r, ring ? QByteArray(ring) : QByteArray());
+}
+void RelayScreen::alarmType(const Relay &r) { applyAlarmType(panel(), r); }
+void RelayScreen::slotChanged(const Relay &r, int n) { applySlot(panel(), r, n); }
+void RelayScreen::openSchematic(const Relay &r) { openSchematicOf(panel(), r); }
+void RelayScreen::openAlarmDocument(const Relay &r) { openAlarmOf(panel(), r); }
+
+} // namespace relays
+
+// The named callbacks: entry points of both relays into the screen, each with its relay's
+// row of kRelays ----------------------------------------------------------------------------
+
+using relays::RelayScreen;
 
 int TVK_new_Modo_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::modo(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::mode, relays::R1());
 }
 int TVK_new_Modo_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::modo(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::mode, relays::R2());
 }
 int TVK_new_Funcion_R1(int panel, const char *control, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::funcion(panel, reles::R1(), control ? QByteArray(control) : QByteArray());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::function, relays::R1(), control);
 }
 int TVK_new_Funcion_R2(int panel, const char *control, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::funcion(panel, reles::R2(), control ? QByteArray(control) : QByteArray());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::function, relays::R2(), control);
 }
 int TVK_new_Funcion_Rele_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::tipoAlarma(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::alarmType, relays::R1());
 }
 int TVK_new_Funcion_Rele_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::tipoAlarma(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::alarmType, relays::R2());
 }
-
-#define RELES_SLOT(n, r)                                                                      \
-    int TVK_new_Cambiar_F##n##_R##r(int panel, const char *, int event, void *, int, int)     \
-    {                                                                                         \
-        RELES_COMMIT_ONLY                                                                     \
-        reles::slot(panel, reles::kReles[r - 1], n);                                          \
-        return 0;                                                                             \
-    }
-RELES_SLOT(0, 1) RELES_SLOT(1, 1) RELES_SLOT(2, 1) RELES_SLOT(3, 1) RELES_SLOT(4, 1)
-RELES_SLOT(5, 1) RELES_SLOT(0, 2) RELES_SLOT(1, 2) RELES_SLOT(2, 2) RELES_SLOT(3, 2)
-RELES_SLOT(4, 2) RELES_SLOT(5, 2)
-#undef RELES_SLOT
-
+int TVK_new_Cambiar_F0_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R1(), 0);
+}
+int TVK_new_Cambiar_F1_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R1(), 1);
+}
+int TVK_new_Cambiar_F2_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R1(), 2);
+}
+int TVK_new_Cambiar_F3_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R1(), 3);
+}
+int TVK_new_Cambiar_F4_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R1(), 4);
+}
+int TVK_new_Cambiar_F5_R1(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R1(), 5);
+}
+int TVK_new_Cambiar_F0_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R2(), 0);
+}
+int TVK_new_Cambiar_F1_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R2(), 1);
+}
+int TVK_new_Cambiar_F2_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R2(), 2);
+}
+int TVK_new_Cambiar_F3_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R2(), 3);
+}
+int TVK_new_Cambiar_F4_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R2(), 4);
+}
+int TVK_new_Cambiar_F5_R2(int panel, const char *, int event, void *, int, int)
+{
+    return kit::onCommit(panel, event, &RelayScreen::slotChanged, relays::R2(), 5);
+}
 int TVK_new_Open_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirEsquema(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openSchematic, relays::R1());
 }
 int TVK_new_Open_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirEsquema(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openSchematic, relays::R2());
 }
 int TVK_new_Open_Mode_R1(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirAlarma(panel, reles::R1());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openAlarmDocument, relays::R1());
 }
 int TVK_new_Open_Mode_R2(int panel, const char *, int event, void *, int, int)
 {
-    RELES_COMMIT_ONLY
-    reles::abrirAlarma(panel, reles::R2());
-    return 0;
+    return kit::onCommit(panel, event, &RelayScreen::openAlarmDocument, relays::R2());
 }

@@ -22,11 +22,81 @@ void stopHubTimer(int panel)
     SetCtrlAttribute(panel, "CONF_RELES_1_TIMER", ATTR_ENABLED, false);
 }
 
+// The open hub: the one reading of register 838 per opening, its save and its close.
+class RelayHubScreen : public kit::DeviceScreen {
+public:
+    explicit RelayHubScreen(int panel)
+        : DeviceScreen(panel, {"CONF_RELES_1_AVISO", "CONF_RELES_1_GUARDAR"})
+    {
+    }
+    ~RelayHubScreen() override
+    {
+        if (panelConfReles1 == panel())
+            panelConfReles1 = 0;
+    }
+
+    void read();
+    void sourceRule();
+    void save();
+    void close();
+};
+
+void sourceRule(int panel)
+{
+    const bool software = relays::readInteger(panel, "CONF_RELES_1_ORIGEN") != 0;
+    SetCtrlAttribute(panel, "CONF_RELES_1_SOFT", ATTR_DIMMED, !software);
+    SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_DIMMED, software);
+}
+
+void RelayHubScreen::read()
+{
+    const int p = panel();
+    stopHubTimer(p);
+    beginRead();
+    float source[1] = {};
+    if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, source, DEVICE_LINK) != 1) {
+        stopHubTimer(p);
+        endRead(kit::ReadOutcome::Failed);
+        return;
+    }
+    SetCtrlVal(p, "CONF_RELES_1_ORIGEN", kit::toInteger(source[0]));
+    SetCtrlAttribute(p, "CONF_RELES_1_ORIGEN", ATTR_DIMMED, false);
+    ::sourceRule(p);
+    endRead(kit::ReadOutcome::Complete);
+}
+
+void RelayHubScreen::sourceRule() { ::sourceRule(panel()); }
+
+void RelayHubScreen::save()
+{
+    // What the switch shows before register 838 was read is the layout's default, not the
+    // device's setting: it is never written.
+    if (!confirmSave())
+        return;
+    const long long v = relays::readInteger(panel(), "CONF_RELES_1_ORIGEN");
+    // A big-endian 32-bit integer; the writer sends its low half.
+    unsigned char data[4] = {};
+    kit::putU32(data, v);
+    beginSave();
+    endSave(kit::writeOutcome(
+        TVK_new_Brix_Escribir_Conf_Reles_1(Puerto, Identidad, data, DEVICE_LINK)));
+}
+
+void RelayHubScreen::close()
+{
+    if (!confirmClose())
+        return; // the operator keeps the hub and its unsaved setting
+    if (panel() == panelConfReles1)
+        panelConfReles1 = 0;
+    DiscardPanel(panel()); // this object goes with its panel
+    kit::navigation().returnTo(panelLlamante);
+}
+
 } // namespace
 
-bool reles_hub_leido()
+bool relay_hub_has_read()
 {
-    const kit::DeviceScreen *s = panelConfReles1 ? kit::DeviceScreen::of(panelConfReles1) : nullptr;
+    const auto *s = kit::screenOn<RelayHubScreen>(panelConfReles1);
     return s && s->hasRead();
 }
 
@@ -34,10 +104,10 @@ int TVK_new_Conf_Reles(int panel, const char *, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    return contrasena_abrir(2, panel);
+    return password_gate_open(2, panel);
 }
 
-int reles_abrir_hub(int hidePanel)
+int relay_hub_open(int hidePanel)
 {
     const int p = LoadPanel(0, kPanelFile, PANEL_CONF_RELES_1);
     if (p < 0)
@@ -46,8 +116,7 @@ int reles_abrir_hub(int hidePanel)
     HidePanel(hidePanel);
     TVK_new_Poner_Etiquetas_Conf_Rele_1(panelConfReles1, etiqueta);
     // Says "reading" and keeps the save off until register 838 has been read.
-    auto *screen =
-        new kit::DeviceScreen(panelConfReles1, {"CONF_RELES_1_AVISO", "CONF_RELES_1_GUARDAR"});
+    auto *screen = new RelayHubScreen(panelConfReles1);
     screen->trackFields();
     ResetTimer(panelConfReles1, "CONF_RELES_1_TIMER");
     SetCtrlAttribute(panelConfReles1, "CONF_RELES_1_TIMER", ATTR_ENABLED, true);
@@ -63,75 +132,29 @@ void TVK_new_Poner_Etiquetas_Conf_Rele_1(int panel, char **)
     SetCtrlVal(panel, "CONF_RELES_1_TEXTO", kit::text(100));
     SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_LABEL_TEXT, kit::text(448));
     // The layout's own texts.
-    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_ON_TEXT, reles::kEtqSoftware.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_ON_TEXT, relays::kLabelSoftware.text());
     SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_OFF_TEXT, kit::text(445));
-    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_LABEL_TEXT, reles::kEtqGuardar.texto());
+    SetCtrlAttribute(panel, "CONF_RELES_1_GUARDAR", ATTR_LABEL_TEXT, relays::kLabelSave.text());
     SetCtrlAttribute(panel, "CONF_RELES_1_SALIR", ATTR_LABEL_TEXT, kit::text(449));
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel))
-        s->relabel();
+    kit::relabelScreen(panel);
 }
 
 int TVK_new_Conf_Reles_1(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    stopHubTimer(panel);
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (s)
-        s->beginRead();
-    float origen[1] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles_1(Puerto, Identidad, origen, DEVICE_LINK) != 1) {
-        stopHubTimer(panel);
-        if (s)
-            s->endRead(kit::ReadOutcome::Failed);
-        return 0;
-    }
-    SetCtrlVal(panel, "CONF_RELES_1_ORIGEN", kit::toInteger(origen[0]));
-    SetCtrlAttribute(panel, "CONF_RELES_1_ORIGEN", ATTR_DIMMED, false);
-    TVK_new_Reles_On_Off(panel, "CONF_RELES_1_ORIGEN", EVENT_COMMIT, nullptr, 0, 0);
-    if (s)
-        s->endRead(kit::ReadOutcome::Complete);
-    return 0;
+    return kit::onTick(panel, event, &RelayHubScreen::read);
 }
 
 int TVK_new_Reles_On_Off(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    const bool software = reles::leerEntero(panel, "CONF_RELES_1_ORIGEN") != 0;
-    SetCtrlAttribute(panel, "CONF_RELES_1_SOFT", ATTR_DIMMED, !software);
-    SetCtrlAttribute(panel, "CONF_RELES_1_POT", ATTR_DIMMED, software);
-    return 0;
+    return kit::onCommit(panel, event, &RelayHubScreen::sourceRule);
 }
 
 int TVK_new_Guardar_Conf_Rele1(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    // What the switch shows before register 838 was read is the layout's default, not the
-    // device's setting: it is never written.
-    kit::DeviceScreen *s = kit::DeviceScreen::of(panel);
-    if (!s || !s->confirmSave())
-        return 0;
-    const long long v = reles::leerEntero(panel, "CONF_RELES_1_ORIGEN");
-    // A big-endian 32-bit integer; the writer sends its low half.
-    unsigned char datos[4] = {};
-    kit::putU32(datos, v);
-    s->beginSave();
-    s->endSave(kit::writeOutcome(
-        TVK_new_Brix_Escribir_Conf_Reles_1(Puerto, Identidad, datos, DEVICE_LINK)));
-    return 0;
+    return kit::onCommit(panel, event, &RelayHubScreen::save);
 }
 
 int TVK_new_Terminar_Conf_Rele_1(int panel, const char *, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (kit::DeviceScreen *s = kit::DeviceScreen::of(panel); s && !s->confirmClose())
-        return 0; // the operator keeps the hub and its unsaved setting
-    DiscardPanel(panel);
-    if (panel == panelConfReles1)
-        panelConfReles1 = 0;
-    kit::navigation().returnTo(panelLlamante);
-    return 0;
+    return kit::onCommit(panel, event, &RelayHubScreen::close);
 }

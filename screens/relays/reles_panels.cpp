@@ -10,13 +10,13 @@
 #include "ui_conf_reles.h"
 #include "ui_conf_reles_1.h"
 
-void reles_register()
+void relay_screens_register()
 {
     ui::registerPanel(PANEL_CONF_RELES_1, "PANEL_CONF_RELES_1", ui::makePanel<Ui::PanelConfReles1>);
     ui::registerPanel(PANEL_CONF_RELES, "PANEL_CONF_RELES", ui::makePanel<Ui::PanelConfReles>);
     ui::registerPanelLabeller(PANEL_CONF_RELES_1, TVK_new_Poner_Etiquetas_Conf_Rele_1);
     ui::registerPanelLabeller(PANEL_CONF_RELES, TVK_new_Poner_Etiquetas_Conf_Rele);
-    contrasena_set_destino(2, reles_abrir_hub);
+    password_gate_set_target(2, relay_hub_open);
 
 #define CB(name) ui::registerCallback(#name, name)
     CB(TVK_new_Conf_Reles);
@@ -55,9 +55,3 @@ void reles_register()
 #undef CB
 }
 
-void reles_reset_for_tests()
-{
-    panelConfReles = 0;
-    panelConfReles1 = 0;
-    reles_set_abrir_documento({});
-}

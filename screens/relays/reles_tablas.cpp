@@ -6,9 +6,9 @@
 
 #include <iterator>
 
-namespace reles {
+namespace relays {
 
-const Rele kReles[2] = {
+const Relay kRelays[2] = {
     {1, "CONF_RELES_R1", 0, 820, 0, 0, 6, 24, 0, TVK_new_Brix_Escribir_Conf_Multi_Reles_R1,
      {1, 1, 1, 1, 1, 1}},
     // Relay 2's slot F0 starts its aux indicator at 0, and slots F1..F5 leave theirs alone.
@@ -20,7 +20,7 @@ namespace {
 
 // For functions 12 and 13 the panel shows the LEPO schematic while the document button
 // opens the TAZ2 one.
-constexpr Funcion kFunciones[] = {
+constexpr FunctionRow kFunctions[] = {
     {0, "Esquema.png", 452, 0, false, true, "Esquema.png"},
     {1, "Esquema KOV.png", 453, 1, false, false, "Esquema KOV.png"},
     {2, "Esquema KOV.png", 454, 1, false, false, "Esquema KOV.png"},
@@ -41,16 +41,16 @@ constexpr Funcion kFunciones[] = {
 
 } // namespace
 
-const Funcion *funcion(int f)
+const FunctionRow *functionRow(int f)
 {
-    for (const Funcion &x : kFunciones)
-        if (x.codigo == f)
+    for (const FunctionRow &x : kFunctions)
+        if (x.code == f)
             return &x;
     return nullptr;
 }
 
 // Ring value:                             0    1    2    3    4
-const ElementoModo kElementosModo[] = {
+const ModeElement kModeElements[] = {
     {"_VALOR_1", {'D', 'D', 'L', 'D', 'L'}},
     {"_VALOR_2", {'D', 'D', 'L', 'D', 'L'}},
     {"_ESTADO", {'D', 'L', 'D', 'D', 'D'}},
@@ -70,36 +70,36 @@ const ElementoModo kElementosModo[] = {
     {"_CODIGO", {' ', ' ', ' ', ' ', 'H'}},
     {"_TEXTO", {' ', ' ', ' ', ' ', 'H'}},
 };
-const int kElementosModoCount = int(std::size(kElementosModo));
+const int kModeElementCount = int(std::size(kModeElements));
 
-const FinModo kFinModo[kModos] = {FinModo::SinFuncion, FinModo::SinFuncion, FinModo::Funcion,
-                                  FinModo::FuncionM3, FinModo::Multifuncion};
-const Texto kNombreModo[kModos] = {{510, "No action"},
+const ModeEnd kModeEnd[kModes] = {ModeEnd::NoFunction, ModeEnd::NoFunction, ModeEnd::Function,
+                                  ModeEnd::Mode3Function, ModeEnd::MultiFunction};
+const Text kModeName[kModes] = {{510, "No action"},
                                    {511, "Manual (NO/NC)"},
                                    {512, "Single function"},
                                    {513, "Remote control / digital input"},
                                    {219, ""}};
 // Modes 3 and 4 open the general schematic whatever the function ring says.
-const char *const kDocumentoModo[kModos] = {nullptr, nullptr, nullptr, kEsquemaGeneral,
-                                            kEsquemaGeneral};
+const char *const kModeDocument[kModes] = {nullptr, nullptr, nullptr, kGeneralSchematic,
+                                            kGeneralSchematic};
 
-const char *const kSimple[] = {"_DESCRIPCION", "_ESQUEMA", "_INACTIVO", "_ADORNO_1", "_AUX_1",
+const char *const kSingleLayout[] = {"_DESCRIPCION", "_ESQUEMA", "_INACTIVO", "_ADORNO_1", "_AUX_1",
                                "_CODIGO",      "_TEXTO",   "_ADORNO_2", "_VALOR_7"};
-const int kSimpleCount = int(std::size(kSimple));
-const char *const kSlotElementos[] = {"", "_VALOR", "_ECO", "_AUX", "_ESTADO", "_LIBRE"};
-const int kSlotElementosCount = int(std::size(kSlotElementos));
+const int kSingleLayoutCount = int(std::size(kSingleLayout));
+const char *const kSlotElements[] = {"", "_VALOR", "_ECO", "_AUX", "_ESTADO", "_LIBRE"};
+const int kSlotElementCount = int(std::size(kSlotElements));
 
-const Alarma kAlarmas[2] = {
+const Alarm kAlarms[2] = {
     {0, "Alarma Follower.png", {514, "Follower"}, true},
     {1, "Alarma Lock.png", {515, "Lock"}, false},
 };
 
-const Alarma *alarma(int tipo)
+const Alarm *alarm(int type)
 {
-    for (const Alarma &a : kAlarmas)
-        if (a.tipo == tipo)
+    for (const Alarm &a : kAlarms)
+        if (a.type == type)
             return &a;
     return nullptr;
 }
 
-} // namespace reles
+} // namespace relays

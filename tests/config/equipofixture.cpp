@@ -15,7 +15,6 @@ void EquipoFixture::registerArea()
 void EquipoFixture::resetArea()
 {
     passwords_reset_for_tests();
-    config_reset_for_tests();
 }
 
 bool EquipoFixture::visible(int panel)

@@ -20,7 +20,6 @@ testsupport::DeviceSetup IoFixture::setup() const
 }
 
 void IoFixture::registerArea() { io_register(); }
-void IoFixture::resetArea() { io_reset_for_tests(); }
 
 double IoFixture::attr(int panel, const char *id, int a)
 {
@@ -49,7 +48,7 @@ QString IoFixture::saysNoNumberIn(const char *field)
 int IoFixture::openHub()
 {
     commit(TVK_new_IN_OUT, origin, "PRINCIPAL_IN_OUT");
-    return panelInOut;
+    return io_open_panel(PANEL_IN_OUT);
 }
 
 std::string hex(const QByteArray &b) { return b.toHex(' ').toUpper().toStdString(); }

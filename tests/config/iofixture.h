@@ -21,7 +21,6 @@ protected:
     void SetUp() override;
     testsupport::DeviceSetup setup() const override;
     void registerArea() override;
-    void resetArea() override;
 
     void silent() { sim->setFault(sim::Fault::Silence, 0, true); }
     void healthy() { sim->setFault(sim::Fault::None); }

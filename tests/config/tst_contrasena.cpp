@@ -41,7 +41,7 @@ protected:
     // Opens the gate of a target from the main window and returns the password panel.
     int open(int target)
     {
-        EXPECT_EQ(contrasena_abrir(target, origin), 0);
+        EXPECT_EQ(password_gate_open(target, origin), 0);
         const int p = panelContrasena;
         if (p > 0)
             takeTimer(p, "CONTRASENA_TIMER");
@@ -69,7 +69,7 @@ TEST_F(Contrasena, EachTargetWritesItsRegisterAndOpensItsScreen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reg);
         SCOPED_TRACE(c.hubRegistered);
-        contrasena_set_destino(2, c.hubRegistered ? hubOpener : nullptr);
+        password_gate_set_target(2, c.hubRegistered ? hubOpener : nullptr);
         sim->lockAll();
         sim->clearRequests();
         g_hubHidden = 0;
@@ -171,7 +171,7 @@ TEST_F(Contrasena, UnlockWithoutTheScreenWhileProtectionIsOff)
 {
     Sin_Contrasena = 1;
     store::writeString("Passwords", "Unprotected", "4321");
-    contrasena_set_destino(2, hubOpener);
+    password_gate_set_target(2, hubOpener);
     struct Case {
         int target;
         int devicePassword; // the device's password for that target
@@ -195,7 +195,7 @@ TEST_F(Contrasena, UnlockWithoutTheScreenWhileProtectionIsOff)
         popups->seen.clear();
         g_hubHidden = 0;
 
-        const int r = contrasena_abrir(c.target, origin);
+        const int r = password_gate_open(c.target, origin);
         sim->setFault(sim::Fault::None);
         EXPECT_EQ(panelContrasena, 0) << "the password screen is never shown";
         auto w = writes();

@@ -39,7 +39,7 @@ protected:
         if (!hub)
             hub = openHub();
         commit(TVK_new_Anal_Input, hub);
-        const int p = panelInAnal;
+        const int p = io_open_panel(PANEL_IN_ANAL);
         if (snapshot)
             tick(TVK_new_Timeloop_In_anal, p, "IN_ANAL_TIMER");
         return p;

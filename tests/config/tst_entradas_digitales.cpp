@@ -28,7 +28,7 @@ protected:
         if (!hub)
             hub = openHub();
         commit(TVK_new_Digital_Input, hub);
-        const int p = panelOutDigital;
+        const int p = io_open_panel(PANEL_OUT_DIGITAL);
         if (read)
             tick(TVK_new_Timeloop_Out_digital, p, "OUT_DIGITAL_TIMER");
         return p;

@@ -157,18 +157,18 @@ TEST_F(Equipo, WriteImageRules)
 {
     struct Case {
         const char *rule;
-        EquipoCampos c;
+        EquipmentFields c;
         const char *hex;
     };
     auto campos = [](long long id, long long modo, long long vel, long long a, long long b,
                      long long c808, long long c810, long long c812, long long c813,
                      long long c814) {
-        EquipoCampos c;
-        c.identidad = id, c.modo = modo, c.velocidad = vel, c.r806 = a, c.r807 = b;
+        EquipmentFields c;
+        c.address = id, c.format = modo, c.baudRate = vel, c.r806 = a, c.r807 = b;
         c.r808 = c808, c.r810 = c810, c.r812 = c812, c.r813 = c813, c.r814 = c814;
         return c;
     };
-    auto highBytes = [](EquipoCampos c, unsigned char h804, unsigned char h806,
+    auto highBytes = [](EquipmentFields c, unsigned char h804, unsigned char h806,
                         unsigned char h807) {
         c.high804 = h804, c.high806 = h806, c.high807 = h807;
         return c;
@@ -194,7 +194,7 @@ TEST_F(Equipo, WriteImageRules)
     for (const Case &k : cases) {
         unsigned char out[22];
         std::memset(out, 0xAA, sizeof out);
-        equipo_imagen(k.c, out);
+        equipmentImage(k.c, out);
         EXPECT_EQ(QByteArray(reinterpret_cast<char *>(out), 22).toHex().toUpper(),
                   QByteArray(k.hex))
             << k.rule;

@@ -40,7 +40,7 @@ TEST_F(Hub, OpensOverTheMainWindowAndGoesBack)
     QTest::mouseClick(qobject_cast<QPushButton *>(CtrlWidget(hub, "IN_OUT_CERRAR")),
                       Qt::LeftButton);
     EXPECT_FALSE(PanelExists(hub));
-    EXPECT_EQ(panelInOut, 0);
+    EXPECT_EQ(io_open_panel(PANEL_IN_OUT), 0);
     EXPECT_TRUE(PanelWidget(origin)->isVisible());
 }
 
@@ -50,21 +50,21 @@ TEST_F(Hub, EachButtonOpensItsScreenAndItsCloseReturns)
 {
     const struct {
         const char *button;
-        int *panel;
+        int panel; // the resource; its open panel from io_open_panel
         const char *close;
         const char *title;
     } cases[] = {
-        {"IN_OUT_ENTRADA_ANAL", &panelInAnal, "IN_ANAL_CERRAR", "Analog input"},
-        {"IN_OUT_SALIDA_ANAL_1", &panelOutAnal, "OUT_ANAL_CERRAR", "Analog output 1"},
-        {"IN_OUT_SALIDA_ANAL_2", &panelOutAnal2, "OUT_ANAL_CERRAR", "Analog output 2"},
-        {"IN_OUT_DIGITAL", &panelOutDigital, "OUT_DIGITAL_CERRAR", "Digital inputs"},
+        {"IN_OUT_ENTRADA_ANAL", PANEL_IN_ANAL, "IN_ANAL_CERRAR", "Analog input"},
+        {"IN_OUT_SALIDA_ANAL_1", PANEL_OUT_ANAL, "OUT_ANAL_CERRAR", "Analog output 1"},
+        {"IN_OUT_SALIDA_ANAL_2", PANEL_OUT_ANAL_2, "OUT_ANAL_CERRAR", "Analog output 2"},
+        {"IN_OUT_DIGITAL", PANEL_OUT_DIGITAL, "OUT_DIGITAL_CERRAR", "Digital inputs"},
     };
     const int hub = openHub();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
         QTest::mouseClick(qobject_cast<QPushButton *>(CtrlWidget(hub, c.button)),
                           Qt::LeftButton);
-        const int screen = *c.panel;
+        const int screen = io_open_panel(c.panel);
         ASSERT_GT(screen, 0);
         EXPECT_TRUE(PanelWidget(screen)->isVisible());
         EXPECT_FALSE(PanelWidget(hub)->isVisible());
@@ -72,7 +72,7 @@ TEST_F(Hub, EachButtonOpensItsScreenAndItsCloseReturns)
         QTest::mouseClick(qobject_cast<QPushButton *>(CtrlWidget(screen, c.close)),
                           Qt::LeftButton);
         EXPECT_FALSE(PanelExists(screen));
-        EXPECT_EQ(*c.panel, 0);
+        EXPECT_EQ(io_open_panel(c.panel), 0);
         EXPECT_TRUE(PanelWidget(hub)->isVisible());
         EXPECT_FALSE(PanelWidget(origin)->isVisible());
     }
@@ -83,12 +83,12 @@ TEST_F(Hub, TitleBarCloseActsAsTheCloseButton)
 {
     const int hub = openHub();
     commit(TVK_new_Anal_Output_2, hub);
-    const int out2 = panelOutAnal2;
+    const int out2 = io_open_panel(PANEL_OUT_ANAL_2);
     PanelWidget(out2)->close();
-    EXPECT_EQ(panelOutAnal2, 0);
+    EXPECT_EQ(io_open_panel(PANEL_OUT_ANAL_2), 0);
     EXPECT_TRUE(PanelWidget(hub)->isVisible());
     PanelWidget(hub)->close();
-    EXPECT_EQ(panelInOut, 0);
+    EXPECT_EQ(io_open_panel(PANEL_IN_OUT), 0);
     EXPECT_TRUE(PanelWidget(origin)->isVisible());
 }
 
@@ -98,7 +98,7 @@ TEST_F(Hub, EveryControlTheScreensUseExistsWithItsKind)
     const int hub = openHub();
 
     commit(TVK_new_Anal_Input, hub);
-    const int in = panelInAnal;
+    const int in = io_open_panel(PANEL_IN_ANAL);
     tick(TVK_new_Timeloop_In_anal, in, "IN_ANAL_TIMER");
     tick(TVK_new_Timeloop_AI_Val, in, "IN_ANAL_TIMER_VALOR");
     commit(TVK_new_Guardar_Anal_In, in);
@@ -106,8 +106,9 @@ TEST_F(Hub, EveryControlTheScreensUseExistsWithItsKind)
     for (auto open : {TVK_new_Anal_Output, TVK_new_Anal_Output_2}) {
         commit(open, hub);
     }
-    for (int out : {panelOutAnal, panelOutAnal2}) {
-        const bool second = out == panelOutAnal2;
+    const int out1 = io_open_panel(PANEL_OUT_ANAL), out2 = io_open_panel(PANEL_OUT_ANAL_2);
+    for (int out : {out1, out2}) {
+        const bool second = out == out2;
         tick(second ? TVK_new_Timeloop_Out_anal_2 : TVK_new_Timeloop_Out_anal, out,
              "OUT_ANAL_TIMER");
         tick(second ? Grafico_2 : Grafico, out, "OUT_ANAL_TIMER_GRAFICO");
@@ -117,7 +118,7 @@ TEST_F(Hub, EveryControlTheScreensUseExistsWithItsKind)
     }
 
     commit(TVK_new_Digital_Input, hub);
-    const int dig = panelOutDigital;
+    const int dig = io_open_panel(PANEL_OUT_DIGITAL);
     tick(TVK_new_Timeloop_Out_digital, dig, "OUT_DIGITAL_TIMER");
     commit(TVK_new_Guardar_Out_Digital, dig);
 
@@ -133,11 +134,11 @@ TEST_F(Hub, EveryControlTheScreensUseExistsWithItsKind)
         {in, "IN_ANAL_TIPO", "TvkSwitch"},         {in, "IN_ANAL_FONDO_ESCALA_A", "QSpinBox"},
         {in, "IN_ANAL_FONDO_ESCALA_B", "QSpinBox"}, {in, "IN_ANAL_MODO", "QComboBox"},
         {in, "IN_ANAL_X2", "QLineEdit"},           {in, "IN_ANAL_ORIGEN", "QLabel"},
-        {panelOutAnal, "OUT_ANAL_GRAFICO", "TvkGraph"},
-        {panelOutAnal2, "OUT_ANAL_GRAFICO", "TvkGraph"},
-        {panelOutAnal2, "OUT_ANAL_MANUAL", "TvkSwitch"},
-        {panelOutAnal2, "OUT_ANAL_VARIABLE", "QComboBox"},
-        {panelOutAnal2, "OUT_ANAL_VALOR_MANUAL", "QLineEdit"},
+        {out1, "OUT_ANAL_GRAFICO", "TvkGraph"},
+        {out2, "OUT_ANAL_GRAFICO", "TvkGraph"},
+        {out2, "OUT_ANAL_MANUAL", "TvkSwitch"},
+        {out2, "OUT_ANAL_VARIABLE", "QComboBox"},
+        {out2, "OUT_ANAL_VALOR_MANUAL", "QLineEdit"},
         {dig, "OUT_DIGITAL_CONF_ENTRADA_1", "QSpinBox"},
         {dig, "OUT_DIGITAL_PULSOS_2", "QLineEdit"},
     };

@@ -24,7 +24,7 @@ using namespace cfgtest;
 struct JournalScreen {
     const char *name;
     Which which;
-    int *panel;
+    int panel; // the resource; its open panel from kit::DeviceScreen::openPanel
     Callback save;
     const char *status;
     const char *field;
@@ -32,15 +32,15 @@ struct JournalScreen {
 };
 
 const JournalScreen kJournalScreens[] = {
-    {"equipment", Which::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
+    {"equipment", Which::Equipment, PANEL_CONF_EQUIPO, TVK_new_Guardar_Conf_Equipo,
      "CONF_EQUIPO_ESTADO", "CONF_EQUIPO_813", 804, 11},
-    {"analogInput", Which::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In, "IN_ANAL_ORIGEN",
+    {"analogInput", Which::AnalogInput, PANEL_IN_ANAL, TVK_new_Guardar_Anal_In, "IN_ANAL_ORIGEN",
      "IN_ANAL_X1", 106, 14},
-    {"output1", Which::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out, "OUT_ANAL_ORIGEN",
+    {"output1", Which::Output1, PANEL_OUT_ANAL, TVK_new_Guardar_Anal_Out, "OUT_ANAL_ORIGEN",
      "OUT_ANAL_Y3", 124, 17},
-    {"output2", Which::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2, "OUT_ANAL_ORIGEN",
+    {"output2", Which::Output2, PANEL_OUT_ANAL_2, TVK_new_Guardar_Anal_Out_2, "OUT_ANAL_ORIGEN",
      "OUT_ANAL_Y3", 163, 17},
-    {"digitalInputs", Which::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
+    {"digitalInputs", Which::DigitalInputs, PANEL_OUT_DIGITAL, TVK_new_Guardar_Out_Digital,
      "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_CONF_ENTRADA_1", 815, 1},
 };
 

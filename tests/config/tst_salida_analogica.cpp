@@ -23,16 +23,16 @@ struct Output {
     int number;
     int base;  // first register of the block
     int other; // first register of the other output's block
-    int *panel;
+    int panel; // the resource; its open panel from io_open_panel
     Callback open, snapshot, graph, value, manual, mode, type, fullScale, save, close;
 };
 
 const Output kOutputs[] = {
-    {"output1", 1, 124, 163, &panelOutAnal, TVK_new_Anal_Output, TVK_new_Timeloop_Out_anal,
+    {"output1", 1, 124, 163, PANEL_OUT_ANAL, TVK_new_Anal_Output, TVK_new_Timeloop_Out_anal,
      Grafico, TVK_new_Timeloop_AO_Valor, TVK_new_Estado_control_manual, TVK_new_Anal_Out_Modo,
      TVK_new_Salida_Anal, TVK_new_Fondo_Escala_OUT, TVK_new_Guardar_Anal_Out,
      TVK_new_Terminar_Out_Anal},
-    {"output2", 2, 163, 124, &panelOutAnal2, TVK_new_Anal_Output_2, TVK_new_Timeloop_Out_anal_2,
+    {"output2", 2, 163, 124, PANEL_OUT_ANAL_2, TVK_new_Anal_Output_2, TVK_new_Timeloop_Out_anal_2,
      Grafico_2, TVK_new_Timeloop_AO_Valor_2, TVK_new_Estado_control_manual_2,
      TVK_new_Anal_Out_Modo_2, TVK_new_Salida_Anal_2, TVK_new_Fondo_Escala_OUT_2,
      TVK_new_Guardar_Anal_Out_2, TVK_new_Terminar_Out_Anal_2},
@@ -70,7 +70,7 @@ protected:
         if (!hub)
             hub = openHub();
         commit(o().open, hub);
-        const int p = *o().panel;
+        const int p = io_open_panel(o().panel);
         if (snapshot)
             tick(o().snapshot, p, "OUT_ANAL_TIMER");
         return p;

@@ -25,7 +25,7 @@ using kit::State;
 struct Screen {
     const char *name;
     Which which;
-    int *panel;
+    int panel; // the resource; its open panel from kit::DeviceScreen::openPanel
     Callback save, close;
     const char *status, *saveButton;
     const char *field; // a field the test changes as the operator would
@@ -33,16 +33,16 @@ struct Screen {
 };
 
 const Screen kScreens[] = {
-    {"equipment", Which::Equipment, &panelConfEquipo, TVK_new_Guardar_Conf_Equipo,
+    {"equipment", Which::Equipment, PANEL_CONF_EQUIPO, TVK_new_Guardar_Conf_Equipo,
      TVK_new_Terminar_Conf_Equipo, "CONF_EQUIPO_ESTADO", "CONF_EQUIPO_GUARDAR",
      "CONF_EQUIPO_813", 813},
-    {"analogInput", Which::AnalogInput, &panelInAnal, TVK_new_Guardar_Anal_In,
+    {"analogInput", Which::AnalogInput, PANEL_IN_ANAL, TVK_new_Guardar_Anal_In,
      TVK_new_Terminar_In_Anal, "IN_ANAL_ORIGEN", "IN_ANAL_GUARDAR", "IN_ANAL_X1", 108},
-    {"output1", Which::Output1, &panelOutAnal, TVK_new_Guardar_Anal_Out,
+    {"output1", Which::Output1, PANEL_OUT_ANAL, TVK_new_Guardar_Anal_Out,
      TVK_new_Terminar_Out_Anal, "OUT_ANAL_ORIGEN", "OUT_ANAL_GUARDAR", "OUT_ANAL_Y3", 124 + 13},
-    {"output2", Which::Output2, &panelOutAnal2, TVK_new_Guardar_Anal_Out_2,
+    {"output2", Which::Output2, PANEL_OUT_ANAL_2, TVK_new_Guardar_Anal_Out_2,
      TVK_new_Terminar_Out_Anal_2, "OUT_ANAL_ORIGEN", "OUT_ANAL_GUARDAR", "OUT_ANAL_Y3", 163 + 13},
-    {"digitalInputs", Which::DigitalInputs, &panelOutDigital, TVK_new_Guardar_Out_Digital,
+    {"digitalInputs", Which::DigitalInputs, PANEL_OUT_DIGITAL, TVK_new_Guardar_Out_Digital,
      TVK_new_Terminar_Out_Digital, "OUT_DIGITAL_ORIGEN", "OUT_DIGITAL_GUARDAR",
      "OUT_DIGITAL_CONF_ENTRADA_1", 815},
 };
@@ -162,7 +162,7 @@ TEST_F(ConfigScreens, ClosingWithUnsavedEditsAsksAndNoKeepsTheScreen)
         ASSERT_TRUE(PanelExists(p));
         EXPECT_TRUE(shown(p));
         EXPECT_FALSE(shown(opener(s.which)));
-        EXPECT_EQ(*s.panel, p);
+        EXPECT_EQ(kit::DeviceScreen::openPanel(s.panel), p);
         EXPECT_EQ(GetCtrlVal(p, s.field), typed);
         EXPECT_TRUE(edited(p, s.field));
 
@@ -176,7 +176,7 @@ TEST_F(ConfigScreens, ClosingWithUnsavedEditsAsksAndNoKeepsTheScreen)
         commit(s.close, p);
         EXPECT_EQ(popups->seen.size(), 3);
         EXPECT_FALSE(PanelExists(p));
-        EXPECT_EQ(*s.panel, 0);
+        EXPECT_EQ(kit::DeviceScreen::openPanel(s.panel), 0);
         EXPECT_TRUE(shown(opener(s.which)));
         EXPECT_TRUE(requests().empty());
     }

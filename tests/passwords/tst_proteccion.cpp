@@ -365,7 +365,7 @@ TEST_F(Proteccion, AMarkerThatCannotBeStoredIsReported)
     ASSERT_TRUE(QDir(broken.path()).mkdir("tvk.ini"));
     qputenv("TVK_CONFIG_DIR", broken.path().toUtf8());
     store::reload();
-    const int u = contrasena_sin_proteccion(); // the default: nothing can be read either
+    const int u = unprotected_password(); // the default: nothing can be read either
     const QString error = "ERROR | " + label(466);
 
     script({"1234", "5678"});

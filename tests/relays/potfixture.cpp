@@ -13,9 +13,8 @@ testsupport::DeviceSetup PotFixture::setup() const
     return s;
 }
 
-void PotFixture::registerArea() { potenciometros_register(); }
+void PotFixture::registerArea() { potentiometer_screen_register(); }
 
-void PotFixture::resetArea() { potenciometros_reset_for_tests(); }
 
 void PotFixture::SetUp()
 {

@@ -16,7 +16,6 @@ class PotFixture : public testsupport::DeviceFixture {
 protected:
     testsupport::DeviceSetup setup() const override;
     void registerArea() override;
-    void resetArea() override;
     void SetUp() override;
 
     // Opens the screen from the hub window and runs its one tick; returns the panel.

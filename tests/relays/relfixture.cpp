@@ -21,7 +21,7 @@ void RelFixture::SetUp()
 {
     DeviceFixture::SetUp();
     opened.clear();
-    reles_set_abrir_documento([this](const QString &path) {
+    relay_set_document_opener([this](const QString &path) {
         opened << path;
         return viewerTakes;
     });
@@ -29,7 +29,7 @@ void RelFixture::SetUp()
 
 int RelFixture::openHub()
 {
-    if (reles_abrir_hub(origin) != 0)
+    if (relay_hub_open(origin) != 0)
         return 0;
     return panelConfReles1;
 }

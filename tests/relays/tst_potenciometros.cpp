@@ -341,14 +341,14 @@ TEST_F(Potenciometros, TheReadShowsEachRelaysFunctionWithItsPicture)
     EXPECT_TRUE(visible(p, "CONF_POT_R2_FUNCION_M3"));
     EXPECT_FALSE(visible(p, "CONF_POT_R2_FUNCION"));
     // The rings list the modes 0..5, the functions 0..13 and the mode-3 functions.
-    auto *modo = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R1_MODO"));
-    auto *funcion = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R2_FUNCION"));
+    auto *mode = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R1_MODO"));
+    auto *function = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R2_FUNCION"));
     auto *m3 = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_POT_R2_FUNCION_M3"));
-    ASSERT_TRUE(modo && funcion && m3);
-    EXPECT_EQ(modo->count(), 6);
-    EXPECT_EQ(modo->itemData(5).toInt(), 5);
-    EXPECT_EQ(funcion->count(), 14);
-    EXPECT_EQ(funcion->itemData(13).toInt(), 13);
+    ASSERT_TRUE(mode && function && m3);
+    EXPECT_EQ(mode->count(), 6);
+    EXPECT_EQ(mode->itemData(5).toInt(), 5);
+    EXPECT_EQ(function->count(), 14);
+    EXPECT_EQ(function->itemData(13).toInt(), 13);
     EXPECT_EQ(m3->count(), 2);
     EXPECT_EQ(m3->itemData(1).toInt(), 501);
 }

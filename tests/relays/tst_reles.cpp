@@ -111,7 +111,7 @@ TEST_F(Pantalla, ReadsEachBlockOnceAndShowsTheRelays)
     readScreen(p);
     EXPECT_EQ(readStarts(), (std::vector<int>{816, 100, 815, 900}));
     EXPECT_FALSE(GetCtrlAttribute(p, "CONF_RELES_TIMER", ATTR_ENABLED).toBool());
-    EXPECT_TRUE(reles_leido());
+    EXPECT_TRUE(relay_screen_has_read());
     EXPECT_FALSE(dimmed(p, "CONF_RELES_GUARDAR"));
     EXPECT_EQ(status(p), wording(State::Read));
 
@@ -285,7 +285,7 @@ TEST_F(Pantalla, ASilentDeviceAtAnyReadLeavesTheScreenIncompleteAndUnsaveable)
         const std::vector<int> expected(order.begin(), order.begin() + failing + 1);
         EXPECT_EQ(readStarts(), expected);
         EXPECT_FALSE(GetCtrlAttribute(p, "CONF_RELES_TIMER", ATTR_ENABLED).toBool());
-        EXPECT_FALSE(reles_leido());
+        EXPECT_FALSE(relay_screen_has_read());
         EXPECT_TRUE(dimmed(p, "CONF_RELES_GUARDAR"));
         const State said = failing == 0 ? State::ReadFailed : State::ReadPartial;
         EXPECT_EQ(status(p), wording(said));
@@ -312,7 +312,7 @@ TEST_F(Pantalla, ASilentDeviceAtAnyReadLeavesTheScreenIncompleteAndUnsaveable)
     // Reopening reads again.
     const int p = openScreen();
     readScreen(p);
-    EXPECT_TRUE(reles_leido());
+    EXPECT_TRUE(relay_screen_has_read());
     EXPECT_TRUE(visible(p, id(1, "_INACTIVO")));
     EXPECT_EQ(status(p), wording(State::Read));
 }
@@ -320,7 +320,7 @@ TEST_F(Pantalla, ASilentDeviceAtAnyReadLeavesTheScreenIncompleteAndUnsaveable)
 TEST_F(Pantalla, ItsOwnTimerReadsOnce)
 {
     const int p = openScreen();
-    ASSERT_TRUE(testsupport::waitUntil([] { return reles_leido(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return relay_screen_has_read(); }));
     EXPECT_FALSE(GetCtrlAttribute(p, "CONF_RELES_TIMER", ATTR_ENABLED).toBool());
     std::vector<int> screenReads; // the hub below has a tick of its own for register 838
     for (int start : readStarts())

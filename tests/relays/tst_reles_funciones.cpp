@@ -18,7 +18,7 @@ using Cb = int (*)(int, const char *, int, void *, int, int);
 
 struct Relay {
     int n;
-    Cb modo, funcion, alarma, open, openAlarma;
+    Cb applyMode, applyFunction, alarm, open, openAlarma;
     Cb slot[6];
 };
 const Relay kRelays[2] = {
@@ -40,9 +40,9 @@ protected:
         p = openScreen();
         ASSERT_GT(p, 0);
         readScreen(p); // both relays in the device's default mode
-        ASSERT_TRUE(reles_leido());
+        ASSERT_TRUE(relay_screen_has_read());
         for (const Relay &r : kRelays) // follower: the first scaled value is shown
-            change(r.alarma, p, id(r, "_ALARMA"), 0);
+            change(r.alarm, p, id(r, "_ALARMA"), 0);
     }
     QByteArray id(const Relay &r, const char *suffix) const
     {
@@ -56,7 +56,7 @@ protected:
     {
         SetCtrlVal(p, id(r, "_FUNCION"), function);
         SetCtrlVal(p, id(r, "_FUNCION_M3"), m3);
-        change(r.modo, p, id(r, "_MODO"), ring);
+        change(r.applyMode, p, id(r, "_MODO"), ring);
     }
     int p = 0;
 };
@@ -139,7 +139,7 @@ TEST_F(Funciones, EachFunctionShowsItsSchematicDescriptionCodeAndGroup)
             SCOPED_TRACE("relay " + std::to_string(r.n) + " function " + std::to_string(c.function));
             setMode(r, c.function >= 500 ? 3 : 2);
             const QByteArray ring = id(r, c.function >= 500 ? "_FUNCION_M3" : "_FUNCION");
-            change(r.funcion, p, ring, c.function);
+            change(r.applyFunction, p, ring, c.function);
             EXPECT_EQ(picture(p, id(r, "_ESQUEMA")), c.picture);
             EXPECT_EQ(text(p, id(r, "_DESCRIPCION")), L(c.label));
             EXPECT_EQ(number(p, id(r, "_CODIGO")), c.code);
@@ -157,8 +157,8 @@ TEST_F(Funciones, AFunctionOutsideTheListOnlyClearsTheMarker)
 {
     const Relay &r = kRelays[0];
     setMode(r, 2, 4);
-    change(r.funcion, p, id(r, "_FUNCION"), 0);
-    change(r.funcion, p, id(r, "_FUNCION"), 77); // a device value the ring does not list
+    change(r.applyFunction, p, id(r, "_FUNCION"), 0);
+    change(r.applyFunction, p, id(r, "_FUNCION"), 77); // a device value the ring does not list
     EXPECT_FALSE(visible(p, id(r, "_INACTIVO")));
     EXPECT_FALSE(dimmed(p, id(r, "_VALOR_1")));
     EXPECT_EQ(number(p, id(r, "_AUX_1")), 1);
@@ -171,11 +171,11 @@ TEST_F(Funciones, TheAlarmTypeShowsItsPictureAndTheFirstValueOnlyForFollower)
     for (const Relay &r : kRelays) {
         setMode(r, 2);
         SetCtrlVal(p, id(r, "_VALOR_1"), 12.5);
-        change(r.alarma, p, id(r, "_ALARMA"), 1);
+        change(r.alarm, p, id(r, "_ALARMA"), 1);
         EXPECT_EQ(picture(p, id(r, "_IMAGEN_ALARMA")), "Alarma Lock.png");
         for (const char *e : {"_VALOR_1", "_VALOR_1_AUX1", "_VALOR_1_AUX2"})
             EXPECT_FALSE(visible(p, id(r, e))) << e;
-        change(r.alarma, p, id(r, "_ALARMA"), 0);
+        change(r.alarm, p, id(r, "_ALARMA"), 0);
         EXPECT_EQ(picture(p, id(r, "_IMAGEN_ALARMA")), "Alarma Follower.png");
         for (const char *e : {"_VALOR_1", "_VALOR_1_AUX1", "_VALOR_1_AUX2"})
             EXPECT_TRUE(visible(p, id(r, e))) << e;

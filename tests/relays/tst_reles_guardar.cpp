@@ -30,7 +30,7 @@ protected:
     {
         const int p = openScreen();
         readScreen(p);
-        EXPECT_TRUE(reles_leido());
+        EXPECT_TRUE(relay_screen_has_read());
         sim->clearRequests();
         popups->seen.clear();
         return p;
@@ -257,7 +257,7 @@ TEST_F(Guardar, RefreshesAfterwardsWithoutReadingTheRelayBlock)
     EXPECT_EQ(readStarts(), (std::vector<int>{100, 815, 900}));
     // The handlers ran again with the operator's mode and function.
     EXPECT_TRUE(visible(p, "CONF_RELES_R1_INACTIVO"));
-    EXPECT_TRUE(reles_leido());
+    EXPECT_TRUE(relay_screen_has_read());
     EXPECT_EQ(status(p), wording(kit::State::Saved));
 }
 
@@ -285,7 +285,7 @@ TEST_F(Guardar, ADeviceThatDoesNotAnswerGetsEveryWriteThenTheRefreshStops)
         EXPECT_EQ(starts, (std::vector<int>{816, 900, 915, 100}));
         if (fault == sim::Fault::Exception)
             EXPECT_EQ(reportedErrors.size(), 3u);
-        EXPECT_FALSE(reles_leido());
+        EXPECT_FALSE(relay_screen_has_read());
         EXPECT_TRUE(dimmed(p, "CONF_RELES_GUARDAR"));
         EXPECT_EQ(status(p), wording(fault == sim::Fault::Silence ? kit::State::SaveUnreachable
                                                                   : kit::State::SaveRefused));
@@ -301,11 +301,11 @@ TEST_F(Guardar, OperatorEditsStandOutUntilSaved)
     r2.function = 4;
     setRelay(2, r2);
     const int p = openAndRead();
-    auto *modo = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_RELES_R1_MODO"));
-    ASSERT_NE(modo, nullptr);
+    auto *applyMode = qobject_cast<QComboBox *>(CtrlWidget(p, "CONF_RELES_R1_MODO"));
+    ASSERT_NE(applyMode, nullptr);
     ASSERT_EQ(number(p, "CONF_RELES_R1_MODO"), 0);
     type(p, "CONF_RELES_R2_VALOR_2", "12.5");
-    modo->setCurrentIndex(modo->findData(2)); // the operator picks mode 2
+    applyMode->setCurrentIndex(applyMode->findData(2)); // the operator picks mode 2
     EXPECT_TRUE(marked(p, "CONF_RELES_R2_VALOR_2"));
     EXPECT_TRUE(marked(p, "CONF_RELES_R1_MODO"));
     EXPECT_EQ(status(p), wording(kit::State::Edited));
@@ -341,7 +341,7 @@ TEST_F(Guardar, AWriteTheDeviceRefusesIsSaidInTheStatusLine)
     sim->setFault(sim::Fault::Exception, 4); // the relay block only
     save(p);
     EXPECT_EQ(reportedErrors.size(), 1u);
-    EXPECT_TRUE(reles_leido()); // the refresh after it came in whole
+    EXPECT_TRUE(relay_screen_has_read()); // the refresh after it came in whole
     EXPECT_EQ(status(p), wording(kit::State::SaveRefused));
 }
 

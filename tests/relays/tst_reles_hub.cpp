@@ -76,7 +76,7 @@ TEST_F(Hub, ItsOwnTimerReadsTheDevice)
 {
     sim->setReg(838, 1);
     const int hub = openHub();
-    ASSERT_TRUE(testsupport::waitUntil([] { return reles_hub_leido(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return relay_hub_has_read(); }));
     EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_SOFT"));
     EXPECT_EQ(readStarts(), std::vector<int>{838});
 }
@@ -86,18 +86,18 @@ TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
     sim->setReg(838, 0);
     const int hub = openHub();
     readHub(hub);
-    auto *origen = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
-    ASSERT_NE(origen, nullptr);
-    origen->click(); // the operator's click: the switch's callback runs, the edit is marked
+    auto *source = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
+    ASSERT_NE(source, nullptr);
+    source->click(); // the operator's click: the switch's callback runs, the edit is marked
     EXPECT_FALSE(dimmed(hub, "CONF_RELES_1_SOFT"));
-    EXPECT_TRUE(origen->property("edited").toBool());
+    EXPECT_TRUE(source->property("edited").toBool());
     EXPECT_EQ(status(hub), wording(State::Edited));
     // Moved back to what was read: no longer an edit.
-    origen->click();
-    EXPECT_FALSE(origen->property("edited").toBool());
+    source->click();
+    EXPECT_FALSE(source->property("edited").toBool());
     EXPECT_EQ(status(hub), wording(State::Read));
-    origen->click();
-    EXPECT_TRUE(origen->property("edited").toBool());
+    source->click();
+    EXPECT_TRUE(source->property("edited").toBool());
 
     popups->answer = [](const ui::PopupRequest &) { return ui::PopupAnswer{0, {}}; };
     commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
@@ -116,7 +116,7 @@ TEST_F(Hub, SavesTheSwitchTo838OnlyWhenConfirmed)
     EXPECT_EQ(popups->titles(), (QStringList{"SAVE CHANGES", "SAVE CHANGES"}));
     EXPECT_EQ(popups->texts().last(), "Are you sure you want to save changes?");
     EXPECT_EQ(status(hub), wording(State::Saved));
-    EXPECT_FALSE(origen->property("edited").toBool());
+    EXPECT_FALSE(source->property("edited").toBool());
     EXPECT_TRUE(GetPanelAttribute(hub, ATTR_VISIBLE).toBool());
 }
 
@@ -125,13 +125,13 @@ TEST_F(Hub, ASaveTheDeviceRefusesIsSaidAndClosingAsksFirst)
     sim->setReg(838, 1);
     const int hub = openHub();
     readHub(hub);
-    auto *origen = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
-    ASSERT_NE(origen, nullptr);
-    origen->click();
+    auto *source = qobject_cast<QAbstractButton *>(CtrlWidget(hub, "CONF_RELES_1_ORIGEN"));
+    ASSERT_NE(source, nullptr);
+    source->click();
     sim->setFault(sim::Fault::Exception, 4);
     commit(TVK_new_Guardar_Conf_Rele1, hub, "CONF_RELES_1_GUARDAR");
     EXPECT_EQ(status(hub), wording(State::SaveRefused));
-    EXPECT_TRUE(origen->property("edited").toBool());
+    EXPECT_TRUE(source->property("edited").toBool());
     EXPECT_EQ(sim->reg(838), 1);
 
     // The setting is not on the device: closing asks, and "no" keeps the hub.
@@ -169,7 +169,7 @@ TEST_F(Hub, ASilentDeviceLeavesTheHubIncompleteAndUnsaveableUntilReopened)
     commit(TVK_new_Terminar_Conf_Rele_1, hub);
     const int again = openHub();
     readHub(again);
-    EXPECT_TRUE(reles_hub_leido());
+    EXPECT_TRUE(relay_hub_has_read());
     EXPECT_FALSE(dimmed(again, "CONF_RELES_1_SOFT"));
     EXPECT_FALSE(dimmed(again, "CONF_RELES_1_GUARDAR"));
 }

@@ -5,6 +5,7 @@
 // nothing when declined or when the device holds something else).
 #include "app/history.h"
 #include "app/info.h"
+#include "screens/kit/device_screen.h"
 #include "app/shell.h"
 #include "journal/journal.h"
 #include "journal/recorder.h"
@@ -123,14 +124,15 @@ TEST_F(History, TheVersionScreenSaveIsOneRecordWithTheBytesItRead)
     const QByteArray block("1V.023-XXXXMDL001", 16);
     setBytes(kModelVersionRead, block);
     TVK_cambiar_Version(origin, "PRINCIPAL_VERSION", EVENT_COMMIT, nullptr, 0, 0);
-    ASSERT_GT(panelVersion, 0);
-    TVK_new_Timeloop_Version(panelVersion, "VERSION_TIMER", EVENT_TIMER_TICK, nullptr, 0, 0);
-    const QString model = text(panelVersion, "VERSION_MODELO");
-    const QString version = text(panelVersion, "VERSION_VERSION");
+    const int screen = kit::DeviceScreen::openPanel(PANEL_VERSION);
+    ASSERT_GT(screen, 0);
+    TVK_new_Timeloop_Version(screen, "VERSION_TIMER", EVENT_TIMER_TICK, nullptr, 0, 0);
+    const QString model = text(screen, "VERSION_MODELO");
+    const QString version = text(screen, "VERSION_VERSION");
     ASSERT_FALSE(model.isEmpty());
-    SetCtrlVal(panelVersion, "VERSION_VERSION", "1.04");
+    SetCtrlVal(screen, "VERSION_VERSION", "1.04");
     sim->clearRequests();
-    EXPECT_EQ(TVK_new_cambiar_Vers(panelVersion, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(TVK_new_cambiar_Vers(screen, "VERSION_GUARDAR", EVENT_COMMIT, nullptr, 0, 0), 0);
     ASSERT_EQ(requests().size(), 1u) << "the screen's read stands for the bytes before";
     EXPECT_EQ(requests()[0].start, kModelVersionWrite);
 
@@ -145,7 +147,7 @@ TEST_F(History, TheVersionScreenSaveIsOneRecordWithTheBytesItRead)
     // The device's texts as this connection read them, as the screen showed them.
     EXPECT_EQ(all[0].model, model);
     EXPECT_EQ(all[0].version, version);
-    TVK_Terminar_Cambiar_Ver(panelVersion, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
+    TVK_Terminar_Cambiar_Ver(screen, "VERSION_CERRAR", EVENT_COMMIT, nullptr, 0, 0);
 }
 
 TEST_F(History, TheWindowListsNewestFirstInTheChosenLanguageAndUndoesAfterAConfirmation)

@@ -1,6 +1,7 @@
 // The help command, the About box and the model and version screen, with real widgets
 // offscreen and the simulated device on loopback Modbus TCP.
 #include "app/info.h"
+#include "screens/kit/device_screen.h"
 #include "app/shell.h"
 #include "i18n/ini.h"
 #include "i18n/labels.h"
@@ -56,11 +57,12 @@ protected:
     int openVersion()
     {
         TVK_cambiar_Version(mainWindow, "PRINCIPAL_VERSION", EVENT_COMMIT, nullptr, 0, 0);
-        EXPECT_GT(panelVersion, 0);
-        EXPECT_TRUE(GetCtrlAttribute(panelVersion, "VERSION_TIMER", ATTR_ENABLED).toBool());
-        TVK_new_Timeloop_Version(panelVersion, "VERSION_TIMER", EVENT_TIMER_TICK, nullptr, 0, 0);
-        EXPECT_FALSE(GetCtrlAttribute(panelVersion, "VERSION_TIMER", ATTR_ENABLED).toBool());
-        return panelVersion;
+        const int p = kit::DeviceScreen::openPanel(PANEL_VERSION);
+        EXPECT_GT(p, 0);
+        EXPECT_TRUE(GetCtrlAttribute(p, "VERSION_TIMER", ATTR_ENABLED).toBool());
+        TVK_new_Timeloop_Version(p, "VERSION_TIMER", EVENT_TIMER_TICK, nullptr, 0, 0);
+        EXPECT_FALSE(GetCtrlAttribute(p, "VERSION_TIMER", ATTR_ENABLED).toBool());
+        return p;
     }
     static bool shown(int panel) { return PanelWidget(panel) && PanelWidget(panel)->isVisible(); }
 

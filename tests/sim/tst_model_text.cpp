@@ -2,6 +2,7 @@
 // read the same everywhere the device is named: the model/version screen, the status screen,
 // the device report, the device finder's line, and the simulated device's own block.
 #include "app/info.h"
+#include "screens/kit/device_screen.h"
 #include "app/shell.h"
 #include "device/finder.h"
 #include "device/model_version.h"
@@ -89,7 +90,7 @@ TEST_F(ModelText, TheStatusAndVersionScreensReadTheSameModelAndVersion)
     commit(TVK_new_Terminar_Estado, status, "ESTADO_SALIR");
 
     commit(TVK_cambiar_Version, origin, "PRINCIPAL_VERSION");
-    const int version = panelVersion;
+    const int version = kit::DeviceScreen::openPanel(PANEL_VERSION);
     ASSERT_GT(version, 0);
     tick(TVK_new_Timeloop_Version, version, "VERSION_TIMER");
     const QString versionModel = text(version, "VERSION_MODELO");
