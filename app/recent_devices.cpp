@@ -7,7 +7,7 @@
 #include "i18n/labels.h"
 #include "link/link.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QAction>
 #include <QMenu>

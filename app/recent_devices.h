@@ -5,7 +5,7 @@
 // its device at the front of a short list of recent devices, with the model and version
 // last read from it; File > Recent devices fills the link settings from one of them.
 //
-// Everything comes from the settings store ([LastLink], [RecentDevices], ui/store.h) and is
+// Everything comes from the settings store ([LastLink], [RecentDevices], platform/store.h) and is
 // taken only when it is what the window could hold: a value of the wrong kind, out of
 // range or too long is refused (the field keeps what it has, with a warning on the error
 // output), never cut or guessed at. In demo mode nothing is remembered: its device listens

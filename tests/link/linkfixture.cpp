@@ -3,7 +3,7 @@
 #include "link/engine.h"
 #include "link/frames.h"
 #include "link/link.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 namespace linktest {
 

@@ -12,7 +12,7 @@
 #include "tests/link/peer.h"
 #include "tests/support/device_fixture.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

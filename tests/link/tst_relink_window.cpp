@@ -14,7 +14,7 @@
 #include "link/report.h"
 #include "tests/support/device_fixture.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
