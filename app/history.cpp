@@ -9,7 +9,7 @@
 #include "screens/kit/text.h"
 #include "screens/passwords/claves.h"
 #include "screens/passwords/passwords.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 #include "ui/runtime.h"
 
 #include <QAbstractTableModel>

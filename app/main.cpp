@@ -2,7 +2,7 @@
 #include "i18n/language.h"
 #include "platform/process.h"
 #include "ui/runtime.h"
-#include "ui/start_probe.h"
+#include "app/start_probe.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The screens the main window opens, and demo mode.
 #include "app/shell.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include "screens/monitoring/monitoring.h"
 #include "screens/config/config.h"

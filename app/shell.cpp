@@ -16,7 +16,7 @@
 #include "i18n/language.h"
 #include "link/report.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include "ui_principal.h"
 

@@ -3,7 +3,7 @@
 #include "i18n/labels.h"
 #include "link/engine.h"
 #include "link/exchange_text.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 #include "ui/runtime.h"
 
 #include "ui_traffic.h"

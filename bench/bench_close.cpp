@@ -22,7 +22,7 @@
 #include "link/report.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "i18n/language.h"
 #include "journal/journal.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -25,7 +25,7 @@
 #include "link/link.h"
 #include "link/ports.h"
 #include "sim/sim.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "link/link.h"
 #include "link/observer.h"
 #include "sim/sim.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

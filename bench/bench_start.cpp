@@ -1,6 +1,6 @@
 // tvk-bench-start: how long the program takes from exec to its main window painted, next
 // to a bare Qt Widgets program that shows the same window (tvk-bench-start-peer: the same
-// widgets and menus, nothing else). Both carry the start probe (ui/start_probe.h): each
+// widgets and menus, nothing else). Both carry the start probe (app/start_probe.h): each
 // reports its processor time at its first paint and quits. The two run one after the other,
 // in turns (peer, tvk, tvk, peer, ...), each with a fresh settings folder that holds the
 // language (so the chooser does not come up).

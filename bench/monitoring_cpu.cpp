@@ -13,7 +13,7 @@
 #include "link/link.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QApplication>
 #include <QDir>

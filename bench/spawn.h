@@ -3,7 +3,7 @@
 // outside. Wall time from just before the spawn to the child's end, processor time (user
 // and system) from the kernel's accounting of the child (wait4), peak resident memory from
 // a small library preloaded into the child (bench/peak_memory.cpp), and, for a program that
-// carries the start probe (ui/start_probe.h), the wall and processor time at which its main
+// carries the start probe (app/start_probe.h), the wall and processor time at which its main
 // window was first painted. Optionally under callgrind, for an instruction count that does
 // not depend on what else the machine is doing.
 #include <algorithm>

@@ -2,7 +2,7 @@
 // shows the main window's layout (the same widgets and menus, built from the same layout
 // file without theme icons and with a check box for the connect switch) and nothing else:
 // no labels, no settings, no link, no tray icon.
-#include "ui/start_probe.h"
+#include "app/start_probe.h"
 
 #include "ui_principal.h"
 

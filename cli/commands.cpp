@@ -23,8 +23,8 @@
 #include "link/report.h"
 #include "link/tcp_framing.h"
 #include "link/timing.h"
-#include "ui/file_io.h"
-#include "ui/store.h"
+#include "platform/file_io.h"
+#include "platform/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "cli/cli.h"
 #include "device/configfile.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "device/accessors.h"
 #include "device/registers.h"
 #include "link/link.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 namespace configfile {
 namespace {

@@ -49,7 +49,7 @@ enum class Result {
 };
 
 // Save: reads every range and only then replaces the file at path, through a temporary file
-// beside it (ui/file_io.h: every byte written, flushed and synced before the old file is
+// beside it (platform/file_io.h: every byte written, flushed and synced before the old file is
 // replaced). A failed read or write (a full disk, a file-size limit) leaves an existing file
 // exactly as it was; a path that is not a regular file is refused before the device is read.
 Result save(const QString &path, QString *why = nullptr, int *failedRange = nullptr);

@@ -9,7 +9,7 @@
 #include "link/link.h"
 #include "link/ports.h"
 #include "link/tcp_framing.h"
-#include "ui/pdf_document.h"
+#include "pdf/document.h"
 
 #include <QColor>
 #include <QFontMetricsF>

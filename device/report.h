@@ -8,7 +8,7 @@
 //
 // The report is built first as a text model (sections of rows, every text in the chosen
 // language) and then laid out on A4 pages by the documents' PDF machinery
-// (ui/pdf_document.h), written through the checked save. No widgets.
+// (pdf/document.h), written through the checked save. No widgets.
 #include "device/configfile.h"
 #include "device/measurements.h"
 

@@ -1,6 +1,6 @@
 #include "i18n/ini.h"
 
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QFile>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "i18n/ini.h"
 #include "i18n/labels.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QDir>
 #include <QLocale>

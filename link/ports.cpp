@@ -1,6 +1,6 @@
 #include "link/ports.h"
 
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QMap>
 #include <QRegularExpression>

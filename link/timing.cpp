@@ -1,6 +1,6 @@
 #include "link/timing.h"
 
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include "link/report.h"
 

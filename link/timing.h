@@ -1,5 +1,5 @@
 #pragma once
-// Time constants of the device link, in the settings store's [Link] group (ui/store.h).
+// Time constants of the device link, in the settings store's [Link] group (platform/store.h).
 // Every value is read when it is used, so a test (or a technician) can shorten them by
 // writing the store; a missing or non-numeric value takes the default below, which is the
 // device's documented value. A value outside its range is taken as the nearest end of the

@@ -2,7 +2,7 @@
 
 #include "sim/framing.h"
 #include "sim/regmap.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QTextStream>
 #include <QtEndian>

@@ -50,7 +50,7 @@ public:
     bool moving() const;
 
     // "addr value" lines in decimal, '#' comments; see saveImage in device.cpp. Saved
-    // through ui/file_io.h (the old image stays whole when the new one cannot be written);
+    // through platform/file_io.h (the old image stays whole when the new one cannot be written);
     // loaded only from a regular file of at most kMaxImageBytes that holds at least one
     // register's line and nothing else but comments. False with the reason in English in *why.
     static constexpr qint64 kMaxImageBytes = 1024 * 1024;

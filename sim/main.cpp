@@ -1,6 +1,6 @@
 // tvk-sim: the simulated TVK field device as a program of its own.
 #include "sim/sim.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include "platform/process.h"
 

@@ -3,7 +3,7 @@
 // not hold, and the program's folder (where picture controls find their files).
 #include "ui/runtime.h"
 
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 #include "ui/number_field.h"
 #include "ui/runtime_internal.h"
 #include "ui/widgets.h"

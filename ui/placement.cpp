@@ -11,7 +11,7 @@
 #include "ui/runtime.h"
 
 #include "ui/runtime_internal.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QGuiApplication>
 #include <QLayout>

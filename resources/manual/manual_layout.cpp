@@ -1,5 +1,5 @@
 #include "manual_layout.h"
-#include "ui/pdf_document.h"
+#include "pdf/document.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>

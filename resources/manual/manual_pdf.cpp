@@ -7,7 +7,7 @@
 // pages (manual::checkPages) is named on the error output; the PDF is written all the same,
 // in memory first and then through the checked save (a failed write leaves no half file).
 #include "manual_layout.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "link/link.h"
 #include "sim/sim.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QAbstractButton>
 #include <QAction>

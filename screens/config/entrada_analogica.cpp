@@ -15,7 +15,7 @@
 #include "screens/kit/link_args.h"
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 int panelInAnal = 0;
 int panelInAnalOrigen = 0;

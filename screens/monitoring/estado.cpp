@@ -6,7 +6,7 @@
 #include "device/accessors.h"
 #include "device/model_version.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QByteArray>
 #include <QTabWidget>

@@ -22,7 +22,7 @@
 #include "screens/kit/navigation.h"
 #include "screens/kit/text.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 namespace {
 

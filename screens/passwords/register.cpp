@@ -1,7 +1,7 @@
 #include "screens/passwords/passwords.h"
 
 #include "screens/passwords/config_windows.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 void passwords_register()
 {

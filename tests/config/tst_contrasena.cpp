@@ -8,7 +8,7 @@
 #include "screens/config/equipo.h"
 #include "screens/passwords/contrasena.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "screens/config/in_out.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 #include "ui/widgets.h"
 
 #include <QLineEdit>

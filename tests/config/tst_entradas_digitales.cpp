@@ -4,7 +4,7 @@
 
 #include "screens/config/in_out.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QPushButton>
 #include <QSpinBox>

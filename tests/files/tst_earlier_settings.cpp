@@ -3,7 +3,7 @@
 // while there is no file, only values the program can use, and read back through the store
 // as any value it wrote itself.
 #include "tests/support/fixtures.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QDir>
 #include <QFile>

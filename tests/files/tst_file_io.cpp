@@ -1,8 +1,8 @@
-// Reading and saving the files the programs are handed (ui/file_io.h): regular files only,
+// Reading and saving the files the programs are handed (platform/file_io.h): regular files only,
 // never more read than the limit, and saves that leave the old file whole when the new one
 // cannot be written. The same functions save configuration files (File menu, tvk-cli),
 // register images (tvk-sim) and traffic files.
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "i18n/language.h"
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>

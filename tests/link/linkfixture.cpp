@@ -7,7 +7,7 @@
 #include "link/ports.h"
 #include "link/report.h"
 #include "tests/support/fixtures.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <cstring>
 

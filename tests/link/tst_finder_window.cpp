@@ -13,7 +13,7 @@
 #include "tests/link/peer.h"
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "link/report.h"
 #include "link/timing.h"
 #include "tests/support/fixtures.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -15,7 +15,7 @@
 #include "sim/sim.h"
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "link/report.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 #include "ui/widgets.h"
 
 #include <QCoreApplication>

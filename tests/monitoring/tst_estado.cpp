@@ -4,7 +4,7 @@
 #include "i18n/labels.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 #include "ui/widgets.h"
 
 #include <QByteArray>

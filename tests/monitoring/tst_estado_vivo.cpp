@@ -3,7 +3,7 @@
 
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QByteArray>
 #include <QDate>

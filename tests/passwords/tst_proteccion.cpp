@@ -4,7 +4,7 @@
 
 #include "screens/kit/navigation.h"
 #include "screens/passwords/passwords.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include "ui/runtime.h"
 

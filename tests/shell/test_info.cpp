@@ -7,7 +7,7 @@
 #include "i18n/language.h"
 #include "tests/support/device_fixture.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QDir>
 #include <QFile>

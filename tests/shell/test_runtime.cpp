@@ -1,7 +1,7 @@
 // The panel runtime: timers, values shown truthfully, nested loops, popups through the seam.
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 #include "ui/widgets.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "sim/sim.h"
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QAbstractButton>
 #include <QAction>

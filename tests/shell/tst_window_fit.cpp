@@ -13,7 +13,7 @@
 #include "screens/relays/reles.h"
 #include "tests/support/fixtures.h"
 #include "ui/runtime.h"
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "tests/support/fixtures.h"
 
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

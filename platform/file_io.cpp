@@ -1,4 +1,4 @@
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include "platform/files.h"
 

@@ -1,6 +1,6 @@
-#include "ui/pdf_document.h"
+#include "pdf/document.h"
 
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "ui/store.h"
+#include "platform/store.h"
 
 #include "platform/files.h"
-#include "ui/file_io.h"
+#include "platform/file_io.h"
 
 #include <QDir>
 #include <QFile>

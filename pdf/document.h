@@ -4,7 +4,7 @@
 // page set-up of Qt's PDF writer. No widgets.
 //
 // A PDF is rendered into memory first and then saved through the checked save of
-// ui/file_io.h, so a write that fails (a folder that cannot be written to, a full disk)
+// platform/file_io.h, so a write that fails (a folder that cannot be written to, a full disk)
 // says so and never leaves a half-written file under the chosen name.
 #include <QByteArray>
 #include <QFont>
