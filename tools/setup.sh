@@ -26,6 +26,8 @@ tvk_install_missing() {
   fi
 }
 
+# tvk_build DIR [CMAKE OPTIONS]: configures DIR once, then builds everything in it (only
+# $TVK_BUILD_TARGET when that is set).
 tvk_build() {
   local dir=$1; shift
   local root
@@ -41,5 +43,5 @@ tvk_build() {
   # ccache's paths relative to the source folder, so that a fresh clone finds what another
   # clone compiled; files that use precompiled headers are cached too.
   CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros} \
-    cmake --build "$dir" -j"$(nproc)"
+    cmake --build "$dir" -j"$(nproc)" ${TVK_BUILD_TARGET:+--target "$TVK_BUILD_TARGET"}
 }

@@ -2,7 +2,7 @@
 // Core ones, compiled once for every library that uses widgets.
 #pragma once
 
-#include "cmake/precompiled/core.h"
+#include "core.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,7 +3,12 @@
 #include "link/engine.h"
 #include "link/frames.h"
 #include "link/link.h"
+#include "link/ports.h"
+#include "link/report.h"
+#include "tests/support/fixtures.h"
 #include "platform/store.h"
+
+#include <cstring>
 
 namespace linktest {
 
