@@ -2,7 +2,7 @@
 # Shared by run.sh and test.sh: installs what is missing (Debian 12 packages) and builds.
 set -euo pipefail
 
-TVK_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+TVK_PACKAGES=(cmake g++ make ninja-build lld pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
               qt6-charts-dev libgl-dev libgtest-dev googletest
               poppler-utils # pdftotext: the device report's test reads the PDF back
               locales)      # the German locale: tvk-cli's numbers under a decimal-comma locale
