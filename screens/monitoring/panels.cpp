@@ -41,14 +41,7 @@ void mon::makeDisplayOnly(int panel)
 
 QString mon::scientificText(float v)
 {
-    const QLocale locale;
-    QString t;
-    for (int digits = 7; digits <= 9; ++digits) {
-        t = locale.toString(double(v), 'E', digits - 1);
-        if (float(locale.toDouble(t)) == v) // (toFloat calls FLT_MAX rounded up an overflow)
-            break;
-    }
-    return t;
+    return measurements::scientificText(v, QLocale());
 }
 
 QString mon::fittedMeasurementText(float v, const QFontMetrics &fm, int width)
