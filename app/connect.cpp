@@ -224,7 +224,7 @@ namespace {
 // a second window; a notice already saying the same is left as it is.
 QPointer<QMessageBox> g_notice;
 
-void showLinkNotice(const QString &title, const QString &line)
+void putLinkNotice(const QString &title, const QString &line)
 {
     if (g_notice) {
         QStringList lines = g_notice->text().split(QLatin1Char('\n'));
@@ -244,6 +244,12 @@ void showLinkNotice(const QString &title, const QString &line)
     QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
     g_notice = box;
     box->show();
+}
+
+// A drop is seen from inside an exchange: the notice comes once the exchange is over.
+void showLinkNotice(const QString &title, const QString &line)
+{
+    ui::post([title, line] { putLinkNotice(title, line); });
 }
 
 } // namespace
