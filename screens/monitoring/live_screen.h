@@ -26,6 +26,8 @@
 // runtime (ui::tickCalledOff): the exchange in flight finishes, the pass's further exchanges
 // fail at once without sending anything, and the close runs once the tick has returned. A
 // called-off pass marks nothing and starts no timer.
+#include "device/measurements.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -34,10 +36,6 @@
 #include <vector>
 
 class QWidget;
-
-namespace measurements {
-struct UnitFamily;
-}
 
 namespace mon {
 
