@@ -256,6 +256,23 @@ void showLinkNotice(const QString &title, const QString &line)
 
 QWidget *principal_link_notice() { return g_notice.data(); }
 
+namespace {
+// Whether this drop's failed reconnect has been said: once per drop, however many times a
+// polling screen tries again while the device is away.
+bool g_reasonSaid = false;
+
+void sayReconnectFailed(bool tcp, int code)
+{
+    if (g_reasonSaid)
+        return;
+    g_reasonSaid = true;
+    // The reason, as when the switch itself fails to connect, in the drop's notice.
+    showLinkNotice(tcp ? tcpTitle() : serialTitle(),
+                   tcp ? kit::text(717, "Connection to server failed !")
+                       : QString::fromUtf8(link_port_error_text(code)));
+}
+} // namespace
+
 void principal_link_changed(LinkEvent event, int code)
 {
     const bool tcp = Puerto >= 99;
@@ -263,9 +280,15 @@ void principal_link_changed(LinkEvent event, int code)
     case LinkEvent::Dropped:
         // The switch stays On: the program holds the link and the next exchange opens it
         // again; the light goes dark (the link is not open now).
+        g_reasonSaid = false;
         showLinkNotice(tcp ? tcpTitle() : serialTitle(),
                        tcp ? kit::text(716, "Server has closed connection!")
                            : kit::text(719, "The serial port is no longer available!"));
+        break;
+    case LinkEvent::StillAway:
+        // A polling screen goes on trying: the switch stays On and the settings dimmed (the
+        // operator asked for the link), the light dark.
+        sayReconnectFailed(tcp, code);
         break;
     case LinkEvent::Reopened:
         g_connected = true;
@@ -280,10 +303,7 @@ void principal_link_changed(LinkEvent event, int code)
             SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 0);
             dimLinkSettings(panelPrincipal, false);
         }
-        // The reason, as when the switch itself fails to connect, in the drop's notice.
-        showLinkNotice(tcp ? tcpTitle() : serialTitle(),
-                       tcp ? kit::text(717, "Connection to server failed !")
-                           : QString::fromUtf8(link_port_error_text(code)));
+        sayReconnectFailed(tcp, code);
         break;
     }
     traffic_light_refresh();
