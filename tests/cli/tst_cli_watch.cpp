@@ -171,6 +171,9 @@ TEST_F(Watch, CtrlCOrATerminationRequestLeavesACompleteLog)
 TEST_F(Watch, AFullDiskStopsTheWatchWithTheLogWhole)
 {
     // A file-size limit fails the write where a full disk would: the watch says so and stops.
+    QProcess probe;
+    if (!testsupport::limitFileSize(probe, 1500))
+        GTEST_SKIP() << "no file-size limit for a program on this system";
     const CliRun r = runWith(watchEnergy({"--count", "1000", "--csv", csv()}), {}, {}, {},
                              [](QProcess &p) { testsupport::limitFileSize(p, 1500); });
     EXPECT_EQ(r.code, 1);
