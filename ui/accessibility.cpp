@@ -9,6 +9,7 @@
 #include "ui/widgets.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -300,7 +301,14 @@ QStringList withMnemonics(const QStringList &texts)
         if (const QChar m = ui::mnemonicOf(t); !m.isNull())
             used.insert(m);
     QStringList out = texts;
-    for (QString &t : out) {
+    // Short texts choose first: they have the fewest letters to choose from.
+    QList<int> order;
+    for (int i = 0; i < texts.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return texts[a].size() < texts[b].size(); });
+    for (int index : order) {
+        QString &t = out[index];
         if (t.isEmpty() || !ui::mnemonicOf(t).isNull())
             continue;
         const QString plain = t;

@@ -112,20 +112,29 @@ public:
     }
 
 private:
+    // Escape: the close control, enabled, as a click on it would (a button clicked runs
+    // whatever its click runs), else its callback's commit.
+    static bool pressClose(QWidget *w)
+    {
+        const QString ctrl = w->property("closeControl").toString();
+        QWidget *c = ctrl.isEmpty() ? nullptr : w->findChild<QWidget *>(ctrl);
+        if (!c || !c->isEnabled())
+            return false;
+        if (auto *b = qobject_cast<QAbstractButton *>(c); b && !b->isCheckable())
+            b->click();
+        else
+            dispatch(c, EVENT_COMMIT);
+        return true;
+    }
+
     // A screen's window: Escape does what its close control does (the main window's close
     // control ends the program: Escape does not), Enter presses the focused command button.
     static bool windowKey(QWidget *w, QKeyEvent *k)
     {
         if (k->modifiers() & ~Qt::KeypadModifier)
             return false;
-        if (k->key() == Qt::Key_Escape && !qobject_cast<QMainWindow *>(w)) {
-            const QString ctrl = w->property("closeControl").toString();
-            QWidget *c = ctrl.isEmpty() ? nullptr : w->findChild<QWidget *>(ctrl);
-            if (!c || !c->isEnabled())
-                return false;
-            dispatch(c, EVENT_COMMIT);
-            return true;
-        }
+        if (k->key() == Qt::Key_Escape && !qobject_cast<QMainWindow *>(w))
+            return pressClose(w);
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
             return false;
         auto *focused = qobject_cast<QPushButton *>(w->focusWidget());
@@ -139,14 +148,8 @@ private:
     {
         if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             return false;
-        if (k->key() == Qt::Key_Escape) {
-            const QString ctrl = w->property("closeControl").toString();
-            QWidget *c = ctrl.isEmpty() ? nullptr : w->findChild<QWidget *>(ctrl);
-            if (!c || !c->isEnabled())
-                return false;
-            dispatch(c, EVENT_COMMIT);
-            return true;
-        }
+        if (k->key() == Qt::Key_Escape)
+            return pressClose(w);
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
             return false;
         auto *focused = qobject_cast<QPushButton *>(w->focusWidget());

@@ -82,6 +82,18 @@ inline bool activate(QWidget *w)
     return QTest::qWaitForWindowActive(w, 2000);
 }
 
+// The keyboard focus on the window's first control in Tab order.
+inline void focusFirst(QWidget *top)
+{
+    for (QWidget *w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        if (w->window() == top && w->isVisibleTo(top) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    settle();
+}
+
 // A key pressed where the keyboard focus is, as the window system delivers it.
 inline void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
