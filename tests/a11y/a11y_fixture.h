@@ -9,7 +9,11 @@
 #include "ui/runtime.h"
 
 #include <QAccessible>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -80,6 +84,21 @@ inline bool activate(QWidget *w)
     w->activateWindow();
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w, 2000);
+}
+
+// The control a focused widget belongs to (a spin box's or ring's own line edit, a tab
+// widget's bar).
+inline QWidget *controlOf(QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    if (QWidget *p = w->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p))
+            return p;
+        if (qobject_cast<QTabBar *>(w) && qobject_cast<QTabWidget *>(p))
+            return p;
+    }
+    return w;
 }
 
 // The keyboard focus on the window's first control in Tab order.

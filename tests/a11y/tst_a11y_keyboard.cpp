@@ -32,21 +32,6 @@ int countCommit(int, const char *, int event, void *, int, int)
     return 0;
 }
 
-// The control a focused widget belongs to (a spin box's or ring's own line edit, a tab
-// widget's bar).
-QWidget *controlOf(QWidget *w)
-{
-    if (!w)
-        return nullptr;
-    if (QWidget *p = w->parentWidget()) {
-        if (qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p))
-            return p;
-        if (qobject_cast<QTabBar *>(w) && qobject_cast<QTabWidget *>(p))
-            return p;
-    }
-    return w;
-}
-
 // Where Tab stops in the window, in order, from its first control round to it again (or
 // until it has stopped far more often than the window has controls: a trap).
 QList<QWidget *> tabStops(QWidget *top, bool *roundTrip)
