@@ -138,7 +138,7 @@ private:
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
             return false;
         auto *focused = qobject_cast<QPushButton *>(w->focusWidget());
-        if (!focused || focused->window() != w || !focused->isEnabled() || !focused->hasFocus())
+        if (!focused || focused->window() != w || !focused->isEnabled())
             return false;
         focused->click();
         return true;
