@@ -464,15 +464,53 @@ public:
     }
 };
 
+// The text a control shows, to a screen reader that reads a control's text (a ring's
+// choice, a shown value): read-only, no selection or cursor to move.
+class ShownText : public QAccessibleTextInterface {
+public:
+    virtual QString shown() const = 0;
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override
+    {
+        const QString t = shown();
+        if (end < 0 || end > t.size())
+            end = int(t.size());
+        return start < 0 || start >= end ? QString() : t.mid(start, end - start);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+};
+
 // A ring: named by its caption, its choice as its value (Qt's own interface names a ring by
 // its choice on some systems, which leaves it nameless when read out).
-class ComboAccessible : public QAccessibleWidget {
+class ComboAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit ComboAccessible(QComboBox *c) : QAccessibleWidget(c, QAccessible::ComboBox)
     {
         addControllingSignal(QLatin1String("activated(int)"));
     }
     QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
+    QString shown() const override { return text(QAccessible::Value); }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface && !combo()->isEditable())
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    using QAccessibleWidget::text;
     int childCount() const override { return combo()->isEditable() ? 2 : 1; }
     QAccessibleInterface *child(int index) const override
     {
@@ -524,10 +562,11 @@ public:
 
 // A field that only shows a value: read-only text, not editable (Qt's own interface offers
 // every line edit as editable).
-class ShownValueAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ShownValueAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit ShownValueAccessible(QLineEdit *e) : QAccessibleWidget(e, QAccessible::EditableText) {}
     QLineEdit *field() const { return static_cast<QLineEdit *>(widget()); }
+    QString shown() const override { return field()->text(); }
     void *interface_cast(QAccessible::InterfaceType t) override
     {
         if (t == QAccessible::TextInterface)
@@ -542,29 +581,12 @@ public:
         s.selectableText = true;
         return s;
     }
+    using QAccessibleWidget::text;
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
             return field()->text();
         return QAccessibleWidget::text(t);
-    }
-    // The text interface: the field's text, no selection or cursor to move.
-    void selection(int, int *start, int *end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return field()->cursorPosition(); }
-    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
-    QString text(int start, int end) const override { return field()->text().mid(start, end - start); }
-    int characterCount() const override { return int(field()->text().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int *start, int *end) const override
-    {
-        *start = *end = offset;
-        return {};
     }
 };
 
