@@ -576,5 +576,6 @@ void history_label_menu(int menuBar)
 void history_register()
 {
     ui::registerPanel(PANEL_HISTORY, "PANEL_HISTORY", makePanel);
+    ui::registerPanelLabeller(PANEL_HISTORY, [](int panel, char **) { label(panel); });
     ui::registerMenuCallback("history_window_open", history_window_open);
 }

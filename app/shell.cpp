@@ -22,7 +22,10 @@
 #include "ui_principal.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QTimer>
 
 int panelPrincipal = 0;
@@ -135,6 +138,18 @@ int principal_load()
     traffic_light_attach(panel);
     recent_devices_attach(panel);
     ui::setMainPanel(panel);
+    // F10 opens the first menu, as the menu bars of most desktop programs do.
+    if (auto *win = qobject_cast<QMainWindow *>(PanelWidget(panel))) {
+        auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), win);
+        QObject::connect(menuKey, &QShortcut::activated, win, [win] {
+            QMenuBar *bar = win->menuBar();
+            for (QAction *a : bar->actions())
+                if (a->isVisible() && a->isEnabled() && a->menu()) {
+                    bar->setActiveAction(a);
+                    break;
+                }
+        });
+    }
     // Opens where the user left it, in this run and the next.
     ui::rememberPlace(panel, "Main");
     return panel;
@@ -174,6 +189,8 @@ void tvk_register_all()
 int tvk_main(int, char **)
 {
     tvk_register_all();
+    // Every window of the program bears its icon (title bar, task bar, window switcher).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tvk/tvk.ico")));
 
     const int panel = principal_load();
     if (panel < 0)

@@ -1,5 +1,6 @@
 #include "app/traffic_light.h"
 
+#include "i18n/labels.h"
 #include "link/link.h"
 #include "link/report.h"
 #include "ui/runtime.h"
@@ -51,6 +52,26 @@ const Picture &picture(const QString &file, bool dark)
     return *it;
 }
 
+// The light to a screen reader: its name, and what it shows as its description (which it
+// announces when it changes).
+void describeLight()
+{
+    int state = 925; // idle
+    if (g_dark)
+        state = 929;
+    else if (g_picture == QLatin1String(ICON_SENDING))
+        state = 926;
+    else if (g_picture == QLatin1String(ICON_RECEIVING))
+        state = 927;
+    else if (g_picture == QLatin1String(ICON_FAILURE))
+        state = 928;
+    const QString name = QString::fromUtf8(Label(924)), text = QString::fromUtf8(Label(state));
+    if (g_statusLight->accessibleName() != name)
+        g_statusLight->setAccessibleName(name);
+    if (g_statusLight->accessibleDescription() != text)
+        g_statusLight->setAccessibleDescription(text);
+}
+
 // Puts the picture up; unless forced (a new tray or status bar light), nothing is done
 // while the light already shows it.
 void show(const QString &file, bool force = false)
@@ -63,8 +84,10 @@ void show(const QString &file, bool force = false)
     const Picture &p = picture(file, dark);
     if (g_tray)
         g_tray->setIcon(p.icon);
-    if (g_statusLight)
+    if (g_statusLight) {
         g_statusLight->setPixmap(p.statusPixmap);
+        describeLight();
+    }
 }
 } // namespace
 

@@ -293,6 +293,11 @@ void traffic_window_label(int panel, char **)
     SetCtrlAttribute(panel, "TRAFFIC_SAVE", ATTR_LABEL_TEXT, label(573, "Save…"));
     SetCtrlAttribute(panel, "TRAFFIC_CLOSE", ATTR_LABEL_TEXT, label(574, "Close"));
     SetCtrlVal(panel, "TRAFFIC_COUNTERS", traffic_counters_text());
+    // The list and the detail have no caption on screen: their names for a screen reader.
+    if (QWidget *table = CtrlWidget(panel, "TRAFFIC_TABLE"))
+        table->setAccessibleName(label(931, "Exchanges"));
+    if (QWidget *detail = CtrlWidget(panel, "TRAFFIC_DETAIL"))
+        detail->setAccessibleName(label(932, "Exchange details"));
 }
 
 void traffic_label_menu(int menuBar)

@@ -283,6 +283,8 @@ static void applyPopupButtons(char **table, int nslots)
         return n < nslots && table[n] ? QString::fromUtf8(table[n]) : QString();
     };
     ui::setPopupButtonTexts({text(698), text(699), text(303), text(595)});
+    // What a screen reader says of a lamp and of a relay contact picture.
+    ui::setAccessibleTexts({text(920), text(921), text(922), text(923), text(930)});
 }
 
 char **Brix_AsignarIdioma()

@@ -114,7 +114,12 @@ void bindControl(QWidget *w)
     }
     if (w->property("callback").toByteArray().isEmpty())
         return;
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
+    // A two-state control commits whenever its state changes, however that came about: a
+    // click, the space bar, a screen reader's toggle action or a test setting it (the
+    // runtime's own SetCtrlVal does not commit). A command button commits when pressed.
+    if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isCheckable())
+        QObject::connect(b, &QAbstractButton::toggled, b, [b] { dispatch(b, EVENT_COMMIT); });
+    else if (b)
         QObject::connect(b, &QAbstractButton::clicked, b, [b] { dispatch(b, EVENT_COMMIT); });
     else if (auto *c = qobject_cast<QComboBox *>(w))
         QObject::connect(c, &QComboBox::activated, c, [c] { dispatch(c, EVENT_COMMIT); });
@@ -297,6 +302,7 @@ int SetCtrlAttribute(int h, CtrlId id, UiAttr attr, const QVariant &v)
             lab->setText(v.toString());
         else
             return -1;
+        captionsChanged(w);
         break;
     case ATTR_DIMMED:
         w->setEnabled(!v.toBool());
@@ -377,7 +383,7 @@ QVariant GetCtrlAttribute(int h, CtrlId id, UiAttr attr)
         if (w->metaObject()->indexOfProperty("caption") >= 0)
             return w->property("caption");
         if (auto *b = qobject_cast<QAbstractButton *>(w))
-            return b->text();
+            return ui::shownText(b, b->text());
         if (auto *g = qobject_cast<QGroupBox *>(w))
             return g->title();
         if (QLabel *l = captionLabel(w))
@@ -542,10 +548,12 @@ int SetMenuBarAttribute(int bar, CtrlId item, UiAttr attr, const QVariant &v)
     const QString name = QString::fromUtf8(item);
     if (auto *m = w->findChild<QMenu *>(name)) {
         m->setTitle(v.toString());
+        captionsChanged(w);
         return 0;
     }
     if (auto *a = w->findChild<QAction *>(name)) {
         a->setText(v.toString());
+        captionsChanged(w);
         return 0;
     }
     g_missing.append(QString::number(g_panels[bar].resource) + ':' + name);
@@ -559,9 +567,9 @@ QVariant GetMenuBarAttribute(int bar, CtrlId item, UiAttr attr)
         return {};
     const QString name = QString::fromUtf8(item);
     if (auto *m = w->findChild<QMenu *>(name))
-        return m->title();
+        return ui::shownText(m, m->title());
     if (auto *a = w->findChild<QAction *>(name))
-        return a->text();
+        return ui::shownText(a, a->text());
     return {};
 }
 

@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +24,12 @@ using namespace ui::detail;
 namespace ui::detail {
 
 std::map<int, PanelRec> g_panels;
+
+bool isDialog(QWidget *w)
+{
+    return w->windowType() == Qt::Dialog || w->windowModality() != Qt::NonModal
+           || w->property("dialog").toBool();
+}
 
 int handleOf(QWidget *w)
 {
@@ -49,14 +57,6 @@ int addPanel(QWidget *w, int resource, int parent)
     const int h = g_nextHandle++;
     g_panels[h] = {w, resource, parent};
     return h;
-}
-
-// A dialog: a panel built at run time (NewPanel), one shown as a popup (InstallPopup), or a
-// layout that says so (property "dialog"). Screens and the main window are not dialogs.
-bool isDialog(QWidget *w)
-{
-    return w->windowType() == Qt::Dialog || w->windowModality() != Qt::NonModal
-           || w->property("dialog").toBool();
 }
 
 // The button Enter presses in a dialog: the one marked default (layout property "default",
@@ -91,8 +91,11 @@ public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         auto *w = static_cast<QWidget *>(o);
-        if (e->type() == QEvent::KeyPress && isDialog(w))
-            return dialogKey(w, static_cast<QKeyEvent *>(e));
+        if (e->type() == QEvent::KeyPress)
+            return isDialog(w) ? dialogKey(w, static_cast<QKeyEvent *>(e))
+                               : windowKey(w, static_cast<QKeyEvent *>(e));
+        if (e->type() == QEvent::Show && !e->spontaneous())
+            labelForAccessibilityNow(w);
         if (e->type() == QEvent::Hide && !e->spontaneous())
             noteHidden(w);
         if (e->type() == QEvent::Resize)
@@ -109,18 +112,44 @@ public:
     }
 
 private:
+    // Escape: the close control, enabled, as a click on it would (a button clicked runs
+    // whatever its click runs), else its callback's commit.
+    static bool pressClose(QWidget *w)
+    {
+        const QString ctrl = w->property("closeControl").toString();
+        QWidget *c = ctrl.isEmpty() ? nullptr : w->findChild<QWidget *>(ctrl);
+        if (!c || !c->isEnabled())
+            return false;
+        if (auto *b = qobject_cast<QAbstractButton *>(c); b && !b->isCheckable())
+            b->click();
+        else
+            dispatch(c, EVENT_COMMIT);
+        return true;
+    }
+
+    // A screen's window: Escape does what its close control does (the main window's close
+    // control ends the program: Escape does not), Enter presses the focused command button.
+    static bool windowKey(QWidget *w, QKeyEvent *k)
+    {
+        if (k->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (k->key() == Qt::Key_Escape && !qobject_cast<QMainWindow *>(w))
+            return pressClose(w);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            return false;
+        auto *focused = qobject_cast<QPushButton *>(w->focusWidget());
+        if (!focused || focused->window() != w || !focused->isEnabled())
+            return false;
+        focused->click();
+        return true;
+    }
+
     static bool dialogKey(QWidget *w, QKeyEvent *k)
     {
         if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             return false;
-        if (k->key() == Qt::Key_Escape) {
-            const QString ctrl = w->property("closeControl").toString();
-            QWidget *c = ctrl.isEmpty() ? nullptr : w->findChild<QWidget *>(ctrl);
-            if (!c || !c->isEnabled())
-                return false;
-            dispatch(c, EVENT_COMMIT);
-            return true;
-        }
+        if (k->key() == Qt::Key_Escape)
+            return pressClose(w);
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
             return false;
         auto *focused = qobject_cast<QPushButton *>(w->focusWidget());
@@ -166,7 +195,12 @@ int LoadPanel(int parent, const char *, int resource)
         w->setParent(p, Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->installEventFilter(new CloseFilter(w));
+    prepareForAccessibility();
     fillTabPages(w);
+    // A field that only shows a value (a measurement) is read-only, also to a screen reader.
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (e->property("role").toString() == QLatin1String("display"))
+            e->setReadOnly(true);
     const int h = addPanel(w, resource, 0);
     for (QWidget *c : w->findChildren<QWidget *>())
         bindControl(c);
@@ -184,6 +218,7 @@ int NewPanel(int parent, const QString &title, int top, int left, int height, in
     w->setGeometry(left, top, width, height);
     w->setFixedSize(width, height);
     w->installEventFilter(new CloseFilter(w));
+    prepareForAccessibility();
     return addPanel(w, 0, 0);
 }
 
@@ -265,7 +300,10 @@ int SetPanelAttribute(int h, UiAttr attr, const QVariant &v)
     if (!w)
         return -1;
     switch (attr) {
-    case ATTR_TITLE: w->setWindowTitle(v.toString()); break;
+    case ATTR_TITLE:
+        w->setWindowTitle(v.toString());
+        captionsChanged(w);
+        break;
     case ATTR_WIDTH: w->setFixedWidth(v.toInt()); break;
     case ATTR_HEIGHT: w->setFixedHeight(v.toInt()); break;
     case ATTR_TOP: w->move(w->x(), v.toInt()); break;

@@ -251,6 +251,45 @@ void runWhenFree(std::function<void()> fn);
 
 } // namespace ui
 
+// Accessibility and the keyboard (ui/accessibility.cpp) -----------------------------------
+// Every panel's window is exposed to screen readers as a window (or a dialog: see
+// SetPanelDefaultControl), named by its title. Each control gets a name from the caption
+// that labels it on screen (its own text, its buddy label or the label "<id>_LABEL", the
+// captions of its row and column in a table, the caption before it, its group's title) and
+// a description from the groups and tab page around it and the row that tells twins apart;
+// the controls the program paints expose their state as text (a switch's on or off text, a
+// lamp's on or off, a gauge's reading with its value interface, a contact picture's open or
+// closed, a graph's points) and announce its changes. Buttons and menus get mnemonics that
+// do not clash within their window or menu. All of it is set when the window is shown and
+// again after its captions, title or menus change (ATTR_LABEL_TEXT, ATTR_TITLE,
+// ATTR_ITEM_NAME), without a screen's help; a name a layout or screen sets itself is kept.
+// The layout property "headingControl" names the label whose text follows the title in the
+// window's name, for a window whose title another one bears too.
+//
+// Keys: in every panel's window Enter presses the focused command button; in a screen's
+// window (not the main window) Escape commits its close control, as in a dialog.
+namespace ui {
+
+// The texts of painted states in the language in use, set with each label table.
+struct AccessibleTexts {
+    QString on, off;                   // a lamp
+    QString contactOpen, contactClosed; // a relay contact picture
+    QString point; // "Point %1": a row of a table of points (layout property "pointRows")
+};
+void setAccessibleTexts(const AccessibleTexts &texts);
+AccessibleTexts accessibleTexts();
+// Names, descriptions and mnemonics of the panel's window set now (tests; the runtime does
+// it by itself when the window is shown and after its captions change).
+void labelForAccessibility(int panel);
+// A caption without its mnemonic mark ("&&" is one ampersand), and the mnemonic's letter in
+// lower case (none when the text has none).
+QString withoutMnemonic(const QString &text);
+QChar mnemonicOf(const QString &text);
+// The text a button, menu or menu item was given, without the mnemonic the runtime added.
+QString shownText(const QObject *control, const QString &shown);
+
+} // namespace ui
+
 // Modal popups (ui/popups.cpp) -----------------------------------------------------------
 // With a handler set (ui::setPopupHandler), the handler answers them, so that tests do.
 void MessagePopup(const QString &title, const QString &text);

@@ -50,6 +50,18 @@ void keepOnScreen(QWidget *w);
 // Test fixtures: no window shown yet.
 void forgetPlaces();
 
+// accessibility.cpp ----------------------------------------------------------------------
+
+// Installs the program's accessibility interfaces (once).
+void prepareForAccessibility();
+// Names and mnemonics of a window, now; or soon after a caption of one of its controls
+// (or its title or menus) changed, once however many changed.
+void labelForAccessibilityNow(QWidget *window);
+void captionsChanged(QWidget *control);
+// A dialog: a panel built at run time (NewPanel), one shown as a popup (InstallPopup), or a
+// layout that says so (property "dialog"). Screens and the main window are not dialogs.
+bool isDialog(QWidget *w);
+
 // waiting.cpp ----------------------------------------------------------------------------
 
 // Forgets the calls and input kept from a wait and the main window (ui::resetForTests).

@@ -167,7 +167,7 @@ bool pointsAt(QObject *receiver, QMouseEvent *m, QAbstractButton *b)
 
 // Input kept during a wait of a timer tick that asks for its window to close, or for the
 // main window to close (which ends the program): the window's close, a click on its close
-// button or the space bar on that button. The tick is called off: its remaining exchanges
+// button, the space bar on that button or Escape in a screen's window. The tick is called off: its remaining exchanges
 // and pauses do not run (LinkHost::calledOff), and the close runs once it has returned.
 void noteCloseRequest(QObject *receiver, QEvent *e)
 {
@@ -192,11 +192,16 @@ void noteCloseRequest(QObject *receiver, QEvent *e)
             g_tick->calledOff = true;
         break;
     }
-    case QEvent::KeyPress:
-        if (close && close->isEnabled() && close->hasFocus()
-            && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Space)
+    case QEvent::KeyPress: {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (close && close->isEnabled() && close->hasFocus() && k->key() == Qt::Key_Space)
+            g_tick->calledOff = true;
+        // Escape in a screen's window presses its close button (the main window's is left).
+        else if (close && close->isEnabled() && top != g_mainWindow && k->key() == Qt::Key_Escape
+                 && !(k->modifiers() & ~Qt::KeypadModifier))
             g_tick->calledOff = true;
         break;
+    }
     default:
         break;
     }

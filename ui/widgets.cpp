@@ -2,6 +2,7 @@
 
 #include "ui/runtime.h"
 
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
@@ -11,11 +12,37 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScatterSeries>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Tells a screen reader that a painted value changed (it cannot see the pixels change).
+void announceValue(QObject *control, const QVariant &value)
+{
+    QAccessibleValueChangeEvent event(control, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+// The style's focus mark around `r`: drawn while the control has the keyboard focus, as the
+// style draws it on its own buttons and fields.
+void paintFocus(QPainter &p, QWidget *w, const QRect &r)
+{
+    if (!w->hasFocus())
+        return;
+    QStyleOptionFocusRect o;
+    o.initFrom(w);
+    o.rect = r;
+    o.backgroundColor = w->palette().color(QPalette::Window);
+    w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, w);
+}
+
+} // namespace
 
 // ---- TvkTimer -------------------------------------------------------------------------
 
@@ -72,6 +99,7 @@ void TvkLed::setOn(bool on)
     if (on != m_on) {
         m_on = on;
         update();
+        announceValue(this, int(on));
     }
 }
 
@@ -124,8 +152,11 @@ TvkGauge::TvkGauge(QWidget *parent) : QWidget(parent)
 
 void TvkGauge::setValue(double v)
 {
+    const QString before = readoutText();
     m_value = v;
     update();
+    if (readoutText() != before)
+        announceValue(this, v);
 }
 void TvkGauge::setMinimum(double v)
 {
@@ -290,6 +321,8 @@ void TvkSwitch::paintEvent(QPaintEvent *)
         p.drawText(QRectF(track.right() + 8, 0, width() - track.right() - 8, height()),
                    Qt::AlignVCenter | Qt::AlignLeft, state);
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paintFocus(p, this, rect().adjusted(0, 0, -1, -1));
 }
 
 // ---- TvkPicture -----------------------------------------------------------------------
@@ -301,7 +334,10 @@ TvkPicture::TvkPicture(QWidget *parent) : QLabel(parent)
 
 void TvkPicture::setImageFile(const QString &file)
 {
+    const bool changed = file != m_file;
     m_file = file;
+    if (changed)
+        announceValue(this, file);
     QString path = file;
     if (QFileInfo(file).isRelative())
         path = GetProjectDir() + '/' + file;
@@ -339,6 +375,25 @@ void TvkPicture::fit()
 
 // ---- TvkGraph -------------------------------------------------------------------------
 
+namespace {
+// The chart, with the graph's focus mark over it: the graph takes the keyboard focus (a
+// screen reader then reads its points), the chart fills it.
+class GraphView : public QChartView {
+public:
+    GraphView(QChart *chart, QWidget *graph) : QChartView(chart, graph) {}
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QChartView::paintEvent(e);
+        if (QWidget *graph = parentWidget(); graph && graph->hasFocus()) {
+            QPainter p(viewport());
+            paintFocus(p, graph, viewport()->rect().adjusted(1, 1, -2, -2));
+        }
+    }
+};
+} // namespace
+
 TvkGraph::TvkGraph(QWidget *parent) : QWidget(parent)
 {
     m_chart = new QChart;
@@ -358,8 +413,11 @@ TvkGraph::TvkGraph(QWidget *parent) : QWidget(parent)
     }
     m_chart->addAxis(ax, Qt::AlignBottom);
     m_chart->addAxis(ay, Qt::AlignLeft);
-    m_view = new QChartView(m_chart, this);
+    m_view = new GraphView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->viewport()->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
@@ -400,6 +458,18 @@ QList<QList<QPointF>> TvkGraph::curves() const
         if (auto *l = qobject_cast<QLineSeries *>(s); l && !qobject_cast<QScatterSeries *>(s))
             out.append(l->points());
     return out;
+}
+
+void TvkGraph::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    m_view->viewport()->update();
+}
+
+void TvkGraph::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    m_view->viewport()->update();
 }
 
 QString TvkGraph::caption() const { return m_chart->title(); }

@@ -96,7 +96,8 @@ private:
     QString m_caption;
 };
 
-// A two-state switch with on and off texts; commits on click like a toggle button.
+// A two-state switch with on and off texts; commits on click like a toggle button. Shows
+// the keyboard focus with the style's focus mark.
 class TvkSwitch : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QString onText READ onText WRITE setOnText)
@@ -135,7 +136,8 @@ private:
     qint64 m_fittedFrom = 0; // the picture the shown one was fitted from (its cache key)
 };
 
-// A graph of x/y curves (transfer curves of the analog outputs).
+// A graph of x/y curves (transfer curves of the analog outputs). It takes the keyboard
+// focus itself (the chart inside does not) and shows it with the style's focus mark.
 class TvkGraph : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString caption READ caption WRITE setCaption)
@@ -147,6 +149,9 @@ public:
     QList<QList<QPointF>> curves() const;
     QString caption() const;
     void setCaption(const QString &c);
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 private:
     void rescale();
     QChartView *m_view;

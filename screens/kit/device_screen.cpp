@@ -304,10 +304,8 @@ bool DeviceScreen::confirmSave()
             show(State::Invalid);
             QString caption = GetCtrlAttribute(m_panel, n->objectName().toLatin1().constData(),
                                                ATTR_LABEL_TEXT).toString();
-            // A field without a caption (a curve point in a table) goes by its accessible
-            // name, else by the last part of its id ("OUT_ANAL_X1": "X1").
-            if (caption.isEmpty())
-                caption = n->accessibleName();
+            // A field without a caption (a curve point in a table) goes by the last part of
+            // its id ("OUT_ANAL_X1": "X1").
             if (caption.isEmpty())
                 caption = n->objectName().section(QLatin1Char('_'), -1);
             QString line = text(wording(State::Invalid).label, wording(State::Invalid).fallback);

@@ -94,7 +94,7 @@ void look(QWidget *top, QList<Seen> *out)
             add(w, "onText", s->onText());
             add(w, "offText", s->offText());
         } else if (auto *b = qobject_cast<QAbstractButton *>(w))
-            add(w, "text", b->text());
+            add(w, "text", ui::withoutMnemonic(b->text()));
         if (auto *g = qobject_cast<QGroupBox *>(w))
             add(w, "title", g->title());
         if (auto *c = qobject_cast<QComboBox *>(w))
@@ -117,10 +117,10 @@ void look(QWidget *top, QList<Seen> *out)
                     add(w, "header", h->text());
         if (auto *bar = qobject_cast<QMenuBar *>(w))
             for (QAction *a : bar->actions()) {
-                add(a, "menu", a->text());
+                add(a, "menu", ui::withoutMnemonic(a->text()));
                 if (QMenu *m = a->menu())
                     for (QAction *item : m->actions())
-                        add(item, "item", item->text());
+                        add(item, "item", ui::withoutMnemonic(item->text()));
             }
     }
 }

@@ -214,7 +214,7 @@ int onPress(int, CtrlId ctrl, int event, void *, int, int)
 }
 } // namespace
 
-TEST_F(Runtime, DialogsTakeEnterAndEscapeScreensDoNot)
+TEST_F(Runtime, DialogsAndScreensTakeEnterAndEscape)
 {
     // A dialog built at run time: a ring, a text field, OK (default) and Cancel (close).
     const int d = NewPanel(0, "dialog", 0, 0, 120, 220);
@@ -247,17 +247,24 @@ TEST_F(Runtime, DialogsTakeEnterAndEscapeScreensDoNot)
     QTest::keyClick(PanelWidget(one), Qt::Key_Return);
     EXPECT_EQ(g_pressed, QStringList{"D_ONLY"});
 
-    // A screen is no dialog: Escape does not close it, Enter presses nothing.
+    // A screen is no dialog: it has no default button, so Enter presses only the focused
+    // button; Escape does what its close control does.
     const int screen = LoadPanel(0, kPanelFile, kTestPanel);
     auto *close = new QPushButton("Exit", PanelWidget(screen));
     close->setObjectName("TEST_EXIT");
     InstallCtrlCallback(screen, "TEST_EXIT", onPress, nullptr);
     SetPanelCloseControl(screen, "TEST_EXIT");
     g_pressed.clear();
-    QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Escape);
     QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Return);
     EXPECT_TRUE(g_pressed.isEmpty());
-    // Shown as a popup it is one.
+    QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Escape);
+    EXPECT_EQ(g_pressed, QStringList{"TEST_EXIT"});
+    g_pressed.clear();
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_EQ(g_pressed, QStringList{"TEST_EXIT"});
+    // Shown as a popup it is a dialog: Escape the same.
+    g_pressed.clear();
     InstallPopup(screen);
     QTest::keyClick(CtrlWidget(screen, "TEST_RING"), Qt::Key_Escape);
     EXPECT_EQ(g_pressed, QStringList{"TEST_EXIT"});

@@ -129,13 +129,13 @@ TEST_F(Shell, EveryTextOfTheMainWindowComesFromTheLabelTable)
             check(l->objectName(), l->text());
         for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
             if (!qobject_cast<TvkSwitch *>(b))
-                check(b->objectName(), b->text());
+                check(b->objectName(), ui::withoutMnemonic(b->text()));
         for (QGroupBox *g : w->findChildren<QGroupBox *>())
             check(g->objectName(), g->title());
         for (QMenu *m : w->findChildren<QMenu *>())
-            check(m->objectName(), m->title());
+            check(m->objectName(), ui::withoutMnemonic(m->title()));
         for (QAction *a : w->findChildren<QAction *>())
-            check(a->objectName(), a->text());
+            check(a->objectName(), ui::withoutMnemonic(a->text()));
         for (QWidget *c : w->findChildren<QWidget *>())
             check(c->objectName() + " tooltip", c->toolTip());
         for (const char *ring : {"PRINCIPAL_PUERTO", "PRINCIPAL_VELOCIDAD", "PRINCIPAL_MODO"}) {

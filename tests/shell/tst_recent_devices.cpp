@@ -121,7 +121,7 @@ protected:
     {
         QStringList texts;
         for (QAction *a : entries(menu))
-            texts << a->text();
+            texts << ui::withoutMnemonic(a->text());
         return texts;
     }
 
@@ -213,7 +213,7 @@ TEST_F(RecentDevices, PickingARecentDeviceFillsTheLinkSettings)
     runProgram([&](int panel) {
         QMenu *menu = recentMenu(panel);
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->title(), "Alpha:710");
+        EXPECT_EQ(ui::withoutMnemonic(menu->title()), "Alpha:710");
         const QStringList texts = entryTexts(menu);
         ASSERT_EQ(texts.size(), 2);
         // Newest first; where it is, its address, and what it said it was.
@@ -233,7 +233,7 @@ TEST_F(RecentDevices, PickingARecentDeviceFillsTheLinkSettings)
 
         // The list can be emptied.
         QAction *clear = recentMenu(panel)->actions().last();
-        EXPECT_EQ(clear->text(), "Alpha:712");
+        EXPECT_EQ(ui::withoutMnemonic(clear->text()), "Alpha:712");
         clear->trigger();
         EXPECT_EQ(entryTexts(recentMenu(panel)), QStringList{"Alpha:711"});
     });
