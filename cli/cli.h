@@ -25,6 +25,7 @@ enum OptionSet : unsigned {
     kAddressRange = 1u << 6, // --from --to
     kNoVerify = 1u << 7,
     kJobs = 1u << 8,
+    kWatch = 1u << 9,        // --interval --count --csv
 };
 
 struct Run {
@@ -41,6 +42,15 @@ struct Run {
     bool json = false, names = false, quick = false, noVerify = false;
     int from = -1, to = -1; // scan's address range (-1: not given)
     int jobs = 1;
+
+    // watch: --interval, --count, --csv as given (whether given, the text).
+    struct Given {
+        bool set = false;
+        QString text;
+    };
+    struct {
+        Given interval, count, csv;
+    } watchOptions;
 
     bool hasLink() const { return !tcp.isEmpty() || !serial.isEmpty(); }
 };
@@ -79,11 +89,13 @@ int scanCommand(Run &);
 int historyCommand(Run &);
 int undoCommand(Run &);
 int fleetCommand(Run &);
+int watchCommand(Run &);
 
 // For help read: each readable block with its values' keys.
 QByteArray readBlockKeys();
 // The readable and writable blocks' names, for the help's lists.
 QStringList readBlockNames();
 QStringList writeBlockNames();
+QStringList watchBlockNames();
 
 } // namespace cli

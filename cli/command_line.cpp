@@ -83,6 +83,19 @@ const Command kCommands[] = {
      "a table at the end. Exit 0 when every device succeeded (diff: and none differs), 3 when\n"
      "some differ, 1 when one failed",
      fleetCommand},
+    {"watch", "BLOCK [--interval S] [--count N] [--csv FILE]", kLinkOptions | kTimeOptions | kWatch, 1, 1,
+     "read a block of measured values again and again: every S seconds (default 1, the status\n"
+     "screen's rate; at least the link's pause, [Link] Pause; at most 86400), N times (default:\n"
+     "until Ctrl+C or a termination request). One line per read on standard output: the time\n"
+     "(ISO 8601 with the offset from UTC), then KEY=VALUE [UNIT] per value; a failed read is\n"
+     "the time and the failure, never old values. Reads keep to their schedule (start + k x S):\n"
+     "a read that overruns skips the reads it missed. --csv FILE: every read also one row of a\n"
+     "CSV file (a first line \"# \" with the device's model and version, the link and the\n"
+     "address; then \"time,NAME [UNIT],...\"; a failed read is a row of empty cells); an existing\n"
+     "FILE is appended to only when it has the same header. The file is complete when watch\n"
+     "ends, by N reads or by Ctrl+C. Exit 0 when every read succeeded, 1 when one failed or the\n"
+     "file could not be written (watch then stops), 2 when FILE cannot be used",
+     watchCommand},
 };
 
 const char kLinkHelp[] =
@@ -150,6 +163,8 @@ QByteArray entry(const Command &c)
         out += QByteArray(8, ' ') + line + '\n';
     if (c.handler == readCommand)
         out += blockList(readBlockNames());
+    else if (c.handler == watchCommand)
+        out += blockList(watchBlockNames());
     else if (c.handler == writeCommand)
         out += blockList(writeBlockNames());
     return out;
@@ -201,6 +216,8 @@ const OptionRow kOptions[] = {
     {"quick", false, kQuick},             {"from", true, kAddressRange},
     {"to", true, kAddressRange},          {"no-verify", false, kNoVerify},
     {"jobs", true, kJobs},
+    {"interval", true, kWatch},           {"count", true, kWatch},
+    {"csv", true, kWatch},
 };
 
 bool parseSeconds(const QString &s, double *out)
@@ -342,6 +359,9 @@ int tvkCliMain(int argc, char **argv)
         return usage(QStringLiteral("--to needs a slave address 1..247"), run.command);
     if (isSet("jobs") && !parseInt(value("jobs"), 1, 64, &run.jobs))
         return usage(QStringLiteral("--jobs needs a number 1..64"), run.command);
+    // watch checks these itself (its messages are labels of the language file).
+    run.watchOptions = {{isSet("interval"), value("interval")}, {isSet("count"), value("count")},
+                        {isSet("csv"), value("csv")}};
     if (run.json && run.names)
         return usage(QStringLiteral("--json and --names: one of them"), run.command);
 

@@ -4,6 +4,7 @@
 
 #include "cli/labels_file.h"
 #include "cli/read_names.h"
+#include "cli/watch.h"
 #include "device/accessors.h"
 #include "device/configfile.h"
 #include "device/finder.h"
@@ -34,6 +35,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -82,6 +84,14 @@ const ReadCmd kReads[] = {
     {regmap::rd::RelaySource, TVK_new_Brix_Leer_Conf_Reles_1},
     {regmap::rd::ModelVersion, TVK_new_Brix_Leer_Modelo_Version},
     {regmap::rd::MultiRelays, TVK_new_Brix_Leer_Conf_Multi_Reles},
+};
+
+// The blocks watch reads: the measurements (network parameters, energy) and the live values
+// the status screen polls.
+const regmap::ReadBlock *const kWatchBlocks[] = {
+    &regmap::rd::Network,       &regmap::rd::Energy,        &regmap::rd::DigitalState,
+    &regmap::rd::Potentiometers, &regmap::rd::AnalogValue,  &regmap::rd::AnalogInput,
+    &regmap::rd::AnalogOutput1, &regmap::rd::AnalogOutput2, &regmap::rd::MultiRelays,
 };
 
 // A writable block: its register row (name, register count, where the writer starts in
@@ -708,6 +718,105 @@ int writeCommand(Run &run)
                   TCP_Puerto, IP) != 1)
         return failure(engineFailure("write " + run.args[0], write->row->start, write->row->count));
     return Session::done();
+}
+
+QStringList watchBlockNames()
+{
+    QStringList out;
+    for (const regmap::ReadBlock *b : kWatchBlocks)
+        out << QString::fromLatin1(b->name);
+    return out;
+}
+
+namespace {
+
+// "model TVK-6 version 1.23; tcp 127.0.0.1:502 Modbus TCP; address 1": the log's comment,
+// without commas (a comma would make the comment line a quoted cell).
+QString watchComment(const Run &run, const Identity &device)
+{
+    QString link;
+    if (!run.tcp.isEmpty())
+        link = QStringLiteral("tcp %1 %2").arg(run.tcp, Puerto == 100 || tcpPortSpeaksModbusTcp(TCP_Puerto)
+                                                             ? QStringLiteral("Modbus TCP")
+                                                             : QStringLiteral("RTU"));
+    else
+        link = QStringLiteral("serial %1 %2 %3").arg(run.serial).arg(run.baud)
+                   .arg(QString::fromLatin1(std::array{"8N1", "8O1", "8E1", "8N2"}[run.format & 3]));
+    return english(909, "model %1 version %2").arg(device.model.trimmed(), device.version.trimmed()) + "; " + link
+           + "; " + english(910, "address %1").arg(run.id);
+}
+
+} // namespace
+
+int watchCommand(Run &run)
+{
+    loadEnglishLabels();
+    const ReadCmd *read = nullptr;
+    for (const regmap::ReadBlock *b : kWatchBlocks)
+        for (const ReadCmd &r : kReads)
+            if (r.row == b && run.args[0] == QLatin1String(b->name))
+                read = &r;
+    if (!read)
+        return usage(english(904, "watch reads one of these blocks: %1").arg(watchBlockNames().join(", ")),
+                     run.command);
+    watch::Plan plan;
+    if (run.watchOptions.interval.set) {
+        bool ok = false;
+        plan.interval = run.watchOptions.interval.text.toDouble(&ok); // a point, whatever the locale
+        if (!ok || !(plan.interval >= watch::kMinInterval && plan.interval <= watch::kMaxInterval))
+            return usage(english(905, "--interval needs seconds between reads, %1 to %2")
+                             .arg(watch::kMinInterval).arg(watch::kMaxInterval),
+                         run.command);
+    }
+    if (run.watchOptions.count.set) {
+        int count = 0;
+        if (!parseInt(run.watchOptions.count.text, 1, int(watch::kMaxCount), &count))
+            return usage(english(906, "--count needs a number of reads, 1 to %1").arg(watch::kMaxCount), run.command);
+        plan.count = count;
+    }
+    if (run.watchOptions.csv.set) {
+        plan.csv = run.watchOptions.csv.text;
+        if (plan.csv.isEmpty())
+            return usage(english(907, "--csv needs a file"), run.command);
+    }
+    // Reads closer together than the link's pause after every exchange cannot be kept to.
+    const double pause = linktiming::pause();
+    if (plan.interval < pause)
+        return usage(english(908, "--interval is shorter than the link's pause after each exchange (%1 s)").arg(pause),
+                     run.command);
+    Session session;
+    if (const int rc = openSession(session, run))
+        return rc;
+
+    unsigned char mv[16] = {};
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, mv, Telefono, TCP_Puerto, IP) != 1)
+        return failure(engineFailure(english(911, "read %1").arg(QStringLiteral("model-version"))));
+    plan.comment = watchComment(run, identityOf(mv));
+    const std::vector<readnames::Name> names = readnames::names(*read->row, read->then);
+    for (const readnames::Name &n : names)
+        plan.values.append({n.key, n.name, n.unit});
+
+    const size_t values = size_t(read->values());
+    const QString what = english(911, "read %1").arg(run.args[0]);
+    const int code = watch::run(plan, [&]() {
+        watch::Reading r;
+        std::vector<float> f(values);
+        std::vector<int> n(values);
+        g_notes.clear();
+        const int result = read->floats ? read->floats(Puerto, Identidad, f.data(), Telefono, TCP_Puerto, IP)
+                                        : read->ints(Puerto, Identidad, n.data(), Telefono, TCP_Puerto, IP);
+        if (result != 1) {
+            r.failure = engineFailure(what);
+            return r;
+        }
+        r.ok = true;
+        for (size_t i = 0; i < values; ++i) {
+            const double v = read->floats ? double(f[i]) : double(n[i]);
+            r.values.append(i < names.size() && names[i].scale > 1 ? v / names[i].scale : v);
+        }
+        return r;
+    });
+    return code == kOk ? Session::done() : code;
 }
 
 int readRangeCommand(Run &run)

@@ -30,4 +30,15 @@ ReadOutcome readRegularFile(const QString &path, qint64 maxBytes, QByteArray *ou
 // sync (a pipe, a read-only mount) counts as done.
 bool syncToDisk(QFileDevice &file, QString *why);
 
+enum class OpenedFile {
+    Same,       // path names the open file, a regular file
+    NotRegular, // the open file is a FIFO, a device, a folder
+    Elsewhere,  // path names another file or nothing: the open one was removed, renamed or replaced
+    Unknown,    // the system would not say
+};
+// Whether the open file (a QFile opened by name) is a regular file and path still names it;
+// a log that appends to a file it holds open asks this before each write, so that rows are
+// never written on into a file that is no longer there. *why: the system's reason (Unknown).
+OpenedFile openedFileAt(QFileDevice &file, const QString &path, QString *why = nullptr);
+
 } // namespace platform

@@ -77,4 +77,27 @@ bool syncToDisk(QFileDevice &file, QString *why)
     return false;
 }
 
+OpenedFile openedFileAt(QFileDevice &file, const QString &path, QString *why)
+{
+    struct stat open{}, named{};
+    const int fd = file.handle();
+    if (fd < 0 || ::fstat(fd, &open) != 0) {
+        if (why)
+            *why = fd < 0 ? QStringLiteral("the file is not open") : errnoText(errno);
+        return OpenedFile::Unknown;
+    }
+    if (!S_ISREG(open.st_mode))
+        return OpenedFile::NotRegular;
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return OpenedFile::Elsewhere;
+        if (why)
+            *why = errnoText(errno);
+        return OpenedFile::Unknown;
+    }
+    // Removed files keep their number until closed: a new file at the path has another one.
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? OpenedFile::Same
+                                                                      : OpenedFile::Elsewhere;
+}
+
 } // namespace platform

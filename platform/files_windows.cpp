@@ -128,4 +128,43 @@ bool syncToDisk(QFileDevice &file, QString *why)
     return false;
 }
 
+OpenedFile openedFileAt(QFileDevice &file, const QString &path, QString *why)
+{
+    const int fd = file.handle();
+    const HANDLE open = fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION openInfo{}, namedInfo{};
+    if (open == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(open, &openInfo)) {
+        if (why)
+            *why = open == INVALID_HANDLE_VALUE ? QStringLiteral("the file is not open") : systemText(GetLastError());
+        return OpenedFile::Unknown;
+    }
+    if (GetFileType(open) != FILE_TYPE_DISK || (openInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return OpenedFile::NotRegular;
+    // Opened for no access at all: only its identity is asked for.
+    const HANDLE named = CreateFileW(nativePath(path).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (absentError(e) || e == ERROR_ACCESS_DENIED) // access denied: a file pending deletion
+            return OpenedFile::Elsewhere;
+        if (why)
+            *why = systemText(e);
+        return OpenedFile::Unknown;
+    }
+    const bool known = GetFileInformationByHandle(named, &namedInfo);
+    const DWORD e = known ? 0 : GetLastError();
+    CloseHandle(named);
+    if (!known) {
+        if (why)
+            *why = systemText(e);
+        return OpenedFile::Unknown;
+    }
+    return namedInfo.dwVolumeSerialNumber == openInfo.dwVolumeSerialNumber
+                   && namedInfo.nFileIndexHigh == openInfo.nFileIndexHigh
+                   && namedInfo.nFileIndexLow == openInfo.nFileIndexLow
+               ? OpenedFile::Same
+               : OpenedFile::Elsewhere;
+}
+
 } // namespace platform

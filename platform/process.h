@@ -15,6 +15,16 @@ qint64 processCpuNanoseconds();
 // program ends as it does at the end of main(). Call once, after the application object.
 bool quitOnTerminationRequest();
 
+// For a program without an event loop that ends on its own terms (tvk-cli watch): from now
+// on a request to end (the same requests) is only noted; a second one ends the program at
+// once, as it would have without this. Call once; false when it could not be set up.
+bool noteTerminationRequests();
+// Whether a request to end has come since noteTerminationRequests().
+bool terminationRequested();
+// Waits up to milliseconds; returns early, true, when a request to end has come (also when
+// one had come before).
+bool waitForTerminationRequest(qint64 milliseconds);
+
 // A windowed program started from a terminal prints its answers (--version, say) there: on
 // Windows, where such a program has no console of its own, the standard output and error go
 // to the console of the program that started it, if any. Elsewhere nothing changes.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -22,6 +23,21 @@ BOOL WINAPI onConsoleEvent(DWORD)
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     return TRUE;
 }
+
+// noteTerminationRequests(): the flag, and an event a wait ends on.
+volatile LONG g_requested = 0;
+HANDLE g_requestEvent = nullptr;
+
+BOOL WINAPI onConsoleRequest(DWORD)
+{
+    // A second Ctrl+C ends the program as it would have without the handler.
+    if (InterlockedExchange(&g_requested, 1) != 0)
+        return FALSE;
+    SetEvent(g_requestEvent);
+    // The console's close ends the process once this returns: every row the program wrote is
+    // already with the system, so the file it appends to is complete then too.
+    return TRUE;
+}
 } // namespace
 
 qint64 processCpuNanoseconds()
@@ -34,6 +50,30 @@ qint64 processCpuNanoseconds()
 }
 
 bool quitOnTerminationRequest() { return SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+bool noteTerminationRequests()
+{
+    if (g_requestEvent)
+        return false;
+    g_requestEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return g_requestEvent && SetConsoleCtrlHandler(onConsoleRequest, TRUE);
+}
+
+bool terminationRequested() { return g_requested != 0; }
+
+bool waitForTerminationRequest(qint64 milliseconds)
+{
+    const qint64 start = qint64(GetTickCount64());
+    for (;;) {
+        const qint64 left = milliseconds - (qint64(GetTickCount64()) - start);
+        if (g_requested || left <= 0)
+            return g_requested != 0;
+        if (g_requestEvent)
+            WaitForSingleObject(g_requestEvent, DWORD(std::min<qint64>(left, 1000)));
+        else
+            Sleep(DWORD(std::min<qint64>(left, 1000)));
+    }
+}
 
 void useParentConsole()
 {

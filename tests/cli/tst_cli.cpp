@@ -106,9 +106,13 @@ TEST_F(Cli, BlocksAreTheRegisterMapsRows)
             reads << regmap::kReadBlocks[i]->name;
     for (int i = 0; i < regmap::kWriteBlockCount; ++i)
         writes << regmap::kWriteBlocks[i]->name;
-    ASSERT_EQ(lists.size(), 2) << help.out.toStdString();
+    ASSERT_EQ(lists.size(), 3) << help.out.toStdString();
     EXPECT_EQ(lists[0], reads);
     EXPECT_EQ(lists[1], writes);
+    // watch: the measurements and the status screen's live blocks, never a password or the
+    // configuration.
+    EXPECT_EQ(lists[2], QStringList({"network", "energy", "digital", "potentiometers", "analog-value",
+                                     "analog-input", "analog-output-1", "analog-output-2", "multi-relays"}));
 
     const QStringList link = mbap();
     for (int i = 0; i < regmap::kWriteBlockCount; ++i) {

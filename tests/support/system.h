@@ -22,6 +22,9 @@ bool limitFileSize(QProcess &program, qint64 bytes);
 // Asks a running program to end as the system's termination request does (SIGTERM); false
 // where the system has no such request for a program without a console.
 bool askToEnd(QProcess &program);
+// Interrupts a running program as Ctrl+C in its terminal does (SIGINT); false where the
+// system cannot send that to a program without a console.
+bool askToInterrupt(QProcess &program);
 // A built program's path in folder (name "tvk-cli" is "tvk-cli.exe" on Windows).
 QString programPath(const QString &folder, const QString &name);
 // Whether a built program still starts when copied alone into another folder (a program that

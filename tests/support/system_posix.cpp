@@ -37,6 +37,12 @@ bool askToEnd(QProcess &program)
     return true;
 }
 
+bool askToInterrupt(QProcess &program)
+{
+    const qint64 pid = program.processId();
+    return pid > 0 && ::kill(pid_t(pid), SIGINT) == 0;
+}
+
 QString programPath(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
 
 bool programRunsAlone() { return true; }

@@ -13,6 +13,8 @@ QString endlessDevice() { return {}; }
 bool limitFileSize(QProcess &, qint64) { return false; }
 bool askToEnd(QProcess &) { return false; }
 
+bool askToInterrupt(QProcess &) { return false; }
+
 QString programPath(const QString &folder, const QString &name) { return QDir(folder).filePath(name + ".exe"); }
 
 // The programs load the Qt libraries from their own folder.
