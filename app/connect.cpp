@@ -6,10 +6,14 @@
 #include "i18n/labels.h"
 #include "link/link.h"
 #include "link/ports.h"
+#include "screens/kit/text.h"
 #include "ui/runtime.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cstring>
 
@@ -25,6 +29,10 @@ void dimLinkSettings(int panel, bool dim)
 }
 
 bool g_connected = false; // whether the last flip opened the link
+
+// Titles of the link's messages.
+QString tcpTitle() { return kit::text(715, "TCP Client"); }
+QString serialTitle() { return kit::text(718, "Apertura del Puerto"); }
 } // namespace
 
 namespace {
@@ -182,7 +190,7 @@ void TVK_new_Comunicaciones_On_Off(int panel)
             TCP_Puerto = GetCtrlVal(panel, "PRINCIPAL_TCP_PUERTO").toInt();
             result = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, TCP_Puerto, IP);
             if (result < 0) {
-                MessagePopup("TCP Client", "Connection to server failed !");
+                MessagePopup(tcpTitle(), kit::text(717, "Connection to server failed !"));
                 SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
             }
         } else {
@@ -191,7 +199,7 @@ void TVK_new_Comunicaciones_On_Off(int panel)
             IP[0] = '\0';
             result = Brix_Abrir_Puerto(Puerto, Velocidad, Bits, Paridad, Stops, 0, IP);
             if (result < 0) {
-                MessagePopup("Apertura del Puerto", QString::fromUtf8(link_port_error_text(result)));
+                MessagePopup(serialTitle(), QString::fromUtf8(link_port_error_text(result)));
                 SetCtrlVal(panel, "PRINCIPAL_CONECTAR", 0);
             }
         }
@@ -208,20 +216,69 @@ void TVK_new_Comunicaciones_On_Off(int panel)
     traffic_light_refresh();
 }
 
+namespace {
+
+// The link's notice: what the link did on its own (the device dropped it, opening it again
+// failed), said once, in a window that does not stop the program. A drop and the failed
+// reconnect that follows are one event: the second line joins the notice still open, never
+// a second window; a notice already saying the same is left as it is.
+QPointer<QMessageBox> g_notice;
+
+void showLinkNotice(const QString &title, const QString &line)
+{
+    if (g_notice) {
+        QStringList lines = g_notice->text().split(QLatin1Char('\n'));
+        if (lines.contains(line))
+            return;
+        lines << line;
+        g_notice->setText(lines.join(QLatin1Char('\n')));
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, title, line, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("linkNotice"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QString ok = ui::popupButtonTexts().ok;
+    if (!ok.isEmpty())
+        box->button(QMessageBox::Ok)->setText(ok);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    g_notice = box;
+    box->show();
+}
+
+} // namespace
+
+QWidget *principal_link_notice() { return g_notice.data(); }
+
 void principal_link_changed(LinkEvent event, int code)
 {
-    if (event == LinkEvent::Lost) {
+    const bool tcp = Puerto >= 99;
+    switch (event) {
+    case LinkEvent::Dropped:
+        // The switch stays On: the program holds the link and the next exchange opens it
+        // again; the light goes dark (the link is not open now).
+        showLinkNotice(tcp ? tcpTitle() : serialTitle(),
+                       tcp ? kit::text(716, "Server has closed connection!")
+                           : kit::text(719, "The serial port is no longer available!"));
+        break;
+    case LinkEvent::Reopened:
+        g_connected = true;
+        if (PanelExists(panelPrincipal)) {
+            SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 1);
+            dimLinkSettings(panelPrincipal, true);
+        }
+        break;
+    case LinkEvent::Lost:
         g_connected = false;
         if (PanelExists(panelPrincipal)) {
             SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 0);
             dimLinkSettings(panelPrincipal, false);
         }
-        // The same popups as a failed connect; from inside an exchange they wait for it.
-        const bool tcp = Puerto >= 99;
-        const QString title = tcp ? QStringLiteral("TCP Client") : QStringLiteral("Apertura del Puerto");
-        const QString text = tcp ? QStringLiteral("Connection to server failed !")
-                                 : QString::fromUtf8(link_port_error_text(code));
-        ui::post([title, text] { MessagePopup(title, text); });
+        // The reason, as when the switch itself fails to connect, in the drop's notice.
+        showLinkNotice(tcp ? tcpTitle() : serialTitle(),
+                       tcp ? kit::text(717, "Connection to server failed !")
+                           : QString::fromUtf8(link_port_error_text(code)));
+        break;
     }
     traffic_light_refresh();
 }

@@ -12,8 +12,13 @@ void principal_restore_link_state(int panel);
 // Labels the TCP choices of the port chooser (items 99 and 100, and the rule of port 502
 // in their tooltip) from the label table.
 void principal_label_link_choices(int panel);
-// The link's host hook for what the link does on its own (app/shell.cpp binds it): the
-// light follows every change; when the link is given up (its one re-opening after a drop
-// failed) the switch goes to Off, the link settings can be edited again, and the reason is
-// shown as when the switch itself fails to connect.
+// The link's host hook for what the link does on its own (app/shell.cpp binds it). The light
+// follows every change. A drop is said once, in the chosen language ("TCP Client" / "Server
+// has closed connection!" in English), in a notice window that does not stop the program;
+// when the link is given up (its one re-opening after the drop failed) the switch goes to
+// Off, the link settings can be edited again, and the reason joins that same notice. A
+// re-opening that works leaves the switch On with the settings dimmed.
 void principal_link_changed(LinkEvent event, int code);
+// The link's notice window while it is open, else null.
+class QWidget;
+QWidget *principal_link_notice();

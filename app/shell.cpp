@@ -49,13 +49,6 @@ void linkSetIcon(const char *file)
 {
     WT_SetTrayIconAttr_Image(icono_comunicaciones_barra_tareas, file);
 }
-// The link's notices (the server closing the connection) arrive from inside a transaction:
-// shown at once, the popup's own event loop would let the user close the link, or a timer
-// start another exchange, under the transaction still on the stack. They wait for it.
-void linkMessage(const char *title, const char *text)
-{
-    ui::post([t = QString::fromUtf8(title), m = QString::fromUtf8(text)] { MessagePopup(t, m); });
-}
 
 } // namespace
 
@@ -172,7 +165,9 @@ void tvk_register_all()
     kit::reportJournalFailures();
     history_register();
     recent_devices_start();
-    link_set_host({linkShowError, linkSetIcon, linkMessage, ui::linkIdle, principal_link_changed,
+    // No plain link message: the one the link has (the server closed the connection) is a drop,
+    // which principal_link_changed says in the chosen language.
+    link_set_host({linkShowError, linkSetIcon, nullptr, ui::linkIdle, principal_link_changed,
                    ui::tickCalledOff});
 }
 

@@ -225,6 +225,8 @@ bool link_is_open()
     return g_opening.port < 99 ? g_serial && g_serial->isOpen() : link_tcp_socket() != nullptr;
 }
 
+bool link_in_use() { return g_inUse; }
+
 void link_reopen_if_dropped(int port)
 {
     const Opening o = g_opening;

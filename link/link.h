@@ -62,6 +62,12 @@ int Brix_Cerrar_Puerto(int port);
 // dropped by the device (the server closed the connection, the serial port went away).
 bool link_is_open();
 
+// Whether the program holds the link: opened with Brix_Abrir_Puerto and neither closed by the
+// program nor given up since. A link the device dropped is still held until the next
+// exchange has tried to open it again (link_reopen_if_dropped); while the link is not held
+// every exchange fails without anything going on the wire.
+bool link_in_use();
+
 // For the engine, before each exchange on `port`. When the link the program opened has
 // dropped since (the device closed the connection, a socket error, the serial port went
 // away: it hangs up or reports a resource error), it is opened once more with the same

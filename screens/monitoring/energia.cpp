@@ -63,11 +63,21 @@ void TVK_new_Unidades_Energia(int panel, float *values)
 
 namespace {
 
-bool pollEnergy(int panel)
+bool readEnergy(float *values)
 {
-    static constexpr mon::MeasuringScreen energy{TVK_new_Brix_Leer_Energia, 9,
-                                                 TVK_new_Unidades_Energia, "ENERGIA_VALOR_"};
-    return mon::pollMeasurements(panel, energy);
+    return TVK_new_Brix_Leer_Energia(Puerto, Identidad, values, DEVICE_LINK) == 1;
+}
+
+void showEnergy(int panel, float *values, const mon::PassOutcome &)
+{
+    TVK_new_Unidades_Energia(panel, values);
+    mon::showMeasurements(panel, values, measurements::kEnergyCounters, "ENERGIA_VALOR_");
+}
+
+QList<QWidget *> energyFields(int panel)
+{
+    return mon::measurementFields(panel, measurements::kEnergyUnits, "ENERGIA_VALOR_",
+                                  "ENERGIA_UNIDAD_");
 }
 
 // The reset popup goes with the screen.
@@ -77,27 +87,29 @@ void closeOpenResetPopup()
         closeResetPopup(panelResetEnergia);
 }
 
-const mon::Poll kEnergyPoll{"ENERGIA_TIMER", pollEnergy, "ENERGIA_TIMER"};
+const mon::Block kEnergyBlock[] = {
+    {"energy counters", measurements::kEnergyCounters, readEnergy, showEnergy, energyFields}};
+const mon::Poll kEnergyPoll{"ENERGIA_TIMER", kEnergyBlock, "ENERGIA_TIMER"};
 
-const mon::LiveScreen kEnergyScreen({.resource = PANEL_ENERGIA, .handle = &panelEnergia,
+const mon::ScreenParts kEnergyScreen{.resource = PANEL_ENERGIA, .handle = &panelEnergia,
                                      .label = energy_label_panel, .timers = {"ENERGIA_TIMER"},
-                                     .beforeClose = closeOpenResetPopup});
+                                     .beforeClose = closeOpenResetPopup};
 
 } // namespace
 
 int TVK_new_Energia(int panel, const char *, int event, void *, int, int)
 {
-    return kEnergyScreen.open(panel, event);
+    return mon::LiveScreen::open(kEnergyScreen, panel, event);
 }
 
 int TVK_new_energia_timeloop(int panel, const char *, int event, void *, int, int)
 {
-    return kEnergyScreen.tick(kEnergyPoll, panel, event);
+    return mon::LiveScreen::tick(kEnergyPoll, panel, event);
 }
 
-int TVK_new_Terminar_Energia(int, const char *, int event, void *, int, int)
+int TVK_new_Terminar_Energia(int panel, const char *, int event, void *, int, int)
 {
-    return kEnergyScreen.close(event);
+    return mon::LiveScreen::close(panel, event);
 }
 
 int TVK_new_Reset_Energia(int panel, const char *, int event, void *, int, int)

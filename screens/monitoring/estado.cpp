@@ -237,13 +237,14 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
 
 namespace {
 
-// The snapshot: six blocks read in turn, each shown as it arrives; false at the first read
-// that fails. Then the live poll starts (estado_vivo.cpp).
-bool takeSnapshot(int panel)
+// The snapshot: six blocks read in turn, each shown as it arrives; a pass that stops at a
+// failed read is tried again on the next tick. A complete one shows the unit of the analog
+// input and hands over to the live poll (estado_vivo.cpp).
+
+bool readRelays(float *v) { return TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, v, DEVICE_LINK) == 1; }
+
+void showRelays(int panel, float *relays, const mon::PassOutcome &)
 {
-    float relays[18] = {};
-    if (TVK_new_Brix_Leer_Conf_Reles(Puerto, Identidad, relays, DEVICE_LINK) != 1)
-        return false;
     const float *r1 = relays, *r2 = relays + 9;
     const long long m1 = kit::toInteger(r1[0]), m2 = kit::toInteger(r2[0]);
 
@@ -263,30 +264,81 @@ bool takeSnapshot(int panel)
 
     const int mode2 = fillRelay(panel, 2, r2);
     TVK_new_Texto_Funcion_R2(panel, int(kit::toInteger(r2[3])), mode2);
+}
 
-    float equipment[10] = {};
-    if (TVK_new_Brix_Leer_Conf_Equipo(Puerto, Identidad, equipment, DEVICE_LINK) != 1)
-        return false;
+QList<QWidget *> relayFields(int panel)
+{
+    return mon::controls(panel, {"ESTADO_R1_MODO", "ESTADO_R1_FUNCION", "ESTADO_R1_ALARMA",
+                                 "ESTADO_R1_OPCION", "ESTADO_R1_TEXTO", "ESTADO_R1_MULTI",
+                                 "ESTADO_R1_INACTIVO", "ESTADO_R2_MODO", "ESTADO_R2_FUNCION",
+                                 "ESTADO_R2_ALARMA", "ESTADO_R2_OPCION", "ESTADO_R2_TEXTO",
+                                 "ESTADO_R2_MULTI", "ESTADO_R2_INACTIVO"});
+}
+
+bool readEquipment(float *v) { return TVK_new_Brix_Leer_Conf_Equipo(Puerto, Identidad, v, DEVICE_LINK) == 1; }
+
+void showEquipment(int panel, float *equipment, const mon::PassOutcome &)
+{
     SetCtrlVal(panel, "ESTADO_IDENTIDAD", mon::lowByte(equipment[0]));
     SetCtrlVal(panel, "ESTADO_MODO", kit::toInteger(equipment[1]));
     SetCtrlVal(panel, "ESTADO_VELOCIDAD", kit::toInteger(equipment[2]));
     SetCtrlVal(panel, "ESTADO_EQUIPO_807", kit::toInteger(equipment[4]));
     SetCtrlVal(panel, "ESTADO_EQUIPO_806", kit::toInteger(equipment[3]));
+}
 
-    unsigned char modelBytes[16] = {};
-    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, modelBytes, DEVICE_LINK) != 1)
+QList<QWidget *> equipmentFields(int panel)
+{
+    return mon::controls(panel, {"ESTADO_IDENTIDAD", "ESTADO_MODO", "ESTADO_VELOCIDAD",
+                                 "ESTADO_EQUIPO_806", "ESTADO_EQUIPO_807"});
+}
+
+// The model/version block's sixteen raw bytes, one per value.
+bool readModelVersion(float *v)
+{
+    unsigned char bytes[16] = {};
+    if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, bytes, DEVICE_LINK) != 1)
         return false;
+    for (int i = 0; i < 16; ++i)
+        v[i] = bytes[i];
+    return true;
+}
+
+void showModelVersion(int panel, float *v, const mon::PassOutcome &)
+{
+    unsigned char bytes[16] = {};
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<unsigned char>(v[i]);
     // Read as the model/version screen reads the block, so the device reads the same here.
-    const modelversion::Texts mv = modelversion::decode(modelBytes);
+    const modelversion::Texts mv = modelversion::decode(bytes);
     SetCtrlVal(panel, "ESTADO_MODELO", mv.model);
     SetCtrlVal(panel, "ESTADO_VERSION", mv.version);
+}
 
-    if (!mon::readOutputs(panel, fillOutput))
-        return false;
+QList<QWidget *> modelVersionFields(int panel)
+{
+    return mon::controls(panel, {"ESTADO_MODELO", "ESTADO_VERSION"});
+}
 
-    float multi[26] = {};
-    if (TVK_new_Brix_Leer_Conf_Multi_Reles(Puerto, Identidad, multi, DEVICE_LINK) != 1)
-        return false;
+template <int Page>
+void showOutput(int panel, float *v, const mon::PassOutcome &)
+{
+    fillOutput(panel, Page, v);
+}
+
+template <int Page>
+QList<QWidget *> outputFields(int panel)
+{
+    return mon::controls(mon::outputPage(panel, Page),
+                         {"SALIDA_GRAFICO", "SALIDA_VALOR", "SALIDA_TIPO", "SALIDA_VARIABLE",
+                          "SALIDA_MANUAL", "SALIDA_VALOR_MANUAL"});
+}
+
+void showSlots(int panel, float *multi, const mon::PassOutcome &pass)
+{
+    // The free markers follow the relay modes as this pass read them.
+    const float *relays = pass.valuesOf("relays");
+    const long long m1 = relays ? kit::toInteger(relays[0]) : 0;
+    const long long m2 = relays ? kit::toInteger(relays[9]) : 0;
     for (int k = 0; k < 6; ++k) {
         const QByteArray f1 = "ESTADO_R1_F" + QByteArray::number(k);
         const QByteArray f2 = "ESTADO_R2_F" + QByteArray::number(k);
@@ -298,37 +350,57 @@ bool takeSnapshot(int panel)
             setVisible(panel, f2 + "_LIBRE", true);
     }
     mon::showSlotStates(panel, multi);
+}
 
+QList<QWidget *> slotFields(int panel)
+{
+    QList<QWidget *> fields = mon::slotStateFields(panel);
+    for (const char *r : {"ESTADO_R1_F", "ESTADO_R2_F"})
+        for (int k = 0; k < 6; ++k)
+            if (QWidget *w = CtrlWidget(panel, (r + QByteArray::number(k)).constData()))
+                fields << w;
+    return fields;
+}
+
+void showUnit(int panel)
+{
     QString unit;
     if (!store::readString("Backup", "Unit", &unit))
         unit.clear();
     SetCtrlVal(panel, "ESTADO_UNIDAD", unit);
-    return true;
 }
 
-// Once per opening: nothing starts the snapshot's timer again; a complete snapshot hands
-// over to the live poll.
-const mon::Poll kSnapshot{"ESTADO_TIMER", takeSnapshot, "ESTADO_TIMER_2"};
+const mon::Block kSnapshotBlocks[] = {
+    {"relays", 18, readRelays, showRelays, relayFields},
+    {"equipment", 10, readEquipment, showEquipment, equipmentFields},
+    {"model and version", 16, readModelVersion, showModelVersion, modelVersionFields},
+    {"analog output 1 configuration", 13, mon::readOutput1, showOutput<0>, outputFields<0>},
+    {"analog output 2 configuration", 13, mon::readOutput2, showOutput<1>, outputFields<1>},
+    {"relay function slots", 26, mon::readMultiRelays, showSlots, slotFields},
+};
+
+// Once per opening: a complete snapshot hands over to the live poll and is not repeated.
+const mon::Poll kSnapshot{"ESTADO_TIMER", kSnapshotBlocks, "ESTADO_TIMER_2", showUnit};
 
 // The clock runs from the opening on; the snapshot's tick comes first.
-const mon::LiveScreen kStatusScreen({.resource = PANEL_ESTADO, .handle = &panelEstado,
+const mon::ScreenParts kStatusScreen{.resource = PANEL_ESTADO, .handle = &panelEstado,
                                      .label = TVK_new_Poner_Etiquetas_Estado,
                                      .timers = {"ESTADO_TIMER", "ESTADO_TIMER_HORA"},
-                                     .prepare = mon::makeDisplayOnly});
+                                     .prepare = mon::makeDisplayOnly};
 
 } // namespace
 
 int TVK_new_Estado(int panel, const char *, int event, void *, int, int)
 {
-    return kStatusScreen.open(panel, event);
+    return mon::LiveScreen::open(kStatusScreen, panel, event);
 }
 
-int TVK_new_Terminar_Estado(int, const char *, int event, void *, int, int)
+int TVK_new_Terminar_Estado(int panel, const char *, int event, void *, int, int)
 {
-    return kStatusScreen.close(event);
+    return mon::LiveScreen::close(panel, event);
 }
 
 int TVK_new_Timeloop_Estado(int panel, const char *, int event, void *, int, int)
 {
-    return kStatusScreen.tick(kSnapshot, panel, event);
+    return mon::LiveScreen::tick(kSnapshot, panel, event);
 }

@@ -7,9 +7,12 @@
 
 #include <QByteArray>
 #include <QFontMetrics>
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <cmath>
+
+class QWidget;
 
 namespace mon {
 
@@ -46,12 +49,18 @@ void showMeasurement(int panel, const char *ctrl, float v);
 // the rings and switches of the status screen only show what the device holds.
 void makeDisplayOnly(int panel);
 
-// The status screen's two analog outputs read in turn, each shown on its tab page (0, 1) as
-// soon as it arrives; false at the first read that fails.
-bool readOutputs(int panel, void (*show)(int panel, int page, const float *values));
+// Reads of the status screen's snapshot and of its live poll: analog outputs 1 and 2
+// (thirteen values each) and the multi-relay block (26 values); false when the read failed.
+bool readOutput1(float *values);
+bool readOutput2(float *values);
+bool readMultiRelays(float *values);
+
+// The panel of the status screen's analog-output tab page (0, 1), or 0.
+int outputPage(int panel, int page);
 
 // The twelve relay function slots' state LEDs of the status screen from the multi-relay
-// block: value 24 for relay 1, value 25 for relay 2, bit k for slot Fk.
+// block: value 24 for relay 1, value 25 for relay 2, bit k for slot Fk; and those LEDs.
 void showSlotStates(int panel, const float *multi);
+QList<QWidget *> slotStateFields(int panel);
 
 } // namespace mon

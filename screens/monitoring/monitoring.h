@@ -4,10 +4,11 @@
 // popup. Each screen hides the window it was opened from (panelOrigen) and shows it again
 // when it is closed.
 //
-// Every timer callback stops its own timer first and starts it again only after a complete
-// pass, so ticks never overlap; a failed read leaves the timer stopped and the screen frozen
-// on its last good values, without a message, until the screen is opened again. Opening,
-// ticks and closing are written once (live_screen.h); the callbacks below forward to it.
+// Every timer callback stops its own timer first and starts a timer again once its pass is
+// over, so ticks never overlap. A failed read ends the pass; the values it did not refresh
+// are marked stale on the screen, with the time of their last good read, and the next tick
+// tries again. Opening, ticks, marks and closing are written once (live_screen.h, one
+// LiveScreen object per open screen); the callbacks below forward to it.
 
 // Panel resource numbers.
 inline constexpr int PANEL_RESET_ENERGIA = 8;

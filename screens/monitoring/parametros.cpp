@@ -36,32 +36,44 @@ void TVK_new_Poner_Etiquetas_PARAMETROS(int panel, char **)
 
 namespace {
 
-bool pollNetwork(int panel)
+bool readNetwork(float *values)
 {
-    static constexpr mon::MeasuringScreen network{TVK_new_Brix_Leer_Prametros_Red, 30,
-                                                  TVK_new_Unidades_Parametros, "PARAMETROS_VALOR_"};
-    return mon::pollMeasurements(panel, network);
+    return TVK_new_Brix_Leer_Prametros_Red(Puerto, Identidad, values, DEVICE_LINK) == 1;
 }
 
-const mon::Poll kNetworkPoll{"PARAMETROS_TIMER", pollNetwork, "PARAMETROS_TIMER"};
+void showNetwork(int panel, float *values, const mon::PassOutcome &)
+{
+    TVK_new_Unidades_Parametros(panel, values);
+    mon::showMeasurements(panel, values, measurements::kNetworkValues, "PARAMETROS_VALOR_");
+}
 
-const mon::LiveScreen kNetworkScreen({.resource = PANEL_PARAMETROS, .handle = &panelParametros,
+QList<QWidget *> networkFields(int panel)
+{
+    return mon::measurementFields(panel, measurements::kNetworkUnits, "PARAMETROS_VALOR_",
+                                  "PARAMETROS_UNIDAD_");
+}
+
+const mon::Block kNetworkBlock[] = {
+    {"network measurements", measurements::kNetworkValues, readNetwork, showNetwork, networkFields}};
+const mon::Poll kNetworkPoll{"PARAMETROS_TIMER", kNetworkBlock, "PARAMETROS_TIMER"};
+
+const mon::ScreenParts kNetworkScreen{.resource = PANEL_PARAMETROS, .handle = &panelParametros,
                                       .label = TVK_new_Poner_Etiquetas_PARAMETROS,
-                                      .timers = {"PARAMETROS_TIMER"}});
+                                      .timers = {"PARAMETROS_TIMER"}};
 
 } // namespace
 
 int TVK_new_datos_timeloop(int panel, const char *, int event, void *, int, int)
 {
-    return kNetworkScreen.tick(kNetworkPoll, panel, event);
+    return mon::LiveScreen::tick(kNetworkPoll, panel, event);
 }
 
 int TVK_parametros_red(int panel, const char *, int event, void *, int, int)
 {
-    return kNetworkScreen.open(panel, event);
+    return mon::LiveScreen::open(kNetworkScreen, panel, event);
 }
 
-int TVK_new_Terminar_Tomadatos(int, const char *, int event, void *, int, int)
+int TVK_new_Terminar_Tomadatos(int panel, const char *, int event, void *, int, int)
 {
-    return kNetworkScreen.close(event);
+    return mon::LiveScreen::close(panel, event);
 }

@@ -1,6 +1,8 @@
 // Energy counters screen and the counter reset.
 #include "tests/monitoring/monfixture.h"
 
+#include "screens/kit/stale.h"
+
 #include "i18n/labels.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
@@ -87,7 +89,7 @@ TEST_F(Energia, CountersWithTheirUnits)
     EXPECT_TRUE(GetPanelAttribute(origin, ATTR_VISIBLE).toBool());
 }
 
-TEST_F(Energia, AnUnansweredReadFreezesTheCounters)
+TEST_F(Energia, AnUnansweredReadMarksTheCountersAndTheNextTickReadsThemAgain)
 {
     sim->setF32(66, 10.0f);
     const int p = open();
@@ -97,8 +99,17 @@ TEST_F(Energia, AnUnansweredReadFreezesTheCounters)
     poll(p);
     EXPECT_EQ(text(p, valor(0)), "10.0000");
     EXPECT_EQ(text(p, unidad(0)), "kWh");
-    EXPECT_FALSE(GetCtrlAttribute(p, "ENERGIA_TIMER", ATTR_ENABLED).toBool());
+    EXPECT_TRUE(kit::isStale(CtrlWidget(p, valor(0))));
+    EXPECT_TRUE(kit::isStale(CtrlWidget(p, unidad(8))));
+    EXPECT_FALSE(text(p, "lastGoodRead").isEmpty());
+    EXPECT_TRUE(GetCtrlAttribute(p, "ENERGIA_TIMER", ATTR_ENABLED).toBool());
     EXPECT_TRUE(popups->seen.isEmpty());
+
+    poll(p);
+    EXPECT_EQ(text(p, valor(0)), "5.0000");
+    EXPECT_EQ(text(p, unidad(0)), "MWh");
+    EXPECT_FALSE(kit::isStale(CtrlWidget(p, valor(0))));
+    EXPECT_TRUE(text(p, "lastGoodRead").isEmpty());
 }
 
 TEST_F(Energia, ResetWithTheEquipmentPassword)
@@ -244,12 +255,12 @@ TEST_F(Energia, ResetWorksWhileTheCountersAreFrozen)
     const int p = open();
     sim->setFault(sim::Fault::Silence);
     poll(p);
-    ASSERT_FALSE(GetCtrlAttribute(p, "ENERGIA_TIMER", ATTR_ENABLED).toBool());
+    ASSERT_TRUE(kit::isStale(CtrlWidget(p, valor(0))));
     const int popup = openReset(p);
     type(popup, "1234");
     EXPECT_EQ(accept(popup), 0);
     EXPECT_FLOAT_EQ(sim->f32(66), 0.0f);
-    EXPECT_FALSE(GetCtrlAttribute(p, "ENERGIA_TIMER", ATTR_ENABLED).toBool());
+    EXPECT_TRUE(kit::isStale(CtrlWidget(p, valor(0)))); // until the next tick reads them
 }
 
 } // namespace

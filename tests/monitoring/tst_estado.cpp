@@ -2,6 +2,7 @@
 #include "tests/monitoring/monfixture.h"
 
 #include "i18n/labels.h"
+#include "screens/kit/stale.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
 #include "platform/store.h"
@@ -338,7 +339,8 @@ TEST_F(Estado, FunctionSlotsTheirLedsAndFreeMarkers)
 TEST_F(Estado, AFailedReadEndsTheSnapshotSilently)
 {
     // Each of the six reads of the snapshot failing in turn: the ones before it are filled,
-    // nothing after it is asked, the live poll never starts and no message appears.
+    // nothing after it is asked, the live poll does not start (the snapshot's own timer tries
+    // again) and no message appears.
     setRelay(1, 2, 3);
     sim->setReg(806, 9);
     setBytes(839, QByteArray("EVSROI N.1" "OMEDOL", 16)); // version "VERSION 1.", model "MODELO"
@@ -355,7 +357,7 @@ TEST_F(Estado, AFailedReadEndsTheSnapshotSilently)
         sim->setFault(sim::Fault::None);
         const std::vector<int> expected(order.begin(), order.begin() + failing + 1);
         EXPECT_EQ(readStarts(), expected);
-        EXPECT_FALSE(GetCtrlAttribute(p, "ESTADO_TIMER", ATTR_ENABLED).toBool());
+        EXPECT_TRUE(GetCtrlAttribute(p, "ESTADO_TIMER", ATTR_ENABLED).toBool());
         EXPECT_FALSE(GetCtrlAttribute(p, "ESTADO_TIMER_2", ATTR_ENABLED).toBool());
         EXPECT_TRUE(GetCtrlAttribute(p, "ESTADO_TIMER_HORA", ATTR_ENABLED).toBool());
         EXPECT_EQ(text(p, "ESTADO_R1_TEXTO"), failing > 0 ? L(455) : QString());
@@ -385,7 +387,7 @@ TEST_F(Estado, AFailedRangeReadOnlyLeavesTheGaugeRanges)
     EXPECT_TRUE(GetCtrlAttribute(p, "ESTADO_TIMER_2", ATTR_ENABLED).toBool());
 }
 
-TEST_F(Estado, RunsByItsOwnTimerOnceAndAnUnansweredDeviceFreezesIt)
+TEST_F(Estado, RunsByItsOwnTimerOnceAndAnUnansweredDeviceIsMarked)
 {
     // Real timers: the snapshot runs once; after it the live poll keeps reading.
     const int p = open();
@@ -397,18 +399,25 @@ TEST_F(Estado, RunsByItsOwnTimerOnceAndAnUnansweredDeviceFreezesIt)
     const std::vector<int> starts = readStarts();
     EXPECT_EQ(std::count(starts.begin(), starts.end(), 816), 1);
 
+    // The device falls silent: the live values are marked, the poll keeps asking, the
+    // snapshot is not taken again.
     sim->setFault(sim::Fault::Silence, 0, true);
-    const int before = sim->requestCount();
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return !GetCtrlAttribute(p, "ESTADO_TIMER_2", ATTR_ENABLED).toBool(); }, 10000));
-    const int frozenAt = sim->requestCount();
-    EXPECT_LE(frozenAt - before, 8); // at most the rest of one tick
-    testsupport::waitUntil([] { return false; }, 400);
-    EXPECT_EQ(sim->requestCount(), frozenAt);
+        [&] { return kit::isStale(CtrlWidget(p, "ESTADO_POT_1")); }, 10000));
+    const int markedAt = sim->requestCount();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim->requestCount() > markedAt; }, 10000));
+    EXPECT_FALSE(text(p, "lastGoodRead").isEmpty());
     EXPECT_TRUE(popups->seen.isEmpty());
     EXPECT_TRUE(GetCtrlAttribute(p, "ESTADO_TIMER_HORA", ATTR_ENABLED).toBool());
     // The clock goes on.
     EXPECT_TRUE(testsupport::waitUntil([&] { return !text(p, "ESTADO_HORA").isEmpty(); }, 3000));
+
+    sim->setFault(sim::Fault::None);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !kit::isStale(CtrlWidget(p, "ESTADO_R2_F5_ESTADO")); }, 10000));
+    EXPECT_FALSE(kit::isStale(CtrlWidget(p, "ESTADO_POT_1")));
+    const std::vector<int> after = readStarts();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 816), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Status screen after its snapshot: the live values and the PC clock.
 #include "tests/monitoring/monfixture.h"
 
+#include "screens/kit/stale.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
 #include "platform/store.h"
@@ -174,7 +175,7 @@ TEST_F(EstadoVivo, SlotLedsFollowTheStateBitsEvenWhenHidden)
     }
 }
 
-TEST_F(EstadoVivo, AFailedReadFreezesTheValuesSilently)
+TEST_F(EstadoVivo, AFailedReadMarksTheValuesSilentlyAndTheTimerGoesOn)
 {
     sim->setF32(143, 40);
     sim->setReg(100, 0x0100);
@@ -183,14 +184,15 @@ TEST_F(EstadoVivo, AFailedReadFreezesTheValuesSilently)
     const double pot = number(p, "ESTADO_POT_1");
     ASSERT_EQ(GetCtrlVal(p, "ESTADO_ENTRADA_1").toInt(), 1);
 
-    // First read unanswered: nothing else is asked, the timer stays stopped.
+    // First read unanswered: nothing else is asked, the values stay and are marked.
     sim->setF32(143, 80);
     sim->clearRequests();
     sim->setFault(sim::Fault::Silence);
     live(p);
     EXPECT_EQ(sim->requestCount(), 1);
-    EXPECT_FALSE(polling(p));
+    EXPECT_TRUE(polling(p));
     EXPECT_DOUBLE_EQ(number(p, "ESTADO_POT_1"), pot);
+    EXPECT_TRUE(kit::isStale(CtrlWidget(p, "ESTADO_POT_1")));
 
     // In the middle of a tick: the second request of the digital-input read fails after
     // the potentiometers were written; the inputs keep their values, nothing further is read.
@@ -200,8 +202,10 @@ TEST_F(EstadoVivo, AFailedReadFreezesTheValuesSilently)
     live(p);
     EXPECT_EQ(readStarts(), (std::vector<int>{143, 153, 100, 815}));
     EXPECT_NE(number(p, "ESTADO_POT_1"), pot);
+    EXPECT_FALSE(kit::isStale(CtrlWidget(p, "ESTADO_POT_1")));
     EXPECT_EQ(GetCtrlVal(p, "ESTADO_ENTRADA_1").toInt(), 1);
-    EXPECT_FALSE(polling(p));
+    EXPECT_TRUE(kit::isStale(CtrlWidget(p, "ESTADO_ENTRADA_1")));
+    EXPECT_TRUE(polling(p));
     EXPECT_TRUE(popups->seen.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include "tests/monitoring/monfixture.h"
 
 #include "i18n/labels.h"
+#include "screens/kit/stale.h"
 #include "screens/monitoring/internal.h"
 #include "screens/monitoring/monitoring.h"
 #include "ui/runtime.h"
@@ -98,8 +99,9 @@ TEST_F(Parametros, AValueCrossing1000ChangesUnitOnTheNextTick)
     EXPECT_EQ(readStarts(), (std::vector<int>{6, 6, 6, 6}));
 }
 
-TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
+TEST_F(Parametros, AnUnansweredDeviceIsMarkedAndPollingResumesByItself)
 {
+    // Real timers.
     sim->setF32(6, 231.0f);
     const int p = open();
     SetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_INTERVAL, 0.02);
@@ -109,22 +111,21 @@ TEST_F(Parametros, AnUnansweredReadFreezesTheScreen)
 
     sim->setF32(6, 2400.0f);
     sim->setFault(sim::Fault::Silence, 0, true);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return !GetCtrlAttribute(p, "PARAMETROS_TIMER", ATTR_ENABLED).toBool(); }, 5000));
-    const int frozenAt = sim->requestCount();
-    testsupport::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(sim->requestCount(), frozenAt);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return kit::isStale(CtrlWidget(p, valor(0))); }, 5000));
     EXPECT_EQ(text(p, valor(0)), "231.0000");
     EXPECT_EQ(text(p, unidad(0)), "V");
+    EXPECT_FALSE(text(p, "lastGoodRead").isEmpty());
+    // The timer goes on: the silent device is asked again.
+    const int markedAt = sim->requestCount();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim->requestCount() > markedAt; }, 5000));
     EXPECT_TRUE(popups->seen.isEmpty());
 
-    // Reopening polls again.
+    // The device answers again: the values are live without reopening the screen.
     sim->setFault(sim::Fault::None);
-    commit(TVK_new_Terminar_Tomadatos, p, "PARAMETROS_SALIR");
-    const int q = open();
-    poll(q);
-    EXPECT_EQ(text(q, valor(0)), "2.4000");
-    EXPECT_EQ(text(q, unidad(0)), "kV");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !kit::isStale(CtrlWidget(p, valor(0))); }, 5000));
+    EXPECT_EQ(text(p, valor(0)), "2.4000");
+    EXPECT_EQ(text(p, unidad(0)), "kV");
+    EXPECT_TRUE(text(p, "lastGoodRead").isEmpty());
 }
 
 // Values a device of another make, a broken sensor or an unset register may send. Whatever

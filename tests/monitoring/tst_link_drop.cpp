@@ -1,0 +1,166 @@
+// The program while a polling screen is open and the device drops the link: one notice per
+// drop, in the chosen language, in a window that does not stop the program (a failed
+// reconnect joins the same notice); the connect switch and the traffic light say what the
+// link is after the drop, after the automatic reconnect and after a reconnect that failed.
+// The main window, the program's own link host and the shipped language file, offscreen.
+#include "app/connect.h"
+#include "app/shell.h"
+#include "app/traffic_light.h"
+#include "link/link.h"
+#include "link/report.h"
+#include "screens/kit/stale.h"
+#include "screens/monitoring/monitoring.h"
+#include "tests/support/device_fixture.h"
+#include "ui/runtime.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+struct LanguageCase {
+    const char *name;
+    int section;     // 2 English, 3 German
+    QString title;   // the notice's title
+    QString dropped; // the drop's line
+    QString failed;  // the failed reconnect's line
+};
+void PrintTo(const LanguageCase &c, std::ostream *os) { *os << c.name; }
+
+class LinkDrop : public DeviceFixture, public ::testing::WithParamInterface<LanguageCase> {
+protected:
+    DeviceSetup setup() const override
+    {
+        DeviceSetup s;
+        s.openLink = false;   // the main window's switch opens it
+        s.programHost = true; // the program's own link host
+        s.languageIni = shippedLanguageFile();
+        return s;
+    }
+    void registerArea() override { tvk_register_all(); }
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        useLanguage(GetParam().section);
+        panelPrincipal = principal_load();
+        ASSERT_GT(panelPrincipal, 0);
+        icono_comunicaciones_barra_tareas = Brix_GEN_Presenta_iconos_comunicaciones_solo_semaforo();
+        DisplayPanel(panelPrincipal);
+        const quint16 port = serveTcp(sim::Framing::Mbap);
+        ASSERT_NE(port, 0);
+        SetCtrlVal(panelPrincipal, "PRINCIPAL_PUERTO", 100);
+        SetCtrlVal(panelPrincipal, "PRINCIPAL_IP", "127.0.0.1");
+        SetCtrlVal(panelPrincipal, "PRINCIPAL_TCP_PUERTO", int(port));
+        SetCtrlVal(panelPrincipal, "PRINCIPAL_IDENTIDAD", 1);
+        SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 1);
+        TVK_new_Abrir_Puerto(panelPrincipal, "PRINCIPAL_CONECTAR", EVENT_COMMIT, nullptr, 0, 0);
+        ASSERT_TRUE(switchOn());
+        commit(TVK_parametros_red, panelPrincipal, "PRINCIPAL_PARAMETROS");
+        screen = panelParametros;
+        ASSERT_GT(screen, 0);
+        SetCtrlAttribute(screen, "PARAMETROS_TIMER", ATTR_ENABLED, false);
+        poll();
+        ASSERT_FALSE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+    }
+    void TearDown() override
+    {
+        delete principal_link_notice();
+        Brix_Cerrar_Puerto(Puerto);
+        WT_RemoveSysTrayIcon(icono_comunicaciones_barra_tareas);
+        icono_comunicaciones_barra_tareas = 0;
+        DeviceFixture::TearDown();
+        panelPrincipal = 0;
+        link_reset();
+    }
+
+    void poll() { tick(TVK_new_datos_timeloop, screen, "PARAMETROS_TIMER"); }
+    static bool switchOn() { return GetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR").toInt() == 1; }
+    static bool settingsDimmed()
+    {
+        return GetCtrlAttribute(panelPrincipal, "PRINCIPAL_IP", ATTR_DIMMED).toBool()
+               && GetCtrlAttribute(panelPrincipal, "PRINCIPAL_PUERTO", ATTR_DIMMED).toBool();
+    }
+    // The notice windows open now.
+    static QList<QMessageBox *> notices()
+    {
+        QList<QMessageBox *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w);
+                box && box->objectName() == "linkNotice" && box->isVisible())
+                found << box;
+        return found;
+    }
+
+    int screen = 0;
+};
+
+TEST_P(LinkDrop, ADropThatComesBackGivesOneNoticeAndTheSwitchStaysOn)
+{
+    const LanguageCase &c = GetParam();
+    faultAfter(0, sim::Fault::Close);
+    poll();
+    // The drop: said once, without stopping anything; the light is dark, the switch On (the
+    // next exchange opens the link again).
+    ASSERT_TRUE(waitUntil([] { return !notices().isEmpty(); }));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0]->windowTitle(), c.title);
+    EXPECT_EQ(notices()[0]->text(), c.dropped);
+    EXPECT_FALSE(notices()[0]->isModal());
+    EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
+    EXPECT_TRUE(traffic_light_dark());
+    EXPECT_TRUE(switchOn());
+    EXPECT_TRUE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+
+    // The automatic reconnect: the light lit, the switch On, the values live again.
+    poll();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(link_is_open());
+    EXPECT_FALSE(traffic_light_dark());
+    EXPECT_TRUE(switchOn());
+    EXPECT_TRUE(settingsDimmed());
+    EXPECT_FALSE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+    EXPECT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0]->text(), c.dropped);
+    EXPECT_TRUE(popups->seen.isEmpty());
+}
+
+TEST_P(LinkDrop, ADropWhoseReconnectFailsIsStillOneNotice)
+{
+    const LanguageCase &c = GetParam();
+    sim->close(); // the device goes away for good
+    poll();
+    poll();
+    ASSERT_TRUE(waitUntil([] { return !notices().isEmpty(); }));
+    QCoreApplication::processEvents();
+    // One window: the drop, then the failed reconnect's reason.
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0]->windowTitle(), c.title);
+    EXPECT_EQ(notices()[0]->text(), c.dropped + "\n" + c.failed);
+    EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
+    // The link is given up: the switch Off, the settings the user's again, the light dark.
+    EXPECT_FALSE(link_in_use());
+    EXPECT_FALSE(switchOn());
+    EXPECT_FALSE(settingsDimmed());
+    EXPECT_TRUE(traffic_light_dark());
+    EXPECT_TRUE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+
+    // Its button closes it.
+    notices()[0]->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(waitUntil([] { return notices().isEmpty() && !principal_link_notice(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LinkDrop,
+    ::testing::Values(LanguageCase{"English", 2, "TCP Client", "Server has closed connection!",
+                                   "Connection to server failed !"},
+                      LanguageCase{"German", 3, "TCP-Client",
+                                   "Der Server hat die Verbindung geschlossen!",
+                                   "Verbindung zum Server fehlgeschlagen!"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
