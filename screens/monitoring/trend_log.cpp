@@ -45,9 +45,12 @@ QString TrendWindow::deviceComment() const
     QString model = QStringLiteral("?"), version = QStringLiteral("?");
     if (TVK_new_Brix_Leer_Modelo_Version(Puerto, Identidad, block, DEVICE_LINK) == 1)
         devicereport::modelVersion(block, &model, &version);
+    // Parts apart by semicolons, not commas, so that the line stays one plain cell that
+    // begins with "# " (a cell with a comma would be quoted).
+    QString link = devicereport::linkText();
+    link.replace(QLatin1String(", "), QLatin1String("; "));
     return QStringLiteral("%1 %2 %3; %4; %5 %6")
-        .arg(kit::text(895, "Device"), model, version, devicereport::linkText(),
-             kit::text(896, "Address"))
+        .arg(kit::text(895, "Device"), model, version, link, kit::text(896, "Address"))
         .arg(Identidad);
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QFile>
+#include <QPushButton>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -202,6 +203,74 @@ TEST_F(Trend, GermanNumbersOnTheAxisAndAtTheCursor)
     w->chart()->setCursorTime(w->chart()->window().second - 2000);
     EXPECT_EQ(w->chart()->cursorReading(0), "230,25");
     EXPECT_EQ(w->chart()->statsTexts(0), (QStringList{"230,25", "230,5", "230,75"}));
+}
+
+// "Log to file..." writes the ticked values: a failed read is a row of empty cells, and a
+// write that fails (the file removed under the log) stops the log with a message.
+TEST_F(Trend, LogsTheTickedValuesAndStopsWhenTheFileCannotBeWritten)
+{
+    const int p = openNetwork();
+    mon::TrendWindow *w = trendOf(p, trend_open_network, "PARAMETROS_TREND");
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("values.csv");
+    popups->answer = [&](const ui::PopupRequest &r) {
+        ui::PopupAnswer a;
+        if (r.kind == ui::PopupKind::FileSelect)
+            a.text = path;
+        return a;
+    };
+    QPushButton *logButton = nullptr;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == L(885))
+            logButton = b;
+    ASSERT_NE(logButton, nullptr);
+    logButton->click(); // nothing ticked: nothing to log
+    EXPECT_FALSE(w->isLogging());
+    EXPECT_EQ(w->statusText(), L(891));
+
+    w->setTicked(0, true);
+    w->setTicked(7, true);
+    logButton->click();
+    ASSERT_TRUE(w->isLogging()) << w->statusText().toStdString();
+    EXPECT_EQ(logButton->text(), L(886));
+    sim->setF32(6, 231.5f);
+    sim->setF32(6 + 2 * 7, 1500.0f); // shown as 1.5 kA, logged in A
+    poll(p);
+    faultAfter(0, sim::Fault::Silence);
+    poll(p);
+    poll(p);
+    logButton->click(); // stops
+    EXPECT_FALSE(w->isLogging());
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith("# ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("127.0.0.1")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "time,V1 [V],I2 [A]");
+    EXPECT_TRUE(lines[2].endsWith(",231.5,1500")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(",,")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(",231.5,1500")) << lines[4].toStdString();
+
+    // Logging again to the same file appends; the file removed under it stops the log.
+    logButton->click();
+    ASSERT_TRUE(w->isLogging()) << w->statusText().toStdString();
+    poll(p);
+    ASSERT_TRUE(QFile::remove(path));
+    popups->seen.clear();
+    poll(p);
+    EXPECT_FALSE(w->isLogging());
+    EXPECT_EQ(logButton->text(), L(885));
+    ASSERT_EQ(popups->seen.size(), 1);
+    EXPECT_TRUE(popups->seen[0].warning);
+    EXPECT_TRUE(popups->seen[0].text.contains(path));
+    EXPECT_TRUE(w->statusText().startsWith(L(888).arg(QString()).trimmed().chopped(1)))
+        << w->statusText().toStdString();
+    poll(p); // the screen polls on; nothing more is written, no more messages
+    EXPECT_EQ(popups->seen.size(), 1);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(Trend, StatusScreenLiveValuesAndABlockThatFails)
