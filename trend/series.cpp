@@ -15,7 +15,8 @@ Entry sampleAt(Millis t, double v)
     Entry e;
     e.first = t;
     e.count = 1;
-    e.min = e.max = e.sum = v;
+    e.min = e.max = float(v);
+    e.sum = v;
     return e;
 }
 
@@ -100,7 +101,8 @@ qint64 floorDiv(qint64 a, qint64 b)
 void appendPoints(QList<Point> &out, const Entry &e)
 {
     const auto extremes = [&] {
-        const Point lo{e.first + e.minAt, e.min, false}, hi{e.first + e.maxAt, e.max, false};
+        const Point lo{e.first + e.minAt, double(e.min), false};
+        const Point hi{e.first + e.maxAt, double(e.max), false};
         if (e.count == 1 || e.min == e.max) {
             out.append(lo);
         } else if (e.maxAt < e.minAt) {
@@ -199,14 +201,13 @@ QList<Point> Series::points(Millis t0, Millis t1, int columns) const
     if (t1 <= t0 || columns < 1)
         return out;
     columns = std::min(columns, 1 << 16);
-    const Millis width = t1 - t0;
-    const auto column = [t0, width, columns](Millis t) -> qint64 {
+    const double perMilli = double(columns) / double(t1 - t0);
+    const auto column = [t0, t1, perMilli, columns](Millis t) -> qint64 {
         if (t <= t0)
             return 0;
-        if (t >= t0 + width)
+        if (t >= t1)
             return columns - 1;
-        // (t - t0) < width, so the product stays far inside 64 bits for any real window.
-        return qint64((__int128(t - t0) * columns) / width);
+        return std::min<qint64>(columns - 1, qint64(double(t - t0) * perMilli));
     };
     std::vector<Entry> folded;
     for (auto tier = m_tiers.rbegin(); tier != m_tiers.rend(); ++tier) {
@@ -232,8 +233,8 @@ Stats Series::stats(Millis t0, Millis t1) const
         for (; it != tier.entries.end() && it->first <= t1; ++it) {
             if (it->count == 0)
                 continue;
-            s.min = s.samples ? std::min(s.min, it->min) : it->min;
-            s.max = s.samples ? std::max(s.max, it->max) : it->max;
+            s.min = s.samples ? std::min(s.min, double(it->min)) : double(it->min);
+            s.max = s.samples ? std::max(s.max, double(it->max)) : double(it->max);
             s.samples += it->count;
             sum += it->sum;
         }
@@ -267,7 +268,7 @@ std::optional<Reading> Series::near(Millis time, Millis tolerance) const
         return std::nullopt;
     Reading r;
     r.time = best->first;
-    r.gap = best->gap;
+    r.gap = best->gap != 0;
     r.samples = best->count;
     if (best->count > 0) {
         r.min = best->min;

@@ -47,17 +47,22 @@ struct Reading {
 };
 
 // One stored entry: a sample, a reduced bucket, or a gap (with the islands it swallowed).
+// 40 bytes: a day of 30 values at one a second is some 150 000 of them. The minimum and
+// maximum are kept in single precision, the precision the device sends its values in; the
+// sum (for the mean) in double.
 struct Entry {
-    Millis first = 0;   // time of the first sample (of the gap)
-    qint32 span = 0;    // end - first
-    qint32 minAt = 0;   // time of the minimum - first
-    qint32 maxAt = 0;   // time of the maximum - first
-    qint32 count = 0;   // samples (a gap's islands)
-    bool gap = false;   // the line breaks here
-    double min = 0, max = 0, sum = 0;
+    Millis first = 0;      // time of the first sample (of the gap)
+    double sum = 0;
+    qint32 span = 0;       // end - first
+    qint32 minAt = 0;      // time of the minimum - first
+    qint32 maxAt = 0;      // time of the maximum - first
+    quint32 count : 31 = 0; // samples (a gap's islands)
+    quint32 gap : 1 = 0;    // the line breaks here
+    float min = 0, max = 0;
 
     Millis last() const { return first + span; }
 };
+static_assert(sizeof(Entry) == 40);
 
 class Series {
 public:

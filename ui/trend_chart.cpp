@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ui {
 
@@ -52,11 +53,19 @@ enum Column { ColName, ColUnit, ColMin, ColMean, ColMax, ColCursor, ColCount };
 
 } // namespace
 
-// What one curve drew at the last redraw: its points in the window and its value axis.
+// What one curve drew at the last redraw: its points in the window, as (milliseconds from
+// the window's start, value), a failed reading as a value that is no number (16 bytes a point:
+// a day's window holds some 2700 points per curve); and its value axis.
 struct TrendChart::Drawn {
-    QList<trend::Point> points;
+    QList<QPointF> points;
     int axis = 0;
 };
+
+namespace {
+
+constexpr double kBreak = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
 
 // The curves, painted over the plot area from the points of the last redraw: a polyline per
 // piece between failed readings, a dot for a piece of one point; and the cursor's line.
@@ -98,18 +107,25 @@ public:
             if (!axis || axis->max() <= axis->min())
                 continue;
             const double yScale = plot.height() / (axis->max() - axis->min());
-            QPen pen(colourOf(c), 1.5);
+            // A cosmetic pen one pixel wide: the raster engine draws it without the general
+            // stroker, several times faster on a day's envelope of thousands of points.
+            QPen pen(colourOf(c), 1);
             pen.setCosmetic(true);
-            pen.setJoinStyle(Qt::RoundJoin);
-            for (const trend::Point &pt : d.points) {
-                if (pt.gap) {
+            // A dense curve (about a point a pixel or more: a min/max envelope) is drawn
+            // without antialiasing, which would only blur it and costs the most; a sparse one
+            // keeps its smooth slopes.
+            p->setRenderHint(QPainter::Antialiasing, d.points.size() < plot.width() / 2);
+            for (const QPointF &pt : d.points) {
+                if (std::isnan(pt.y())) {
                     flush(pen);
                     continue;
                 }
-                line.append(QPointF(x(pt.time), plot.bottom() - (pt.value - axis->min()) * yScale));
+                line.append(QPointF(plot.left() + pt.x() * xScale,
+                                    plot.bottom() - (pt.y() - axis->min()) * yScale));
             }
             flush(pen);
         }
+        p->setRenderHint(QPainter::Antialiasing, false);
         if (m_owner->m_cursor) {
             QPen pen(QColor(0x40, 0x40, 0x40), 1, Qt::DashLine);
             pen.setCosmetic(true);
@@ -301,16 +317,21 @@ int TrendChart::columns() const
 void TrendChart::redraw()
 {
     const auto [t0, t1] = window();
+    m_drawnFrom = t0;
     const int cols = columns();
     // Each unit's value range over what its curves show.
     QList<std::pair<double, double>> ranges(m_units.size(), {0.0, 0.0});
     QList<bool> seen(m_units.size(), false);
     for (int c = 0; c < m_curves.size(); ++c) {
         Drawn &d = (*m_drawn)[c];
-        d.points = m_curves[c].series ? m_curves[c].series->points(t0, t1, cols)
-                                      : QList<trend::Point>{};
+        const QList<trend::Point> points = m_curves[c].series
+                                               ? m_curves[c].series->points(t0, t1, cols)
+                                               : QList<trend::Point>{};
+        d.points.clear();
+        d.points.reserve(points.size());
         auto &[lo, hi] = ranges[d.axis];
-        for (const trend::Point &p : std::as_const(d.points)) {
+        for (const trend::Point &p : points) {
+            d.points.append(QPointF(double(p.time - t0), p.gap ? kBreak : p.value));
             if (p.gap)
                 continue;
             if (!seen[d.axis]) {
@@ -329,13 +350,18 @@ void TrendChart::redraw()
         }
         const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(hi) * 0.05);
         QValueAxis *axis = m_valueAxes[a];
+        // The axis is laid out again only when its range changes (most passes leave it).
+        if (lo - margin >= axis->min() && hi + margin <= axis->max()
+            && (hi - lo) + 2 * margin >= 0.5 * (axis->max() - axis->min()))
+            continue;
         axis->setRange(lo - margin, hi + margin);
-        axis->setTickCount(6);
         axis->applyNiceNumbers();
         // As many decimals as the step between ticks needs, no more.
         const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
         const int decimals = step > 0 ? std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 6) : 0;
-        axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+        const QString format = QStringLiteral("%.%1f").arg(decimals);
+        if (axis->labelFormat() != format)
+            axis->setLabelFormat(format);
     }
     m_timeAxis->setFormat(m_span <= kHour ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(t0), QDateTime::fromMSecsSinceEpoch(t1));
@@ -477,15 +503,16 @@ QList<QList<QPointF>> TrendChart::pieces(int curve) const
     QList<QList<QPointF>> out;
     if (curve < 0 || curve >= m_drawn->size())
         return out;
+    const double from = double(m_drawnFrom);
     bool open = false;
-    for (const trend::Point &p : m_drawn->at(curve).points) {
-        if (p.gap) {
+    for (const QPointF &p : m_drawn->at(curve).points) {
+        if (std::isnan(p.y())) {
             open = false;
             continue;
         }
         if (!open)
             out.append(QList<QPointF>());
-        out.back().append(QPointF(double(p.time), p.value));
+        out.back().append(QPointF(from + p.x(), p.y()));
         open = true;
     }
     return out;

@@ -112,6 +112,7 @@ private:
     Texts m_texts;
     QList<TrendCurve> m_curves;
     QList<Drawn> *m_drawn;
+    trend::Millis m_drawnFrom = 0; // the window's start at the last redraw
     QChart *m_chart;
     QChartView *m_view;
     QDateTimeAxis *m_timeAxis;
