@@ -256,6 +256,8 @@ void TrendChart::setCurves(const QList<TrendCurve> &curves)
         m_legend.append(legend);
         m_drawn->append(Drawn{{}, int(axis)});
     }
+    // Many curves: the table below names them in their colours, the plot keeps its height.
+    m_chart->legend()->setVisible(m_curves.size() <= 10);
     m_table->setRowCount(int(m_curves.size()));
     for (int c = 0; c < m_curves.size(); ++c) {
         for (int col = 0; col < ColCount; ++col)

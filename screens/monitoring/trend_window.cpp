@@ -107,7 +107,6 @@ TrendWindow::TrendWindow(int panel, const QString &screenTitle, const QList<Meas
       m_series(size_t(values.size()))
 {
     setWindowTitle(QStringLiteral("%1 \u2013 %2").arg(kit::text(870, "Trend"), screenTitle));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     m_list = new QListWidget;
     for (const Measured &m : m_values) {
@@ -169,7 +168,22 @@ void TrendWindow::addPass(trend::Millis time, const Readings &readings)
     m_lastPass = time;
     if (isLogging())
         writeLogRow(time, readings);
-    m_chart->setNow(time);
+    if (isVisible())
+        m_chart->setNow(time);
+}
+
+void TrendWindow::closeEvent(QCloseEvent *event)
+{
+    // Closed, the window stops its log (the file is complete) and hides; it goes on recording,
+    // so that opened again it shows the screen's past.
+    stopLog();
+    QWidget::closeEvent(event);
+}
+
+void TrendWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_chart->setNow(trendNow());
 }
 
 void TrendWindow::setTicked(int value, bool ticked)

@@ -3,7 +3,8 @@
 // measured values listed with check boxes; the ticked ones plotted against time while the
 // screen polls (every value is recorded from the window's opening on, so ticking one later
 // shows its past too), and written to a CSV log on request. A failed read is a gap in the
-// plot and an empty cell in the log. The window belongs to the screen's panel and goes with it.
+// plot and an empty cell in the log. The window belongs to the screen's panel and goes with
+// it; closed before, it stops its log and hides, and goes on recording.
 #include "screens/monitoring/trend_feed.h"
 
 #include <QList>
@@ -61,6 +62,10 @@ public:
     void stopLog();
     bool isLogging() const;
     QString statusText() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     TrendWindow(int panel, const QString &screenTitle, const QList<Measured> &values,

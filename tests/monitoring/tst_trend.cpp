@@ -113,6 +113,14 @@ TEST_F(Trend, NetworkValuesTickedArePlottedAndAFailedReadBreaksTheLine)
     w->chart()->setCursorTime(failedAt - 1000);
     EXPECT_EQ(w->chart()->cursorReading(0), "1500");
 
+    // Closed, it goes on recording; opened again, it shows the past.
+    ASSERT_TRUE(w->close());
+    poll(p);
+    EXPECT_EQ(w->series(0).entryCount(), 6); // five readings and the gap
+    EXPECT_EQ(trendOf(p, trend_open_network, "PARAMETROS_TREND"), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->chart()->pieces(0).size(), 2);
+
     // The window goes with its screen.
     QPointer<mon::TrendWindow> alive(w);
     commit(TVK_new_Terminar_Tomadatos, p, "PARAMETROS_SALIR");
