@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 using namespace montest;
@@ -129,7 +130,7 @@ TEST_F(Trend, NetworkValuesTickedArePlottedAndAFailedReadBreaksTheLine)
     EXPECT_EQ(mon::TrendWindow::of(p), nullptr);
 }
 
-TEST_F(Trend, KeyboardMovesTheCursorAlongTheTime)
+TEST_F(Trend, KeyboardAndMouseMoveTheCursorAlongTheTime)
 {
     const int p = openNetwork();
     mon::TrendWindow *w = trendOf(p, trend_open_network, "PARAMETROS_TREND");
@@ -151,6 +152,39 @@ TEST_F(Trend, KeyboardMovesTheCursorAlongTheTime)
     EXPECT_EQ(chart->cursorTimeText().isEmpty(), false);
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_FALSE(chart->cursorTime());
+
+    // The mouse over the plot puts the cursor where it points.
+    w->resize(1000, 600);
+    QApplication::processEvents();
+    chart->redraw();
+    const QRectF plot = chart->chart()->plotArea();
+    ASSERT_GT(plot.width(), 100);
+    const QPoint right = view->mapFromScene(chart->chart()->mapToScene(
+        QPointF(plot.right() - 1, plot.center().y())));
+    QMouseEvent move(QEvent::MouseMove, QPointF(right), view->viewport()->mapToGlobal(QPointF(right)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    ASSERT_TRUE(chart->cursorTime());
+    EXPECT_NEAR(double(*chart->cursorTime()), double(chart->window().second), 1000.0);
+    EXPECT_EQ(chart->cursorReading(0), "300");
+}
+
+TEST_F(Trend, EnergyCountersInTheirBaseUnits)
+{
+    sim->setF32(66, 2500.0f); // shown as 2.5 MWh
+    commit(TVK_new_Energia, origin, "PRINCIPAL_ENERGIA");
+    const int p = panelEnergia;
+    SetCtrlAttribute(p, "ENERGIA_TIMER", ATTR_ENABLED, false);
+    mon::TrendWindow *w = trendOf(p, trend_open_energy, "ENERGIA_TREND");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->valueCount(), 9);
+    EXPECT_EQ(w->values()[0].name, GetCtrlAttribute(p, "ENERGIA_VALOR_0", ATTR_LABEL_TEXT).toString());
+    EXPECT_EQ(w->values()[0].unit, "kWh");
+    EXPECT_EQ(w->values()[4].unit, "kVAh");
+    w->setTicked(0, true);
+    tick(TVK_new_energia_timeloop, p, "ENERGIA_TIMER");
+    EXPECT_EQ(text(p, "ENERGIA_UNIDAD_0"), "MWh");
+    EXPECT_EQ(values(w->chart()->pieces(0)[0]), (QList<double>{2500.0}));
 }
 
 TEST_F(Trend, SavedAsAPictureThroughTheFileChooser)
