@@ -94,7 +94,9 @@ TrendWindow *TrendWindow::of(int panel)
     auto it = windows().find(panel);
     if (it == windows().end())
         return nullptr;
-    if (it->isNull()) { // gone with its panel, or closed
+    // Gone with its panel; or still there a moment while its panel's window is being deleted,
+    // and the panel's handle already names another panel: not that one's window.
+    if (it->isNull() || (*it)->parentWidget() != PanelWidget(panel)) {
         windows().erase(it);
         return nullptr;
     }
