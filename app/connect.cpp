@@ -224,7 +224,7 @@ namespace {
 // a second window; a notice already saying the same is left as it is.
 QPointer<QMessageBox> g_notice;
 
-void showLinkNotice(const QString &title, const QString &line)
+void putLinkNotice(const QString &title, const QString &line)
 {
     if (g_notice) {
         QStringList lines = g_notice->text().split(QLatin1Char('\n'));
@@ -246,9 +246,32 @@ void showLinkNotice(const QString &title, const QString &line)
     box->show();
 }
 
+// A drop is seen from inside an exchange: the notice comes once the exchange is over.
+void showLinkNotice(const QString &title, const QString &line)
+{
+    ui::post([title, line] { putLinkNotice(title, line); });
+}
+
 } // namespace
 
 QWidget *principal_link_notice() { return g_notice.data(); }
+
+namespace {
+// Whether this drop's failed reconnect has been said: once per drop, however many times a
+// polling screen tries again while the device is away.
+bool g_reasonSaid = false;
+
+void sayReconnectFailed(bool tcp, int code)
+{
+    if (g_reasonSaid)
+        return;
+    g_reasonSaid = true;
+    // The reason, as when the switch itself fails to connect, in the drop's notice.
+    showLinkNotice(tcp ? tcpTitle() : serialTitle(),
+                   tcp ? kit::text(717, "Connection to server failed !")
+                       : QString::fromUtf8(link_port_error_text(code)));
+}
+} // namespace
 
 void principal_link_changed(LinkEvent event, int code)
 {
@@ -257,9 +280,15 @@ void principal_link_changed(LinkEvent event, int code)
     case LinkEvent::Dropped:
         // The switch stays On: the program holds the link and the next exchange opens it
         // again; the light goes dark (the link is not open now).
+        g_reasonSaid = false;
         showLinkNotice(tcp ? tcpTitle() : serialTitle(),
                        tcp ? kit::text(716, "Server has closed connection!")
                            : kit::text(719, "The serial port is no longer available!"));
+        break;
+    case LinkEvent::StillAway:
+        // A polling screen goes on trying: the switch stays On and the settings dimmed (the
+        // operator asked for the link), the light dark.
+        sayReconnectFailed(tcp, code);
         break;
     case LinkEvent::Reopened:
         g_connected = true;
@@ -274,10 +303,7 @@ void principal_link_changed(LinkEvent event, int code)
             SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 0);
             dimLinkSettings(panelPrincipal, false);
         }
-        // The reason, as when the switch itself fails to connect, in the drop's notice.
-        showLinkNotice(tcp ? tcpTitle() : serialTitle(),
-                       tcp ? kit::text(717, "Connection to server failed !")
-                           : QString::fromUtf8(link_port_error_text(code)));
+        sayReconnectFailed(tcp, code);
         break;
     }
     traffic_light_refresh();

@@ -15,9 +15,12 @@ void principal_label_link_choices(int panel);
 // The link's host hook for what the link does on its own (app/shell.cpp binds it). The light
 // follows every change. A drop is said once, in the chosen language ("TCP Client" / "Server
 // has closed connection!" in English), in a notice window that does not stop the program;
-// when the link is given up (its one re-opening after the drop failed) the switch goes to
-// Off, the link settings can be edited again, and the reason joins that same notice. A
-// re-opening that works leaves the switch On with the settings dimmed.
+// when the link is given up (its one re-opening after the drop failed, or a polling screen
+// that kept trying was closed while the device was still away) the switch goes to Off and
+// the link settings can be edited again. While a polling screen keeps trying, the switch
+// stays On with the settings dimmed. The first failed re-opening's reason joins that same
+// notice, once per drop. A re-opening that works leaves the switch On with the settings
+// dimmed.
 void principal_link_changed(LinkEvent event, int code);
 // The link's notice window while it is open, else null.
 class QWidget;

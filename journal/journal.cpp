@@ -1,5 +1,6 @@
 #include "journal/journal.h"
 #include "device/registers.h"
+#include "i18n/labels.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -23,6 +24,13 @@ void say(QString *why, const QString &text)
 {
     if (why)
         *why = text;
+}
+
+// Label n of the language in use (tvk-cli's is English), else the English text given.
+QString labelText(int label, const char *english)
+{
+    const char *t = Label(label);
+    return QString::fromUtf8(t && *t ? t : english);
 }
 
 // Register by register in hex ("00ff"), a hidden register as "----".
@@ -411,7 +419,7 @@ bool fileWritable(const QString &path, QString *why)
     case platform::PathKind::Regular:
         if (QFileInfo(path).isWritable())
             return true;
-        say(why, QStringLiteral("%1 is not writable").arg(path));
+        say(why, labelText(835, "%1 is not writable").arg(path));
         return false;
     case platform::PathKind::Other:
         say(why, ReadProblem{ReadProblem::NotRegular, path, {}}.text());
@@ -429,11 +437,11 @@ bool writable(QString *why)
 {
     const QFileInfo dir(folder());
     if (!dir.exists() ? !QDir().mkpath(folder()) : !dir.isDir()) {
-        say(why, QStringLiteral("the folder %1 cannot be created").arg(folder()));
+        say(why, labelText(837, "the folder %1 cannot be created").arg(folder()));
         return false;
     }
     if (!QFileInfo(folder()).isWritable()) {
-        say(why, QStringLiteral("the folder %1 is not writable").arg(folder()));
+        say(why, labelText(838, "the folder %1 is not writable").arg(folder()));
         return false;
     }
     return fileWritable(filePath(), why) && fileWritable(rotatedFilePath(), why);
@@ -442,7 +450,7 @@ bool writable(QString *why)
 bool append(Record *r, QString *why)
 {
     if (!QDir().mkpath(folder())) {
-        say(why, QStringLiteral("the folder %1 cannot be created").arg(folder()));
+        say(why, labelText(837, "the folder %1 cannot be created").arg(folder()));
         return false;
     }
     // The program and tvk-cli may write at the same time: one at a time.
@@ -452,14 +460,16 @@ bool append(Record *r, QString *why)
     if (!lock.tryLock(2000)) {
         switch (lock.error()) {
         case QLockFile::LockFailedError:
-            say(why, QStringLiteral("the change history is in use by another program (%1 is held)")
+            say(why, labelText(839, "the change history is in use by another program "
+                                       "(%1 is held)")
                          .arg(lockPath));
             break;
         case QLockFile::PermissionError:
-            say(why, QStringLiteral("the lock file %1 cannot be made: no permission").arg(lockPath));
+            say(why, labelText(840, "the lock file %1 cannot be made: no permission")
+                         .arg(lockPath));
             break;
         default:
-            say(why, QStringLiteral("the lock file %1 could not be written (is the disk full?)")
+            say(why, labelText(841, "the lock file %1 could not be written (is the disk full?)")
                          .arg(lockPath));
             break;
         }
@@ -476,7 +486,7 @@ bool append(Record *r, QString *why)
         return false;
     }
     if (largest >= kMaxId) {
-        say(why, QStringLiteral("the change history's numbering is used up"));
+        say(why, labelText(842, "the change history's numbering is used up"));
         return false;
     }
     r->id = largest + 1;
@@ -487,13 +497,13 @@ bool append(Record *r, QString *why)
     if (QFileInfo(path).size() + line.size() > g_maxFileBytes && QFileInfo::exists(path)) {
         QFile::remove(rotatedFilePath());
         if (!QFile::rename(path, rotatedFilePath())) {
-            say(why, QStringLiteral("%1 could not be rotated").arg(path));
+            say(why, labelText(843, "%1 could not be rotated").arg(path));
             return false;
         }
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        say(why, QStringLiteral("%1 could not be opened: %2").arg(path, f.errorString()));
+        say(why, labelText(844, "%1 could not be opened: %2").arg(path, f.errorString()));
         return false;
     }
     // A line cut short by an earlier crash is closed first: the new record starts its own.
@@ -506,11 +516,11 @@ bool append(Record *r, QString *why)
     }
     QString reason;
     if (!(f.write(out) == out.size() && f.flush())) {
-        say(why, QStringLiteral("%1 could not be written: %2").arg(path, f.errorString()));
+        say(why, labelText(845, "%1 could not be written: %2").arg(path, f.errorString()));
         return false;
     }
     if (!platform::syncToDisk(f, &reason)) {
-        say(why, QStringLiteral("%1 could not be written: %2").arg(path, reason));
+        say(why, labelText(845, "%1 could not be written: %2").arg(path, reason));
         return false;
     }
     return true;
@@ -520,15 +530,15 @@ QString ReadProblem::text() const
 {
     switch (kind) {
     case NotRegular:
-        return QStringLiteral("%1 is not a regular file (a FIFO, a device or a folder, or a link "
+        return labelText(846, "%1 is not a regular file (a FIFO, a device or a folder, or a link "
                               "to one): the change history is not kept there").arg(path);
     case TooLarge:
-        return QStringLiteral("%1 is larger than a change history (%2 MiB): it was not written "
+        return labelText(847, "%1 is larger than a change history (%2 MiB): it was not written "
                               "by this program and is not used").arg(path).arg(kMaxReadBytes >> 20);
     case Failed:
         break;
     }
-    return QStringLiteral("%1 could not be read: %2").arg(path, reason);
+    return labelText(848, "%1 could not be read: %2").arg(path, reason);
 }
 
 History read()
@@ -600,12 +610,12 @@ QString Lookup::why() const
     case Found:
         return {};
     case Absent:
-        return QStringLiteral("there is no record %1 in the change history").arg(id);
+        return labelText(849, "there is no record %1 in the change history").arg(id);
     case Several:
-        return QStringLiteral("%1 records of the change history carry that id: it does not name "
+        return labelText(855, "%1 records of the change history carry that id: it does not name "
                               "one change, nothing is undone").arg(matches);
     case Damaged:
-        return QStringLiteral("that record of the change history is damaged (not consistent with "
+        return labelText(856, "that record of the change history is damaged (not consistent with "
                               "itself): it is not undone");
     }
     return {};

@@ -50,6 +50,9 @@ struct Opening {
 Opening g_opening;
 bool g_inUse = false;   // opened by the program, not closed by it and not given up since
 bool g_dropped = false; // in use, but the device closed the connection or the port went away
+int g_keepers = 0;      // link_keep_begin not yet ended
+bool g_away = false;    // dropped, and an opening has failed since while the link was kept
+int g_awayCode = 0;     // that opening's result
 
 int tcpError(TcpClient::Error e) { return -(100 + int(e)); }
 
@@ -196,7 +199,7 @@ int Brix_Abrir_Puerto(int port, int baud, int bits, int parity, int stops, int t
 {
     closeSerial();
     closeTcp();
-    g_inUse = g_dropped = false;
+    g_inUse = g_dropped = g_away = false;
     const int result = port < 99 ? openSerial(port, baud, bits, parity, stops)
                                  : openTcp(tcpPort, address);
     if (result >= 0) {
@@ -214,7 +217,7 @@ int Brix_Cerrar_Puerto(int port)
     else
         closeTcp();
     if ((port < 99) == (g_opening.port < 99))
-        g_inUse = g_dropped = false;
+        g_inUse = g_dropped = g_away = false;
     return 0;
 }
 
@@ -251,14 +254,33 @@ void link_reopen_if_dropped(int port)
     closeTcp();
     const int result = o.port < 99 ? openSerial(o.port, o.baud, o.bits, o.parity, o.stops)
                                    : openTcp(o.tcpPort, o.address.constData());
-    g_dropped = false;
     if (result >= 0) {
+        g_dropped = g_away = false;
         link_notify_opened(o.port);
         tellHost(LinkEvent::Reopened);
+    } else if (g_keepers > 0) {
+        // Still the program's: the next exchange tries again.
+        g_away = true;
+        g_awayCode = result;
+        tellHost(LinkEvent::StillAway, result);
     } else {
-        g_inUse = false;
+        g_inUse = g_dropped = g_away = false;
         tellHost(LinkEvent::Lost, result);
     }
+}
+
+void link_keep_begin() { ++g_keepers; }
+
+void link_keep_end()
+{
+    if (g_keepers == 0 || --g_keepers > 0)
+        return;
+    if (!g_inUse || !g_away)
+        return;
+    closeSerial();
+    closeTcp();
+    g_inUse = g_dropped = g_away = false;
+    tellHost(LinkEvent::Lost, g_awayCode);
 }
 
 int Brix_TCP_Cliente(unsigned int handle, int event, int /*error*/, void * /*callbackData*/)
@@ -343,5 +365,7 @@ void link_reset()
     g_lastOpenError = 0;
     g_lastOpenText.clear();
     g_opening = {};
-    g_inUse = g_dropped = false;
+    g_inUse = g_dropped = g_away = false;
+    g_keepers = 0;
+    g_awayCode = 0;
 }

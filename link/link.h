@@ -64,7 +64,8 @@ bool link_is_open();
 
 // Whether the program holds the link: opened with Brix_Abrir_Puerto and neither closed by the
 // program nor given up since. A link the device dropped is still held until the next
-// exchange has tried to open it again (link_reopen_if_dropped); while the link is not held
+// exchange has tried to open it again (link_reopen_if_dropped), and while it is kept
+// (link_keep_begin) until it is open again or given up; while the link is not held
 // every exchange fails without anything going on the wire.
 bool link_in_use();
 
@@ -72,10 +73,21 @@ bool link_in_use();
 // dropped since (the device closed the connection, a socket error, the serial port went
 // away: it hangs up or reports a resource error), it is opened once more with the same
 // settings (TCP within ConnectTimeout). If that fails the link is closed for good: no later
-// exchange tries again until the program opens the link anew. Both outcomes, and the drop
-// itself, are told to the host (LinkHost::linkChanged). On a healthy link it only looks at
-// the port's state: nothing is sent and nothing waits.
+// exchange tries again until the program opens the link anew; unless the link is kept
+// (link_keep_begin), when it stays the program's and the next exchange tries once more.
+// Every outcome, and the drop itself, is told to the host (LinkHost::linkChanged). On a
+// healthy link it only looks at the port's state: nothing is sent and nothing waits.
 void link_reopen_if_dropped(int port);
+
+// Keeping the link through an outage. While somebody keeps it (an open polling screen, which
+// asks the device again on every tick of its own), a failed opening after a drop does not give
+// the link up: it stays held (link_in_use), closed, and each later exchange tries once to open
+// it (LinkEvent::StillAway when that fails too). Keeps nest. When the last keeper lets go while
+// the link is still away (an opening has failed since the drop), the link is given up there
+// (LinkEvent::Lost with that failure's code); a drop not yet tried again is left to the next
+// exchange, which tries once. Keeping costs nothing while the link is up.
+void link_keep_begin();
+void link_keep_end();
 
 // The TCP connection's callback, bound to the socket's signals. TCP_DATAREADY appends the
 // bytes that arrived to TCP_Buffer_Rx (up to kTcpFrameMax; the engine empties it before each

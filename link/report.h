@@ -14,7 +14,10 @@ enum class LinkEvent {
     Dropped,  // the device closed the connection or the serial port went away: the link is
               // closed, and the next exchange opens it again once
     Reopened, // that re-opening worked: the link is open again with the same settings
-    Lost,     // that re-opening failed: the link stays closed until the program opens it
+    Lost,     // that re-opening failed: the link stays closed until the program opens it;
+              // or the last keeper let go of a link still away (link_keep_end)
+    StillAway, // that re-opening failed while the link is kept (link_keep_begin): the link
+               // stays the program's, closed, and the next exchange tries once more
 };
 
 struct LinkHost {
@@ -27,9 +30,9 @@ struct LinkHost {
     // Called between short slices of every wait of an exchange (the reply, the write, the
     // pauses): the program repaints its windows there. Unbound, the waits simply block.
     void (*idle)() = nullptr;
-    // The link dropped, was opened again, or was given up (LinkEvent). code: on Lost the
-    // result of the failed opening (Brix_Abrir_Puerto's codes), else 0. May come from inside
-    // an exchange.
+    // The link dropped, was opened again, is still away, or was given up (LinkEvent). code: on
+    // Lost and StillAway the result of the last failed opening (Brix_Abrir_Puerto's codes),
+    // else 0. May come from inside an exchange.
     void (*linkChanged)(LinkEvent event, int code) = nullptr;
     // Asked before every exchange and between the slices of a pause between exchanges:
     // true once the work that asks for them is called off (the window it fills is being

@@ -1,6 +1,6 @@
 #include "trend/csv_log.h"
 
-#include "platform/file_io.h"
+#include "i18n/labels.h"
 #include "platform/files.h"
 
 #include <QDate>
@@ -12,6 +12,36 @@
 
 namespace trend {
 namespace {
+
+// Label n of the language in use (tvk-cli's is English), else the English text given: the
+// reasons a log gives are shown by the program's trend window and printed by tvk-cli.
+QString labelText(int label, const char *english)
+{
+    const char *t = Label(label);
+    return QString::fromUtf8(t && *t ? t : english);
+}
+
+// A reason after which the log is closed.
+QString closedBecause(const QString &reason) { return labelText(869, "%1: the log is closed").arg(reason); }
+
+// What open() and append() take from their caller.
+QString callerText() { return labelText(860, "a log needs a file name and 1 to %1 columns").arg(CsvLog::kMaxColumns); }
+QString notRegularText(const QString &path)
+{
+    return labelText(861, "%1 is not a regular file (a FIFO, a device or a folder): no log is written there").arg(path);
+}
+QString cannotUseText(const QString &path, const QString &why)
+{
+    return labelText(862, "%1 cannot be used: %2").arg(path, why);
+}
+QString removedText(const QString &path)
+{
+    return labelText(864, "%1 was removed or replaced while it was in use").arg(path);
+}
+QString notWrittenText(const QString &path, const QString &why)
+{
+    return labelText(867, "%1 could not be written (%2)").arg(path, why);
+}
 
 // A steady clock in milliseconds, for the spacing of syncs.
 qint64 steadyMilliseconds()
@@ -128,10 +158,8 @@ bool CsvLog::open(const QString &path, const QString &comment, const QList<Colum
 {
     close();
     m_path = path;
-    if (path.isEmpty())
-        return fail(error, QStringLiteral("no file name for the log"));
-    if (columns.isEmpty() || columns.size() > kMaxColumns)
-        return fail(error, QStringLiteral("a log has 1 to %1 columns").arg(kMaxColumns));
+    if (path.isEmpty() || columns.isEmpty() || columns.size() > kMaxColumns)
+        return fail(error, callerText());
 
     // Nothing but a regular file is opened (a FIFO would block the open, a device would
     // swallow the rows).
@@ -141,25 +169,25 @@ bool CsvLog::open(const QString &path, const QString &comment, const QList<Colum
     case platform::PathKind::Regular:
         break;
     case platform::PathKind::Other:
-        return fail(error, QStringLiteral("%1 is %2").arg(path, fileio::notRegularText()));
+        return fail(error, notRegularText(path));
     case platform::PathKind::Unknown:
-        return fail(error, QStringLiteral("%1 cannot be used: %2").arg(path, why));
+        return fail(error, cannotUseText(path, why));
     }
     m_file = std::make_unique<QFile>(path);
     // Unbuffered: each row goes to the system in one write, at the end of the file (append
     // mode), and nothing waits in the program.
     if (!m_file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        return fail(error, QStringLiteral("%1 cannot be opened for writing: %2").arg(path, m_file->errorString()));
+        return fail(error, labelText(863, "%1 cannot be opened for writing: %2").arg(path, m_file->errorString()));
     // The kind of what was opened, not of what the name showed a moment before.
     switch (platform::openedFileAt(*m_file, path, &why)) {
     case platform::OpenedFile::Same:
         break;
     case platform::OpenedFile::NotRegular:
-        return fail(error, QStringLiteral("%1 is %2").arg(path, fileio::notRegularText()));
+        return fail(error, notRegularText(path));
     case platform::OpenedFile::Elsewhere:
-        return fail(error, QStringLiteral("%1 was replaced while it was opened").arg(path));
+        return fail(error, removedText(path));
     case platform::OpenedFile::Unknown:
-        return fail(error, QStringLiteral("%1 cannot be used: %2").arg(path, why));
+        return fail(error, cannotUseText(path, why));
     }
     const QByteArray header = headerLine(columns).toUtf8();
     QByteArray start;
@@ -172,9 +200,9 @@ bool CsvLog::open(const QString &path, const QString &comment, const QList<Colum
         const QByteArray first = m_file->readLine(4 * kMaxTextCell + 16);
         const QByteArray second = m_file->readLine(header.size() + 2);
         if (!first.endsWith('\n') || !isCommentLine(first))
-            return fail(error, QStringLiteral("%1 is not a log of measured values: it is not appended to").arg(path));
+            return fail(error, labelText(865, "%1 is not a log of measured values: it is not appended to").arg(path));
         if (second != header + '\n')
-            return fail(error, QStringLiteral("%1 is a log of other values (its header is not \"%2\"): it is "
+            return fail(error, labelText(866, "%1 is a log of other values (its header is not \"%2\"): it is "
                                               "not appended to")
                                    .arg(path, QString::fromUtf8(header)));
         // A row cut short (the program ended while writing it) stays alone on its line.
@@ -184,7 +212,7 @@ bool CsvLog::open(const QString &path, const QString &comment, const QList<Colum
     }
     m_columns = int(columns.size());
     if (!start.isEmpty() && !writeDurably(start, true, &why))
-        return fail(error, QStringLiteral("%1 could not be written: %2").arg(path, why));
+        return fail(error, notWrittenText(path, why));
     m_lastSync = steadyMilliseconds();
     return true;
 }
@@ -219,23 +247,21 @@ bool CsvLog::writeDurably(const QByteArray &bytes, bool sync, QString *error)
 bool CsvLog::append(const QDateTime &time, const QList<std::optional<double>> &values, QString *error)
 {
     if (!m_file)
-        return fail(error, m_path.isEmpty() ? QStringLiteral("the log is not open")
-                                            : QStringLiteral("the log %1 is closed").arg(m_path));
-    if (values.size() != m_columns)
-        return fail(error, QStringLiteral("a row of %1 values for a log of %2 columns: the log %3 is closed")
-                               .arg(values.size()).arg(m_columns).arg(m_path));
-    if (!time.isValid())
-        return fail(error, QStringLiteral("a row without a valid time: the log %1 is closed").arg(m_path));
+        return fail(error, closedBecause(m_path.isEmpty() ? callerText() : m_path));
+    if (values.size() != m_columns || !time.isValid())
+        return fail(error, closedBecause(labelText(868, "a row of %1 values for a log of %2 columns (a row "
+                                                        "has a valid time and one value per column)")
+                                             .arg(values.size())
+                                             .arg(m_columns)));
     QString why;
     switch (platform::openedFileAt(*m_file, m_path, &why)) {
     case platform::OpenedFile::Same:
         break;
     case platform::OpenedFile::Elsewhere:
     case platform::OpenedFile::NotRegular:
-        return fail(error, QStringLiteral("%1 was removed or replaced while the log was written: the log is closed")
-                               .arg(m_path));
+        return fail(error, closedBecause(removedText(m_path)));
     case platform::OpenedFile::Unknown:
-        return fail(error, QStringLiteral("%1 cannot be checked (%2): the log is closed").arg(m_path, why));
+        return fail(error, closedBecause(cannotUseText(m_path, why)));
     }
     QString row = timeCell(time);
     for (const std::optional<double> &v : values) {
@@ -246,7 +272,7 @@ bool CsvLog::append(const QDateTime &time, const QList<std::optional<double>> &v
     row += QLatin1Char('\n');
     const bool sync = steadyMilliseconds() - m_lastSync >= qint64(kSyncSeconds) * 1000;
     if (!writeDurably(row.toUtf8(), sync, &why))
-        return fail(error, QStringLiteral("%1 could not be written (%2): the log is closed").arg(m_path, why));
+        return fail(error, closedBecause(notWrittenText(m_path, why)));
     return true;
 }
 

@@ -85,12 +85,22 @@ LiveScreen::LiveScreen(const ScreenParts &parts, int panel, QWidget *window)
     : QObject(window), m_parts(parts), m_panel(panel)
 {
     setObjectName(QLatin1String(kObjectName));
+    link_keep_begin();
 }
 
 LiveScreen::~LiveScreen()
 {
+    letGoOfLink();
     if (*m_parts.handle == m_panel)
         *m_parts.handle = 0;
+}
+
+void LiveScreen::letGoOfLink()
+{
+    if (!m_keepingLink)
+        return;
+    m_keepingLink = false;
+    link_keep_end();
 }
 
 LiveScreen *LiveScreen::of(int panel)
@@ -148,6 +158,8 @@ int LiveScreen::close(int panel, int event)
     const ScreenParts &parts = screen->m_parts;
     if (parts.beforeClose)
         parts.beforeClose();
+    // A link still away is given up now, before the calling window shows its switch.
+    screen->letGoOfLink();
     DiscardPanel(panel); // the LiveScreen goes with its window
     if (*parts.handle == panel)
         *parts.handle = 0;

@@ -22,10 +22,18 @@
 // program does not hold the link (never connected, closed, or given up after a drop) a pass
 // asks nothing and marks all its blocks.
 //
+// An open screen keeps the link through an outage (link_keep_begin): a link the device
+// dropped is not given up when opening it again fails, and the first exchange of each later
+// pass tries once more to open it, so a device or gateway away for a while is polled again by
+// itself, at no more than the screen's own tick rate; the marks stay until a pass reads again.
+// Closing the screen lets go: a link still away then is given up (link_keep_end).
+//
 // A close asked for while a pass waits on the link calls the pass off through the panel
 // runtime (ui::tickCalledOff): the exchange in flight finishes, the pass's further exchanges
 // fail at once without sending anything, and the close runs once the tick has returned. A
 // called-off pass marks nothing and starts no timer.
+#include "device/measurements.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -34,10 +42,6 @@
 #include <vector>
 
 class QWidget;
-
-namespace measurements {
-struct UnitFamily;
-}
 
 namespace mon {
 
@@ -116,6 +120,7 @@ private:
     PassOutcome runPass(const Poll &poll) const;
     void showOutcome(const PassOutcome &pass);
     void refreshNotice();
+    void letGoOfLink();
 
     struct BlockState {
         const Block *block;
@@ -131,6 +136,7 @@ private:
     int m_panel;
     std::vector<BlockState> m_blocks; // every block this screen has polled
     std::vector<LastPass> m_lastPasses;
+    bool m_keepingLink = true; // link_keep_begin not yet ended
 };
 
 // A measuring screen's block shown: value i in `valuePrefix` + i (values already in their

@@ -283,7 +283,10 @@ void TVK_new_Poner_Etiquetas_POT(int panel, char **)
     SetCtrlVal(panel, "CONF_POT_TEXTO_RELE", L(75));
     SetCtrlVal(panel, "CONF_POT_TEXTO_RELE_2", L(75));
     for (const PotRelay &r : kPotRelays) {
-        SetCtrlAttribute(panel, r.function, ATTR_LABEL_TEXT, L(301));
+        // The mode-3 ring takes the function ring's place from mode 3 on: the same caption,
+        // as on the relay screen, so the field never stands there unnamed.
+        for (const char *ring : {r.function, r.functionM3})
+            SetCtrlAttribute(panel, ring, ATTR_LABEL_TEXT, L(301));
         SetCtrlAttribute(panel, r.mode, ATTR_LABEL_TEXT, L(406));
     }
     SetCtrlAttribute(panel, "CONF_POT_GRUPO_EXTREMOS", ATTR_LABEL_TEXT, L(445));

@@ -200,17 +200,28 @@ TEST_F(JournalFile, RotatesPastItsSizeAndKeepsTheIdsGoing)
               2 * journal::maxFileBytes());
 }
 
-TEST_F(JournalFile, AFolderThatCannotBeMadeIsAFailureWithAReason)
+// The reason is told in the language in use: the program shows it under its own message.
+TEST_F(JournalFile, AFolderThatCannotBeMadeIsAFailureWithAReasonInTheLanguageInUse)
 {
     QFile blocker(dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    qputenv("TVK_DATA_DIR", dir.filePath("file/journal").toUtf8());
-    journal::Record r = sample(806, QByteArray::fromHex("0001"), QByteArray::fromHex("0002"));
-    QString why;
-    EXPECT_FALSE(journal::append(&r, &why));
-    EXPECT_FALSE(why.isEmpty());
-    EXPECT_TRUE(journal::readAll().isEmpty());
+    const QString folder = dir.filePath("file/journal");
+    qputenv("TVK_DATA_DIR", folder.toUtf8());
+    const struct {
+        const char *language;
+        const char *reason;
+    } rows[] = {{"English", "the folder %1 cannot be created"},
+                {"Deutsch", "der Ordner %1 kann nicht angelegt werden"}};
+    for (const auto &row : rows) {
+        testsupport::useShippedLanguage(QString::fromUtf8(row.language));
+        journal::Record r = sample(806, QByteArray::fromHex("0001"), QByteArray::fromHex("0002"));
+        QString why;
+        EXPECT_FALSE(journal::append(&r, &why));
+        EXPECT_EQ(why, QString::fromUtf8(row.reason).arg(folder)) << row.language;
+        EXPECT_TRUE(journal::readAll().isEmpty());
+    }
+    testsupport::useShippedLanguage(QStringLiteral("English"));
 }
 
 TEST_F(JournalFile, PasswordRegistersInsideARangeAreNeverStored)

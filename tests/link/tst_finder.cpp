@@ -213,6 +213,9 @@ TEST_F(Finder, CancelsWhileSearching)
 // marked. The frames still reach whoever watched the link.
 TEST_F(Finder, ATcpDeviceThatAnswersEveryAddressIsListedOnce)
 {
+    // Every peer here answers every request: a generous reply time-out costs nothing and
+    // keeps a busy machine from turning a slow first reply into a missed address.
+    setTiming("FinderReplyTimeout", 5.0);
     const QByteArray block("1V0.2 20\0" "4" "VT-K10", 16);
     linktest::ScriptedPeer gateway(true, [&](const QByteArray &req) {
         const QByteArray pdu = QByteArray(1, req[6]) + char(3) + char(16) + block;

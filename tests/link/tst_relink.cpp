@@ -1,6 +1,8 @@
 // A link the device drops (the server closes the connection, a gateway restarts, the serial
 // port goes away) on all three paths against the simulated device: the next exchange opens
-// it again once and goes on; when that fails the link is given up and says so.
+// it again once and goes on; when that fails the link is given up and says so, unless it is
+// kept, when every later exchange tries once more until the device is back or the last
+// keeper lets go.
 #include "tests/link/linkfixture.h"
 
 #include "link/engine.h"
@@ -83,10 +85,9 @@ protected:
     }
     // The device is back where it was: a server on the same TCP port, or a serial device
     // under the same port number (a USB adapter plugged in again).
-    void bringDeviceBack()
+    // The device serves again where it was, after it was closed in any way.
+    void bringBackAfterClose()
     {
-        if (GetParam().drop == Drop::InExchange)
-            return; // the server never stopped listening
         if (tcp()) {
             const auto framing = GetParam().path == Path::Mbap ? sim::Framing::Mbap : sim::Framing::Rtu;
             ASSERT_EQ(serveTcp(framing, "127.0.0.1", quint16(TCP_Puerto)), TCP_Puerto);
@@ -95,6 +96,12 @@ protected:
             ASSERT_FALSE(pty.isEmpty());
             link_set_port_path(1, pty);
         }
+    }
+    void bringDeviceBack()
+    {
+        if (GetParam().drop == Drop::InExchange)
+            return; // the server never stopped listening
+        bringBackAfterClose();
     }
 };
 
@@ -151,6 +158,62 @@ TEST_P(Relink, DeviceThatStaysAwayClosesTheLinkForGood)
 
     ASSERT_EQ(Brix_Abrir_Puerto(Puerto, 9600, Bits, Paridad, Stops, TCP_Puerto, IP), 0);
     EXPECT_EQ(rawRead(6, 2), 1);
+}
+
+TEST_P(Relink, KeptLinkIsTriedAgainOnEachExchangeUntilTheDeviceIsBack)
+{
+    link_keep_begin();
+    dropDevice();
+    sim->close();
+    EXPECT_NE(rawRead(6, 2, 1), 1);
+    EXPECT_NE(rawRead(6, 2, 1), 1);
+    // Each exchange tried once to open the link; it is still the program's.
+    EXPECT_EQ(g_events, (std::vector<LinkEvent>{LinkEvent::Dropped, LinkEvent::StillAway,
+                                                LinkEvent::StillAway}));
+    EXPECT_LT(g_codes.back(), 0);
+    EXPECT_TRUE(link_in_use());
+    EXPECT_FALSE(link_is_open());
+    EXPECT_EQ(g_opened, 0);
+
+    bringBackAfterClose();
+    sim->clearRequests();
+    ASSERT_EQ(rawRead(6, 2), 1);
+    EXPECT_EQ(sim->requestCount(), 1);
+    EXPECT_EQ(g_events.back(), LinkEvent::Reopened);
+    EXPECT_EQ(g_opened, 1);
+    // Letting go of a healthy link changes nothing.
+    link_keep_end();
+    EXPECT_TRUE(link_is_open());
+    EXPECT_EQ(g_events.size(), 4u);
+    ASSERT_EQ(rawRead(6, 2), 1);
+    EXPECT_EQ(g_opened, 1);
+}
+
+TEST_P(Relink, LastKeeperLettingGoOfALinkStillAwayGivesItUp)
+{
+    link_keep_begin();
+    link_keep_begin(); // keeps nest
+    dropDevice();
+    sim->close();
+    EXPECT_NE(rawRead(6, 2, 1), 1);
+    link_keep_end();
+    EXPECT_TRUE(link_in_use());
+    EXPECT_EQ(g_events.back(), LinkEvent::StillAway);
+    const int code = g_codes.back();
+    link_keep_end();
+    EXPECT_FALSE(link_in_use());
+    ASSERT_EQ(g_events, (std::vector<LinkEvent>{LinkEvent::Dropped, LinkEvent::StillAway,
+                                                LinkEvent::Lost}));
+    EXPECT_EQ(g_codes.back(), code); // the failed opening's code, for the program's message
+    link_keep_end(); // one end too many is harmless
+    EXPECT_EQ(g_events.size(), 3u);
+
+    // Given up: with the device back nothing opens the link until the program does.
+    bringBackAfterClose();
+    sim->clearRequests();
+    EXPECT_EQ(rawRead(6, 2), -1);
+    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_EQ(g_opened, 0);
 }
 
 TEST_P(Relink, DropIsToldBeforeTheNextExchange)

@@ -1,7 +1,7 @@
 // The main window when the device drops the link, offscreen with the real widgets, on the
 // three link kinds: the light goes dark at once; a device that is back is reached again by
 // the next exchange with the switch left On; a device that stays away turns the switch Off
-// and gives the link settings back to the user.
+// and gives the link settings back to the user. Each drop is one notice.
 #include "app/connect.h"
 #include "app/shell.h"
 #include "app/traffic_light.h"
@@ -17,6 +17,7 @@
 #include "platform/store.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -78,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        delete principal_link_notice();
         Brix_Cerrar_Puerto(Puerto);
         WT_RemoveSysTrayIcon(icono_comunicaciones_barra_tareas);
         icono_comunicaciones_barra_tareas = 0;
@@ -130,6 +132,23 @@ protected:
         return Brix_Transmitir_Modbus(Puerto, request, 6, reply, 4, 0, Telefono, TCP_Puerto, IP);
     }
 
+    // The link's notice: its title, its lines; and the line a drop gives.
+    static QString noticeTitle()
+    {
+        QWidget *w = principal_link_notice();
+        return w ? w->windowTitle() : QString();
+    }
+    static QStringList noticeLines()
+    {
+        auto *box = qobject_cast<QMessageBox *>(principal_link_notice());
+        return box ? box->text().split('\n') : QStringList();
+    }
+    QString dropLine() const
+    {
+        return kind() == Kind::Serial ? "The serial port is no longer available!"
+                                      : "Server has closed connection!";
+    }
+
     quint16 tcpPort = 0;
 };
 
@@ -145,12 +164,12 @@ TEST_P(RelinkWindow, DeviceBackIsReachedByTheNextExchange)
     EXPECT_TRUE(connectedLooks());
     EXPECT_FALSE(traffic_light_dark());
     EXPECT_TRUE(link_is_open());
-    // Only the server's notice (TCP); no failed-connection message.
-    const QStringList expected = kind() == Kind::Serial ? QStringList{}
-                                                        : QStringList{"Server has closed connection!"};
-    waitUntil([&] { return popups->texts().size() >= expected.size(); }, 2000);
+    // One notice of the drop, no failed-connection line, and no modal popup.
+    ASSERT_TRUE(waitUntil([] { return principal_link_notice() != nullptr; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(popups->texts(), expected);
+    EXPECT_EQ(noticeTitle(), kind() == Kind::Serial ? "Apertura del Puerto" : "TCP Client");
+    EXPECT_EQ(noticeLines(), QStringList{dropLine()});
+    EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
 
     // The user can still disconnect and connect as before.
     flip(0);
@@ -168,11 +187,17 @@ TEST_P(RelinkWindow, DeviceThatStaysAwaySwitchesTheLinkOff)
     EXPECT_TRUE(disconnectedLooks());
     EXPECT_TRUE(traffic_light_dark());
     EXPECT_FALSE(link_is_open());
-    // The reason, as when the switch itself cannot connect (shown after the exchange).
-    const QString title = kind() == Kind::Serial ? "Apertura del Puerto" : "TCP Client";
-    ASSERT_TRUE(waitUntil([&] { return popups->titles().contains(title); }));
+    // The reason, as when the switch itself cannot connect, joins the drop's one notice
+    // (shown after the exchange).
+    ASSERT_TRUE(waitUntil([] { return principal_link_notice() != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(noticeTitle(), kind() == Kind::Serial ? "Apertura del Puerto" : "TCP Client");
+    const QStringList lines = noticeLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], dropLine());
     if (kind() != Kind::Serial)
-        EXPECT_TRUE(popups->texts().contains("Connection to server failed !"));
+        EXPECT_EQ(lines[1], "Connection to server failed !");
+    EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
 
     // The settings are the user's again: with the device back, the switch connects.
     bringDeviceBack();

@@ -1,8 +1,10 @@
 // The program while a polling screen is open and the device drops the link: one notice per
 // drop, in the chosen language, in a window that does not stop the program (a failed
 // reconnect joins the same notice); the connect switch and the traffic light say what the
-// link is after the drop, after the automatic reconnect and after a reconnect that failed.
-// The main window, the program's own link host and the shipped language file, offscreen.
+// link is after the drop, after the automatic reconnect, while the device stays away (the
+// screen tries again on each of its ticks and the switch stays On) and once the screen is
+// closed with the device still away (the link given up). The main window, the program's own
+// link host and the shipped language file, offscreen.
 #include "app/connect.h"
 #include "app/shell.h"
 #include "app/traffic_light.h"
@@ -14,12 +16,17 @@
 #include "ui/runtime.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace testsupport;
 
 namespace {
+
+// What the link told the program, in order (the program's own hook still runs).
+std::vector<LinkEvent> g_linkEvents;
 
 struct LanguageCase {
     const char *name;
@@ -51,7 +58,14 @@ protected:
         ASSERT_GT(panelPrincipal, 0);
         icono_comunicaciones_barra_tareas = Brix_GEN_Presenta_iconos_comunicaciones_solo_semaforo();
         DisplayPanel(panelPrincipal);
-        const quint16 port = serveTcp(sim::Framing::Mbap);
+        g_linkEvents.clear();
+        LinkHost host = link_host();
+        host.linkChanged = [](LinkEvent e, int code) {
+            g_linkEvents.push_back(e);
+            principal_link_changed(e, code);
+        };
+        link_set_host(host);
+        port = serveTcp(sim::Framing::Mbap);
         ASSERT_NE(port, 0);
         SetCtrlVal(panelPrincipal, "PRINCIPAL_PUERTO", 100);
         SetCtrlVal(panelPrincipal, "PRINCIPAL_IP", "127.0.0.1");
@@ -79,6 +93,8 @@ protected:
     }
 
     void poll() { tick(TVK_new_datos_timeloop, screen, "PARAMETROS_TIMER"); }
+    void closeScreen() { commit(TVK_new_Terminar_Tomadatos, screen, "PARAMETROS_SALIR"); }
+    QString lastGoodRead() const { return GetCtrlVal(screen, "lastGoodRead").toString(); }
     static bool switchOn() { return GetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR").toInt() == 1; }
     static bool settingsDimmed()
     {
@@ -97,6 +113,7 @@ protected:
     }
 
     int screen = 0;
+    quint16 port = 0;
 };
 
 TEST_P(LinkDrop, ADropThatComesBackGivesOneNoticeAndTheSwitchStaysOn)
@@ -129,29 +146,103 @@ TEST_P(LinkDrop, ADropThatComesBackGivesOneNoticeAndTheSwitchStaysOn)
     EXPECT_TRUE(popups->seen.isEmpty());
 }
 
-TEST_P(LinkDrop, ADropWhoseReconnectFailsIsStillOneNotice)
+TEST_P(LinkDrop, ADeviceAwayForSeveralTicksIsPolledAgainByItselfWithOneNotice)
 {
     const LanguageCase &c = GetParam();
-    sim->close(); // the device goes away for good
+    sim->setF32(6, 231.0f);
+    poll();
+    sim->close(); // the gateway restarts: nothing listens on its port for a while
+    poll();
+    const QString since = lastGoodRead();
+    ASSERT_FALSE(since.isEmpty());
     poll();
     poll();
     ASSERT_TRUE(waitUntil([] { return !notices().isEmpty(); }));
     QCoreApplication::processEvents();
-    // One window: the drop, then the failed reconnect's reason.
+    // One try to open the link per tick, and nothing else.
+    EXPECT_EQ(g_linkEvents, (std::vector<LinkEvent>{LinkEvent::Dropped, LinkEvent::StillAway,
+                                                    LinkEvent::StillAway, LinkEvent::StillAway}));
+    // One window: the drop, then the failed reconnect's reason, once.
     ASSERT_EQ(notices().size(), 1);
     EXPECT_EQ(notices()[0]->windowTitle(), c.title);
     EXPECT_EQ(notices()[0]->text(), c.dropped + "\n" + c.failed);
     EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
+    // The operator's intent stands: the switch On, the settings dimmed; the light dark.
+    EXPECT_TRUE(link_in_use());
+    EXPECT_FALSE(link_is_open());
+    EXPECT_TRUE(switchOn());
+    EXPECT_TRUE(settingsDimmed());
+    EXPECT_TRUE(traffic_light_dark());
+    EXPECT_TRUE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+    EXPECT_EQ(lastGoodRead(), since);
+
+    // The operator closes the notice: later failed tries open no other.
+    notices()[0]->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitUntil([] { return notices().isEmpty() && !principal_link_notice(); }));
+    poll();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_EQ(g_linkEvents.size(), 5u);
+
+    // The gateway is back on its port: the next tick reaches it, the values are live again.
+    ASSERT_EQ(serveTcp(sim::Framing::Mbap, "127.0.0.1", port), port);
+    sim->setF32(6, 232.0f);
+    poll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_linkEvents.back(), LinkEvent::Reopened);
+    EXPECT_TRUE(link_is_open());
+    EXPECT_FALSE(traffic_light_dark());
+    EXPECT_TRUE(switchOn());
+    EXPECT_TRUE(settingsDimmed());
+    EXPECT_EQ(QLocale().toDouble(text(screen, "PARAMETROS_VALOR_0")), 232.0);
+    EXPECT_FALSE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+    EXPECT_TRUE(lastGoodRead().isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_TRUE(popups->seen.isEmpty());
+
+    // A healthy link: polling goes on and nothing more is opened; closing the screen leaves
+    // the link as it is.
+    poll();
+    EXPECT_EQ(g_linkEvents.size(), 6u);
+    closeScreen();
+    EXPECT_TRUE(link_is_open());
+    EXPECT_TRUE(switchOn());
+    EXPECT_EQ(g_linkEvents.size(), 6u);
+}
+
+TEST_P(LinkDrop, ClosingTheScreenWhileTheDeviceIsAwayGivesTheLinkUp)
+{
+    const LanguageCase &c = GetParam();
+    sim->close(); // the device goes away for good
+    poll();
+    ASSERT_TRUE(switchOn());
+    ASSERT_TRUE(link_in_use());
+    closeScreen();
     // The link is given up: the switch Off, the settings the user's again, the light dark.
+    EXPECT_EQ(g_linkEvents, (std::vector<LinkEvent>{LinkEvent::Dropped, LinkEvent::StillAway,
+                                                    LinkEvent::Lost}));
     EXPECT_FALSE(link_in_use());
     EXPECT_FALSE(switchOn());
     EXPECT_FALSE(settingsDimmed());
     EXPECT_TRUE(traffic_light_dark());
-    EXPECT_TRUE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
+    EXPECT_TRUE(PanelWidget(panelPrincipal)->isVisible());
+    // Still the drop's one notice, its reason said once.
+    ASSERT_TRUE(waitUntil([] { return !notices().isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0]->text(), c.dropped + "\n" + c.failed);
+    EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
 
-    // Its button closes it.
-    notices()[0]->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(waitUntil([] { return notices().isEmpty() && !principal_link_notice(); }));
+    // Given up means given up: the device back, nothing opens the link until the operator.
+    ASSERT_EQ(serveTcp(sim::Framing::Mbap, "127.0.0.1", port), port);
+    commit(TVK_parametros_red, panelPrincipal, "PRINCIPAL_PARAMETROS");
+    screen = panelParametros;
+    SetCtrlAttribute(screen, "PARAMETROS_TIMER", ATTR_ENABLED, false);
+    sim->clearRequests();
+    poll();
+    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_EQ(g_linkEvents.size(), 3u);
+    EXPECT_TRUE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

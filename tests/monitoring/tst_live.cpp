@@ -187,18 +187,24 @@ TEST_F(Live, ADropForSeveralTicksKeepsTheTimeOfTheLastGoodRead)
     EXPECT_TRUE(notice(p).isEmpty());
 }
 
-TEST_F(Live, ALinkGivenUpIsNotAskedAndEverythingStaysMarked)
+TEST_F(Live, ADeviceAwayIsTriedOncePerTickAndALinkNotHeldIsNotAsked)
 {
     const int p = openStatus();
     snapshot(p);
     live(p);
-    sim->close(); // the device is gone: the reconnect after the drop fails
+    sim->close(); // the device is gone: opening the link again after the drop fails
     live(p);
-    EXPECT_FALSE(link_in_use());
+    // The open screen keeps the link: still the program's, tried again on the next tick.
+    EXPECT_TRUE(link_in_use());
+    EXPECT_FALSE(link_is_open());
     EXPECT_EQ(liveMarks(p), std::vector<bool>(6, true));
     EXPECT_TRUE(enabled(p, "ESTADO_TIMER_2"));
+    live(p);
+    EXPECT_TRUE(link_in_use());
+    EXPECT_EQ(liveMarks(p), std::vector<bool>(6, true));
 
-    // Later ticks leave the link alone: no exchange, not even a blink of the light.
+    // A link the program let go of is not asked: no exchange, not even a blink of the light.
+    Brix_Cerrar_Puerto(Puerto);
     reported.clear();
     live(p);
     live(p);

@@ -74,7 +74,11 @@ TEST_F(Potenciometros, OpensOverTheHubShowsTheEndValuesInTenthsAndClosesBack)
     EXPECT_EQ(GetPanelAttribute(p, ATTR_TITLE).toString(), label(447));
     EXPECT_EQ(text(p, "CONF_POT_TEXTO_RELE"), label(75));
     EXPECT_EQ(text(p, "CONF_POT_TEXTO_RELE_2"), label(75));
-    EXPECT_EQ(GetCtrlAttribute(p, "CONF_POT_R2_FUNCION", ATTR_LABEL_TEXT).toString(), label(301));
+    // Both function rings of each relay carry the caption: the mode-3 one stands in the
+    // other's place.
+    for (const char *ring : {"CONF_POT_R1_FUNCION", "CONF_POT_R1_FUNCION_M3", "CONF_POT_R2_FUNCION",
+                             "CONF_POT_R2_FUNCION_M3"})
+        EXPECT_EQ(GetCtrlAttribute(p, ring, ATTR_LABEL_TEXT).toString(), label(301)) << ring;
     EXPECT_EQ(text(p, "CONF_POT_LECTURA"), wording(State::Read));
     EXPECT_FALSE(dimmed(p, "CONF_POT_GUARDAR"));
     EXPECT_EQ(ui::missingControls(), QStringList());
@@ -159,6 +163,9 @@ TEST_F(Potenciometros, ModeFloorAndFunctionRingChosenByTheMode)
         EXPECT_EQ(GetCtrlVal(p, "CONF_POT_R1_MODO").toInt(), c.deviceMode);
         EXPECT_EQ(visible(p, "CONF_POT_R1_FUNCION_M3"), c.m3Shown);
         EXPECT_EQ(visible(p, "CONF_POT_R1_FUNCION"), !c.m3Shown);
+        // The caption goes with the ring shown: "Function" stays on screen in every mode.
+        EXPECT_EQ(visible(p, "CONF_POT_R1_FUNCION_M3_LABEL"), c.m3Shown);
+        EXPECT_EQ(visible(p, "CONF_POT_R1_FUNCION_LABEL"), !c.m3Shown);
         EXPECT_EQ(GetCtrlVal(p, c.m3Shown ? "CONF_POT_R1_FUNCION_M3" : "CONF_POT_R1_FUNCION").toInt(),
                   c.deviceFunction);
         if (c.ringMode >= 0)

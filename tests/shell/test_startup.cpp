@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -417,10 +418,18 @@ TEST_F(Shell, ServerCloseNoticeWaitsForTheTransaction)
         device.setFault(sim::Fault::Close);
         unsigned char req[304] = {1, 3, 0, 6, 0, 2}, reply[304] = {};
         EXPECT_EQ(Brix_Transmitir_Modbus(Puerto, req, 6, reply, 4, 0, "", TCP_Puerto, IP), -5);
-        EXPECT_TRUE(rec.seen.isEmpty()); // nothing shown inside the exchange
-        EXPECT_TRUE(waitUntil([&] { return !rec.seen.isEmpty(); }));
-        EXPECT_EQ(rec.titles(), QStringList{"TCP Client"});
-        EXPECT_EQ(rec.texts(), QStringList{"Server has closed connection!"});
+        EXPECT_EQ(principal_link_notice(), nullptr); // nothing shown inside the exchange
+        EXPECT_TRUE(waitUntil([&] { return principal_link_notice() != nullptr; }));
+        // A notice that does not stop the program, not a modal popup.
+        if (auto *notice = qobject_cast<QMessageBox *>(principal_link_notice())) {
+            EXPECT_EQ(notice->windowTitle(), "TCP Client");
+            EXPECT_EQ(notice->text(), "Server has closed connection!");
+            EXPECT_FALSE(notice->isModal());
+        } else {
+            ADD_FAILURE() << "no notice";
+        }
+        EXPECT_TRUE(rec.seen.isEmpty());
+        delete principal_link_notice();
         click(panel, "PRINCIPAL_SALIR");
     });
 }

@@ -1,6 +1,7 @@
 // The log of measured values (trend/csv_log.h) on its own: the lines it writes, whatever the
 // locale and whatever text a device reports; appending to a log of the same values only; the
-// files it refuses; and a write that fails, after which it takes no further row.
+// files it refuses; and a write that fails, after which it takes no further row. Its reasons
+// come in the language loaded.
 #include "trend/csv_log.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "tests/support/shipped_labels.h"
 #include "tests/support/system.h"
 
 namespace {
@@ -270,6 +272,40 @@ TEST(CsvLog, ARowOfTheWrongSizeIsRefusedAndStopsTheLog)
     EXPECT_TRUE(why.contains("a row of 2 values for a log of 3 columns")) << why.toStdString();
     EXPECT_FALSE(log.isOpen());
     EXPECT_FALSE(contents(dir.filePath("log.csv")).contains("14:03:01"));
+}
+
+TEST(CsvLog, ItsReasonsComeInTheLanguageLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString other = dir.filePath("other.csv");
+    ASSERT_TRUE(put(other, "1 2 3 4\n"));
+    const struct {
+        const char *section; // null: no language loaded, the English texts the log carries
+        QString notALog;     // opening a file that is no such log
+        QString closed;      // a row of the wrong size
+    } languages[] = {
+        {nullptr, " is not a log of measured values: it is not appended to",
+         "a row of 2 values for a log of 3 columns (a row has a valid time and one value per "
+         "column): the log is closed"},
+        {"Deutsch", " ist kein Protokoll von Messwerten: es wird nichts angehängt",
+         "eine Zeile mit 2 Werten für ein Protokoll mit 3 Spalten (eine Zeile hat eine gültige "
+         "Zeit und einen Wert je Spalte): das Protokoll ist geschlossen"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.section ? l.section : "none");
+        if (l.section)
+            testsupport::useShippedLanguage(QString::fromUtf8(l.section));
+        CsvLog log;
+        QString why;
+        EXPECT_FALSE(log.open(other, "c", kColumns, &why));
+        EXPECT_EQ(why, other + l.notALog);
+        ASSERT_TRUE(log.open(dir.filePath("log.csv"), "c", kColumns, &why)) << why.toStdString();
+        EXPECT_FALSE(log.append(at(1), {1, 2}, &why));
+        EXPECT_EQ(why, l.closed);
+    }
+    etiqueta = nullptr; // the next test's log speaks English again (the table is left to the end)
+    etiqueta_slots = 0;
 }
 
 // Run in a child process of the next test only (it sets a file-size limit first).

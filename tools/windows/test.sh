@@ -47,7 +47,13 @@ cd build-windows
 wineserver -p >/dev/null 2>&1 || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 status=0
-ctest --output-on-failure -j2 -L "$labels" "${args[@]}" || status=$?
+if ! ctest --output-on-failure -j2 -L "$labels" "${args[@]}"; then
+  # Wine itself now and then fails to start a program (no output at all, within a few
+  # hundredths of a second) while others start and end around it. What failed runs once
+  # more, alone, and is named here: a test that fails again fails the run.
+  echo "Under Wine, the tests that failed run once more, one at a time:"
+  ctest --output-on-failure --rerun-failed || status=$?
+fi
 # The programs of both systems with each other, when both are built (./test.sh builds Linux's).
 if ((${#args[@]} == 0)) && [ -x "$root/build-test/bin/tvk-cli" ]; then
   "$root/tools/windows/interop.sh" "$root/build-test/bin" "$root/build-windows/bin" || status=1
