@@ -41,6 +41,7 @@ void energy_label_panel(int panel, char **)
         SetCtrlAttribute(panel, mon::id("ENERGIA_VALOR_", i).constData(), ATTR_LABEL_TEXT, names[i]);
     SetCtrlAttribute(panel, "ENERGIA_RESET", ATTR_LABEL_TEXT, kit::text(695));
     SetCtrlAttribute(panel, "ENERGIA_SALIR", ATTR_LABEL_TEXT, kit::text(498));
+    SetCtrlAttribute(panel, "ENERGIA_TREND", ATTR_LABEL_TEXT, kit::text(870));
 }
 
 void energy_reset_label_panel(int panel, char **)

@@ -230,7 +230,8 @@ void TVK_new_Poner_Etiquetas_Estado(int panel, char **)
     captions({{"ESTADO_R1_ALARMA", 524}, {"ESTADO_R2_ALARMA", 524}, {"ESTADO_AI_VALOR_10", 690}});
 
     // Group titles and the close button.
-    captions({{"ESTADO_GRUPO_EQUIPO", 1}, {"ESTADO_GRUPO_ENTRADAS", 59}, {"ESTADO_SALIR", 449}});
+    captions({{"ESTADO_GRUPO_EQUIPO", 1}, {"ESTADO_GRUPO_ENTRADAS", 59}, {"ESTADO_SALIR", 449},
+              {"ESTADO_TREND", 870}});
 
     fillRings(panel);
 }

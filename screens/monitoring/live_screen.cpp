@@ -8,6 +8,7 @@
 #include "screens/kit/stale.h"
 #include "screens/kit/text.h"
 #include "screens/monitoring/monitoring.h"
+#include "screens/monitoring/trend_feed.h"
 #include "ui/runtime.h"
 
 #include <QLocale>
@@ -182,6 +183,7 @@ void LiveScreen::runTick(const Poll &poll)
     last->pass = pass;
     if (!pass.blocks.empty())
         showOutcome(pass);
+    publishPass(m_panel, pass); // to the trend window, when one is open
 
     if (pass.complete()) {
         if (poll.complete)

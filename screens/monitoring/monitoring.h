@@ -74,6 +74,12 @@ int TQ50_Terminar_Contrasena_Ener(int panel, const char *control, int event, voi
                                   int e1, int e2);
 void TVK_new_Unidades_Energia(int panel, float *values);
 
+// Trend buttons of the status, network parameters and energy screens: the screen's trend
+// window (trend_window.cpp).
+int trend_open_status(int panel, const char *control, int event, void *data, int e1, int e2);
+int trend_open_network(int panel, const char *control, int event, void *data, int e1, int e2);
+int trend_open_energy(int panel, const char *control, int event, void *data, int e1, int e2);
+
 // Unit choice shared by both measuring screens: a value strictly above 1000 is shown in the
 // large unit, divided by 1000; everything else (1000 itself, negatives) in the base unit.
 // Returns whether the large unit applies and rescales *value when it does.

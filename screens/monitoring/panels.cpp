@@ -115,4 +115,7 @@ void monitoring_register()
     ui::registerCallback("TVK_new_Reset_Energia", TVK_new_Reset_Energia);
     ui::registerCallback("TQ50_reset_ener_cont", TQ50_reset_ener_cont);
     ui::registerCallback("TQ50_Terminar_Contrasena_Ener", TQ50_Terminar_Contrasena_Ener);
+    ui::registerCallback("trend_open_status", trend_open_status);
+    ui::registerCallback("trend_open_network", trend_open_network);
+    ui::registerCallback("trend_open_energy", trend_open_energy);
 }

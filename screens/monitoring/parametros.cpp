@@ -32,6 +32,7 @@ void TVK_new_Poner_Etiquetas_PARAMETROS(int panel, char **)
     SetCtrlAttribute(panel, "PARAMETROS_VALOR_29", ATTR_LABEL_TEXT, QString("%1 =").arg(L(28)));
     SetCtrlAttribute(panel, "PARAMETROS_VALOR_28", ATTR_LABEL_TEXT, QString("%1 =").arg(L(29)));
     SetCtrlAttribute(panel, "PARAMETROS_SALIR", ATTR_LABEL_TEXT, L(449));
+    SetCtrlAttribute(panel, "PARAMETROS_TREND", ATTR_LABEL_TEXT, L(870));
 }
 
 namespace {
