@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -180,6 +181,17 @@ void TrendWindow::closeEvent(QCloseEvent *event)
     // so that opened again it shows the screen's past.
     stopLog();
     QWidget::closeEvent(event);
+}
+
+// Escape closes the window, as it closes every screen; the chart takes it first to clear its
+// cursor.
+void TrendWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TrendWindow::showEvent(QShowEvent *event)

@@ -66,6 +66,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TrendWindow(int panel, const QString &screenTitle, const QList<Measured> &values,

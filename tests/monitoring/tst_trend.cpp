@@ -167,6 +167,14 @@ TEST_F(Trend, KeyboardAndMouseMoveTheCursorAlongTheTime)
     ASSERT_TRUE(chart->cursorTime());
     EXPECT_NEAR(double(*chart->cursorTime()), double(chart->window().second), 1000.0);
     EXPECT_EQ(chart->cursorReading(0), "300");
+
+    // Escape clears the cursor first; with none, it closes the window as it closes a screen.
+    w->show();
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(chart->cursorTime());
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(Trend, EnergyCountersInTheirBaseUnits)
