@@ -105,9 +105,13 @@ public:
         const QString ctrl = w->property("closeControl").toString();
         if (ctrl.isEmpty())
             return false;
+        // The title bar's close does what the close control does, as Escape does: a button
+        // is clicked (whatever its click runs, a callback or not), anything else gets its
+        // callback's commit.
         e->ignore();
-        if (QWidget *c = w->findChild<QWidget *>(ctrl))
-            dispatch(c, EVENT_COMMIT);
+        if (!pressClose(w))
+            if (QWidget *c = w->findChild<QWidget *>(ctrl))
+                dispatch(c, EVENT_COMMIT);
         return true;
     }
 

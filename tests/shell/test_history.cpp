@@ -207,6 +207,14 @@ TEST_F(History, TheWindowListsNewestFirstInTheChosenLanguageAndUndoesAfterAConfi
     ASSERT_EQ(popups->seen.size(), 1);
     EXPECT_TRUE(popups->seen[0].text.startsWith("Deutsch:819")) << popups->seen[0].text.toStdString();
     EXPECT_EQ(regBytes(106, 14).toHex(), first.toHex());
+
+    // The title bar's close closes the window as its Close button does.
+    const int panel = historyPanel;
+    QWidget *window = PanelWidget(panel);
+    ASSERT_NE(window, nullptr);
+    window->close();
+    EXPECT_EQ(historyPanel, 0);
+    EXPECT_FALSE(PanelExists(panel));
 }
 
 // A full history (two files, thousands of records) opens with the newest records and reads
