@@ -388,6 +388,15 @@ void registerPanel(int resource, const char *name, PanelFactory factory)
     g_factories[resource] = {name, factory};
 }
 
+int loadedPanel(int resource)
+{
+    int newest = 0;
+    for (const auto &[h, rec] : g_panels)
+        if (rec.resource == resource && rec.widget && h > newest)
+            newest = h;
+    return newest;
+}
+
 QList<int> registeredPanels()
 {
     QList<int> r;

@@ -119,6 +119,8 @@ QWidget *makePanel()
 }
 // Resource numbers of every registered panel, in order.
 QList<int> registeredPanels();
+// The newest panel of this resource loaded now (LoadPanel, not yet discarded); 0 when none is.
+int loadedPanel(int resource);
 QString panelName(int resource);
 
 // How the program labels a panel of this resource from the label table (a screen's

@@ -5,7 +5,7 @@
 inline constexpr int PANEL_CAMBIO_CONTRASENA_E = 1; // equipment password change popup
 inline constexpr int PANEL_CAMBIO_CONTRASENA_R = 2; // relay password change popup
 
-extern int passwordChangePopup; // the change popup while it is open, else 0
+int password_change_popup(); // the change popup while it is open, else 0
 
 // Password change popups (one implementation, equipment and relay twins). The menu
 // callbacks store the main window in panelOrigen, hide it and install the popup.

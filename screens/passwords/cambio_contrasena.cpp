@@ -19,8 +19,6 @@
 
 #include <initializer_list>
 
-int passwordChangePopup = 0;
-
 namespace {
 
 
@@ -91,8 +89,6 @@ void closePopup(int popup)
     RemovePopup(popup);
     // Each opening loads a fresh popup: the typed passwords do not linger in a hidden one.
     DiscardPanel(popup);
-    if (popup == passwordChangePopup)
-        passwordChangePopup = 0;
 }
 
 void labelPanel(const ChangeTwin &g, int p)
@@ -107,12 +103,11 @@ void labelPanel(const ChangeTwin &g, int p)
 
 int openPopup(const ChangeTwin &g)
 {
-    if (passwordChangePopup > 0)
-        closePopup(passwordChangePopup);
+    if (const int open = password_change_popup())
+        closePopup(open);
     const int p = LoadPanel(0, kPanelFile, g.resource);
     if (p < 0)
         return p;
-    passwordChangePopup = p;
     labelPanel(g, p);
     if (QWidget *field = CtrlWidget(p, "CAMBIO_CONTRASENA_ACTUAL"))
         field->setFocus();
@@ -235,6 +230,14 @@ int TVK_new_Volver_Contra_R(int panel, const char *, int event, void *, int, int
     return goBack(panel, event);
 }
 
+int password_change_popup()
+{
+    // One popup at a time: opening one closes the other.
+    if (const int p = ui::loadedPanel(PANEL_CAMBIO_CONTRASENA_E))
+        return p;
+    return ui::loadedPanel(PANEL_CAMBIO_CONTRASENA_R);
+}
+
 void password_change_register()
 {
     ui::registerPanel(PANEL_CAMBIO_CONTRASENA_E, "PANEL_CAMBIO_CONTRASENA_E",
@@ -258,7 +261,3 @@ void password_change_register()
     ui::registerMenuCallback("TVK_New_Cargar_Conf", TVK_New_Cargar_Conf);
 }
 
-void password_change_reset_for_tests()
-{
-    passwordChangePopup = 0;
-}

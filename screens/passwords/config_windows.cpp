@@ -20,8 +20,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
+#include <QApplication>
 #include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -33,7 +33,19 @@ namespace {
 using settingsview::Setting;
 using settingsview::Value;
 
-QPointer<QWidget> g_fileWindow, g_compareWindow, g_checkWindow;
+// The three windows, one of each kind at a time: each is found by its name among the
+// program's windows, which hold them; nothing else remembers them.
+constexpr const char *kFileWindow = "CONFIG_FILE_WINDOW";
+constexpr const char *kCompareWindow = "CONFIG_COMPARE_WINDOW";
+constexpr const char *kCheckWindow = "CONFIG_CHECK_WINDOW";
+
+QWidget *openWindow(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name))
+            return w;
+    return nullptr;
+}
 
 // A file that could not be used: the load's messages, under the window's title.
 bool readConfigFile(const QString &path, const QString &title, configfile::Image *image)
@@ -104,16 +116,14 @@ void groupRow(QTableWidget *t, settingsview::Group g)
     t->setSpan(row, 0, 1, t->columnCount());
 }
 
-QWidget *window(QPointer<QWidget> &slot, const QString &title, const char *name)
+QWidget *window(const char *name, const QString &title)
 {
-    if (slot)
-        delete slot.data(); // one of each kind at a time
+    delete openWindow(name); // one of each kind at a time
     auto *w = new QWidget(nullptr, Qt::Window);
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(title);
     w->resize(900, 600);
-    slot = w;
     return w;
 }
 
@@ -169,9 +179,8 @@ void writeReport(const configfile::Image &image, const devicereport::Origin &ori
 
 void showFile(const QString &path, const configfile::Image &image)
 {
-    QWidget *w = window(g_fileWindow, kit::text(733) + QStringLiteral(" — ")
-                                          + QFileInfo(path).fileName(),
-                        "CONFIG_FILE_WINDOW");
+    QWidget *w = window(kFileWindow,
+                        kit::text(733) + QStringLiteral(" — ") + QFileInfo(path).fileName());
     auto *layout = new QVBoxLayout(w);
     auto *where = new QLabel(QDir::toNativeSeparators(path), w);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -228,7 +237,7 @@ void showFile(const QString &path, const configfile::Image &image)
 void showCheck(const configfile::Image &sent, const configfile::Image *back,
                const std::vector<const Setting *> &differ)
 {
-    QWidget *w = window(g_checkWindow, kit::text(742), "CONFIG_CHECK_WINDOW");
+    QWidget *w = window(kCheckWindow, kit::text(742));
     auto *layout = new QVBoxLayout(w);
     auto *head = new QLabel(kit::text(back ? 744 : 747), w);
     head->setObjectName("CONFIG_CHECK_TEXT");
@@ -450,9 +459,8 @@ void showCompare(const QString &path, const configfile::Image &file,
                  const configfile::Image &device, const journal::ReadImage &seen,
                  const QString &model)
 {
-    QWidget *w = window(g_compareWindow, kit::text(753) + QStringLiteral(" — ")
-                                             + QFileInfo(path).fileName(),
-                        "CONFIG_COMPARE_WINDOW");
+    QWidget *w = window(kCompareWindow,
+                        kit::text(753) + QStringLiteral(" — ") + QFileInfo(path).fileName());
     auto *c = new Compare;
     c->path = path;
     c->file = file;
@@ -594,13 +602,12 @@ void configview_register()
     ui::registerMenuCallback("configview_export_report", configview_export_report);
 }
 
-QWidget *configview_file_window() { return g_fileWindow; }
-QWidget *configview_compare_window() { return g_compareWindow; }
-QWidget *configview_check_window() { return g_checkWindow; }
+QWidget *configview_file_window() { return openWindow(kFileWindow); }
+QWidget *configview_compare_window() { return openWindow(kCompareWindow); }
+QWidget *configview_check_window() { return openWindow(kCheckWindow); }
 
 void configview_reset_for_tests()
 {
-    for (QPointer<QWidget> *w : {&g_fileWindow, &g_compareWindow, &g_checkWindow})
-        if (*w)
-            delete w->data();
+    for (const char *name : {kFileWindow, kCompareWindow, kCheckWindow})
+        delete openWindow(name);
 }

@@ -6,7 +6,6 @@ void password_entry_register(); // password entry screen of the guarded paths (c
 void password_change_register();     // password change popups and the protection switch
 void passwords_reset_for_tests();
 void password_entry_reset_for_tests();
-void password_change_reset_for_tests();
 
 // The unprotected-mode password: the value both device passwords hold while password
 // protection is switched off, and the one the guarded paths unlock with. One setting,

@@ -13,7 +13,6 @@ void passwords_register()
 void passwords_reset_for_tests()
 {
     password_entry_reset_for_tests();
-    password_change_reset_for_tests();
     configview_reset_for_tests();
 }
 

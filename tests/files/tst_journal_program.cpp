@@ -184,10 +184,10 @@ TEST_F(JournalProgram, ARefusedRangeIsRecordedAsRefused)
 TEST_F(JournalProgram, PasswordChangesAreRecordedWithoutTheirValues)
 {
     menu("MENU_CONTRASENA_EQUIPO");
-    SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_ACTUAL", "1234");
-    SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_NUEVA", "4321");
-    SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_REPETIR", "4321");
-    EXPECT_EQ(TVK_new_Guardar_Cambio_Cont_E(passwordChangePopup, "CAMBIO_CONTRASENA_GUARDAR",
+    SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_ACTUAL", "1234");
+    SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_NUEVA", "4321");
+    SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_REPETIR", "4321");
+    EXPECT_EQ(TVK_new_Guardar_Cambio_Cont_E(password_change_popup(), "CAMBIO_CONTRASENA_GUARDAR",
                                             EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_EQ(sim->password(0), 4321);
     const QList<journal::Record> all = journal::readAll();

@@ -44,7 +44,7 @@ protected:
     int open(const Twin &t)
     {
         menu(t.menuItem);
-        return passwordChangePopup;
+        return password_change_popup();
     }
     // Saves with the new password typed twice the same way.
     int save(const Twin &t, const QString &current, const QString &fresh)
@@ -53,20 +53,20 @@ protected:
     }
     int save(const Twin &t, const QString &current, const QString &fresh, const QString &again)
     {
-        SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_ACTUAL", current);
-        SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_NUEVA", fresh);
-        SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_REPETIR", again);
-        return t.saveChange(passwordChangePopup, "CAMBIO_CONTRASENA_GUARDAR", EVENT_COMMIT,
+        SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_ACTUAL", current);
+        SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_NUEVA", fresh);
+        SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_REPETIR", again);
+        return t.saveChange(password_change_popup(), "CAMBIO_CONTRASENA_GUARDAR", EVENT_COMMIT,
                          nullptr, 0, 0);
     }
     QLineEdit *field(const char *id) const
     {
-        return qobject_cast<QLineEdit *>(CtrlWidget(passwordChangePopup, id));
+        return qobject_cast<QLineEdit *>(CtrlWidget(password_change_popup(), id));
     }
     // The popup made the active window, so that keys go where its focus is.
     void activate()
     {
-        QWidget *w = PanelWidget(passwordChangePopup);
+        QWidget *w = PanelWidget(password_change_popup());
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
@@ -98,7 +98,7 @@ TEST_F(Cambio, TheMenuOpensAMaskedPopupOverTheHiddenMainWindow)
         }
         t->volver(popup, "CAMBIO_CONTRASENA_VOLVER", EVENT_COMMIT, nullptr, 0, 0);
         EXPECT_FALSE(PanelExists(popup)); // the typed passwords go with it
-        EXPECT_EQ(passwordChangePopup, 0);
+        EXPECT_EQ(password_change_popup(), 0);
         EXPECT_TRUE(PanelWidget(principal)->isVisible());
     }
     // Escape goes back too.
@@ -122,17 +122,17 @@ TEST_F(Cambio, EachTwinWritesCurrentCommandAndNewToItsOwnRegisterOnly)
     EXPECT_EQ(label(670), "Password change");
     EXPECT_EQ(label(669), "The device has taken the new password.");
     // The popup stays open, emptied for another change.
-    EXPECT_TRUE(PanelWidget(passwordChangePopup)->isVisible());
-    EXPECT_EQ(GetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_ACTUAL").toString(), "");
-    kEquipment.volver(passwordChangePopup, "", EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_TRUE(PanelWidget(password_change_popup())->isVisible());
+    EXPECT_EQ(GetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_ACTUAL").toString(), "");
+    kEquipment.volver(password_change_popup(), "", EVENT_COMMIT, nullptr, 0, 0);
 
     sim->clearRequests();
     open(kRelays);
     // The save button itself, as the operator presses it.
-    SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_ACTUAL", "5678");
-    SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_NUEVA", "0");
-    SetCtrlVal(passwordChangePopup, "CAMBIO_CONTRASENA_REPETIR", "0");
-    qobject_cast<QAbstractButton *>(CtrlWidget(passwordChangePopup, "CAMBIO_CONTRASENA_GUARDAR"))->click();
+    SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_ACTUAL", "5678");
+    SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_NUEVA", "0");
+    SetCtrlVal(password_change_popup(), "CAMBIO_CONTRASENA_REPETIR", "0");
+    qobject_cast<QAbstractButton *>(CtrlWidget(password_change_popup(), "CAMBIO_CONTRASENA_GUARDAR"))->click();
     EXPECT_EQ(writes(), sequence(803, 5678, 0));
     EXPECT_EQ(sim->password(1), 0);
     EXPECT_EQ(sim->password(0), 4321);
@@ -162,7 +162,7 @@ TEST_F(Cambio, ValuesAreCheckedCurrentFirstBeforeAnythingIsSent)
             EXPECT_EQ(save(*t, c.current, c.fresh), -2) << c.current << " / " << c.fresh;
             EXPECT_EQ(messages(), QStringList{c.message}) << c.current << " / " << c.fresh;
         }
-        t->volver(passwordChangePopup, "", EVENT_COMMIT, nullptr, 0, 0);
+        t->volver(password_change_popup(), "", EVENT_COMMIT, nullptr, 0, 0);
     }
     EXPECT_TRUE(writes().empty());
 
@@ -194,7 +194,7 @@ TEST_F(Cambio, TheSequenceStopsAtTheFirstWriteNotAccepted)
         sim->lockAll();
     }
     // The popup stays open for another try.
-    EXPECT_TRUE(PanelWidget(passwordChangePopup)->isVisible());
+    EXPECT_TRUE(PanelWidget(password_change_popup())->isVisible());
 }
 
 TEST_F(Cambio, ASuccessfulChangeTurnsProtectionBackOnWhenThePopupCloses)
@@ -205,14 +205,14 @@ TEST_F(Cambio, ASuccessfulChangeTurnsProtectionBackOnWhenThePopupCloses)
     // A failed change leaves both alone.
     open(kRelays);
     EXPECT_EQ(save(kRelays, "1", "2"), -1);
-    kRelays.volver(passwordChangePopup, "", EVENT_COMMIT, nullptr, 0, 0);
+    kRelays.volver(password_change_popup(), "", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(Sin_Contrasena, 1);
     EXPECT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(468));
 
     open(kRelays);
     EXPECT_EQ(save(kRelays, "5678", "1"), 0);
     EXPECT_EQ(Sin_Contrasena, 0);
-    kRelays.volver(passwordChangePopup, "", EVENT_COMMIT, nullptr, 0, 0);
+    kRelays.volver(password_change_popup(), "", EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(menuText("MENU_QUITAR_CONTRASENA"), label(467));
     EXPECT_TRUE(PanelWidget(principal)->isVisible());
 }
@@ -240,7 +240,7 @@ TEST_F(Cambio, ANewPasswordNotTypedTheSameTwiceSendsNothing)
             EXPECT_EQ(field("CAMBIO_CONTRASENA_ACTUAL")->text(), "1234");
         }
         EXPECT_EQ(sim->password(t->devicePassword), current);
-        t->volver(passwordChangePopup, "", EVENT_COMMIT, nullptr, 0, 0);
+        t->volver(password_change_popup(), "", EVENT_COMMIT, nullptr, 0, 0);
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(Cambio, FromTheKeyboardEnterMovesOnAndTheAgreedPasswordIsWrittenAsTheDevi
     ASSERT_EQ(QApplication::focusWidget(), field(order[0]));
     for (int i = 1; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), CtrlWidget(passwordChangePopup, order[i])) << order[i];
+        EXPECT_EQ(QApplication::focusWidget(), CtrlWidget(password_change_popup(), order[i])) << order[i];
     }
     field(order[0])->setFocus();
 
@@ -290,7 +290,7 @@ TEST_F(Cambio, FromTheKeyboardEnterMovesOnAndTheAgreedPasswordIsWrittenAsTheDevi
     sim->clearRequests();
     QTest::keyClicks(field("CAMBIO_CONTRASENA_ACTUAL"), "43");
     QTest::keyClick(field("CAMBIO_CONTRASENA_ACTUAL"), Qt::Key_Escape);
-    EXPECT_EQ(passwordChangePopup, 0);
+    EXPECT_EQ(password_change_popup(), 0);
     EXPECT_EQ(sim->requestCount(), 0);
 }
 
@@ -299,7 +299,7 @@ TEST_F(Cambio, AKeyAPasswordFieldCannotTakeIsRefusedVisibly)
     open(kRelays);
     const QString says = label(663);
     ASSERT_FALSE(says.isEmpty());
-    auto *line = qobject_cast<QLabel *>(CtrlWidget(passwordChangePopup, "CAMBIO_CONTRASENA_AVISO"));
+    auto *line = qobject_cast<QLabel *>(CtrlWidget(password_change_popup(), "CAMBIO_CONTRASENA_AVISO"));
     ASSERT_NE(line, nullptr);
     for (const char *id : {"CAMBIO_CONTRASENA_ACTUAL", "CAMBIO_CONTRASENA_NUEVA",
                            "CAMBIO_CONTRASENA_REPETIR"}) {
@@ -337,7 +337,7 @@ TEST_F(Cambio, AKeyAPasswordFieldCannotTakeIsRefusedVisibly)
     QTest::keyClicks(field("CAMBIO_CONTRASENA_NUEVA"), "1");
     EXPECT_EQ(line->text(), "");
     EXPECT_FALSE(field("CAMBIO_CONTRASENA_ACTUAL")->property("refused").toBool());
-    kRelays.volver(passwordChangePopup, "", EVENT_COMMIT, nullptr, 0, 0);
+    kRelays.volver(password_change_popup(), "", EVENT_COMMIT, nullptr, 0, 0);
 
     // The password entry of the guarded paths refuses the same way (there 9999 too).
     Sin_Contrasena = 0;
