@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "ui/runtime.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -69,6 +71,37 @@ constexpr double kBreak = std::numeric_limits<double>::quiet_NaN();
 
 // The curves, painted over the plot area from the points of the last redraw: a polyline per
 // piece between failed readings, a dot for a piece of one point; and the cursor's line.
+// The plot takes the keyboard (its cursor moves with the arrow keys): while it has the focus
+// it shows the style's focus mark, as every other control does.
+class FocusMarkedChartView : public QChartView {
+public:
+    using QChartView::QChartView;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QChartView::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(viewport());
+        QStyleOptionFocusRect o;
+        o.initFrom(this);
+        o.rect = viewport()->rect().adjusted(1, 1, -2, -2);
+        o.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QChartView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QChartView::focusOutEvent(event);
+        viewport()->update();
+    }
+};
+
 class TrendChart::Traces : public QGraphicsItem {
 public:
     explicit Traces(TrendChart *owner) : QGraphicsItem(owner->m_chart), m_owner(owner)
@@ -153,7 +186,8 @@ TrendChart::TrendChart(const Texts &texts, QWidget *parent)
     m_timeAxis->setTickCount(7);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
 
-    m_view = new QChartView(m_chart);
+    m_view = new FocusMarkedChartView(m_chart);
+    m_view->setAccessibleName(m_texts.chart);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumSize(480, 260);
     m_view->setMouseTracking(true);
@@ -420,11 +454,32 @@ QStringList TrendChart::statsTexts(int curve) const
 void TrendChart::updateTable()
 {
     m_cursorLabel->setText(cursorTimeText());
+    // What the plot shows, as text for a screen reader: each curve's minimum, mean and
+    // maximum over the window, and its reading at the cursor.
+    QStringList said;
+    if (!cursorTimeText().isEmpty())
+        said << cursorTimeText();
     for (int c = 0; c < m_curves.size() && c < m_table->rowCount(); ++c) {
         const QStringList s = statsTexts(c);
         for (int k = 0; k < 3; ++k)
             m_table->item(c, ColMin + k)->setText(s.value(k));
         m_table->item(c, ColCursor)->setText(cursorReading(c));
+        QString line = QStringLiteral("%1: %2 %3, %4 %5, %6 %7")
+                           .arg(m_curves[c].name, m_texts.min, s.value(0), m_texts.mean, s.value(1),
+                                m_texts.max, s.value(2));
+        if (m_cursor)
+            line += QStringLiteral(", %1 %2").arg(m_texts.atCursor, cursorReading(c));
+        if (!m_curves[c].unit.isEmpty())
+            line += QStringLiteral(" (%1)").arg(m_curves[c].unit);
+        said << line;
+    }
+    const QString description = said.join(QStringLiteral("; "));
+    if (description != m_view->accessibleDescription()) {
+        m_view->setAccessibleDescription(description);
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(m_view, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
     }
 }
 

@@ -48,6 +48,7 @@ public:
         QString time;        // caption of the cursor's time
         QString noReading;   // a failed read at the cursor
         QString saveFailed;  // title of the message when the picture cannot be saved
+        QString chart;       // the plot's name to a screen reader
     };
     explicit TrendChart(const Texts &texts, QWidget *parent = nullptr);
     ~TrendChart() override;

@@ -60,6 +60,7 @@ ui::TrendChart::Texts chartTexts()
     t.time = kit::text(883, "Time");
     t.noReading = kit::text(893, "No reading");
     t.saveFailed = kit::text(884, "The picture could not be saved");
+    t.chart = kit::text(897, "Chart");
     return t;
 }
 

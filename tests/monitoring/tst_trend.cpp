@@ -8,6 +8,7 @@
 #include "ui/runtime.h"
 #include "ui/trend_chart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChartView>
 #include <QFile>
@@ -167,6 +168,15 @@ TEST_F(Trend, KeyboardAndMouseMoveTheCursorAlongTheTime)
     ASSERT_TRUE(chart->cursorTime());
     EXPECT_NEAR(double(*chart->cursorTime()), double(chart->window().second), 1000.0);
     EXPECT_EQ(chart->cursorReading(0), "300");
+
+    // To a screen reader the plot is named and says what it shows: each curve's figures over
+    // the window and its reading at the cursor.
+    QAccessibleInterface *plotItem = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(plotItem, nullptr);
+    EXPECT_FALSE(plotItem->text(QAccessible::Name).isEmpty());
+    const QString said = plotItem->text(QAccessible::Description);
+    EXPECT_TRUE(said.contains(w->values()[0].name) && said.contains("300")) << said.toStdString();
+    EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
 
     // Escape clears the cursor first; with none, it closes the window as it closes a screen.
     w->show();
