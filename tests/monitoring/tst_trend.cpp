@@ -318,7 +318,8 @@ TEST_F(Trend, LogsTheTickedValuesAndStopsWhenTheFileCannotBeWritten)
     logButton->click();
     ASSERT_TRUE(w->isLogging()) << w->statusText().toStdString();
     poll(p);
-    ASSERT_TRUE(QFile::remove(path));
+    if (!QFile::remove(path))
+        GTEST_SKIP() << "this system does not remove a file that is open";
     popups->seen.clear();
     poll(p);
     EXPECT_FALSE(w->isLogging());
