@@ -39,7 +39,7 @@ pty_tests=(
 )
 export GTEST_FILTER="-$(IFS=:; echo "${pty_tests[*]}")"
 
-labels='link|sim|cli|kit|config|relays|passwords|files|monitoring|i18n'
+labels='link|sim|cli|kit|config|relays|passwords|files|monitoring|i18n|trend|a11y'
 cd build-windows
 # One Wine server for the whole run instead of one per test program, and Wine's own services
 # started now: started by the first test program, they would keep its output open, and ctest
