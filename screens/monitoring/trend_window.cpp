@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -34,13 +33,6 @@ int trend_open_status(int panel, const char *, int event, void *, int, int)
 namespace mon {
 
 namespace {
-
-// The trend window of each polling screen's panel while both exist.
-QHash<int, QPointer<TrendWindow>> &windows()
-{
-    static QHash<int, QPointer<TrendWindow>> w;
-    return w;
-}
 
 ui::TrendChart::Texts chartTexts()
 {
@@ -83,7 +75,6 @@ TrendWindow *TrendWindow::open(int panel, const QString &screenTitle, const QLis
         if (!owner)
             return nullptr;
         w = new TrendWindow(panel, screenTitle, values, readingsOf, owner);
-        windows().insert(panel, w);
     }
     w->show();
     w->raise();
@@ -93,16 +84,15 @@ TrendWindow *TrendWindow::open(int panel, const QString &screenTitle, const QLis
 
 TrendWindow *TrendWindow::of(int panel)
 {
-    auto it = windows().find(panel);
-    if (it == windows().end())
+    // The window is a child of its screen's panel window: it goes with it, and a handle that
+    // names another panel by now finds that panel's window, never this one.
+    QWidget *owner = PanelWidget(panel);
+    if (!owner)
         return nullptr;
-    // Gone with its panel; or still there a moment while its panel's window is being deleted,
-    // and the panel's handle already names another panel: not that one's window.
-    if (it->isNull() || (*it)->parentWidget() != PanelWidget(panel)) {
-        windows().erase(it);
-        return nullptr;
-    }
-    return it->data();
+    for (QObject *child : owner->children())
+        if (auto *w = dynamic_cast<TrendWindow *>(child))
+            return w;
+    return nullptr;
 }
 
 TrendWindow::TrendWindow(int panel, const QString &screenTitle, const QList<Measured> &values,
