@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 #include <cstring>
 
@@ -252,6 +253,18 @@ void showLinkNotice(const QString &title, const QString &line)
     ui::post([title, line] { putLinkNotice(title, line); });
 }
 
+// The link is open again: a notice still on the screen says so, with the time, so that it
+// never stands there as if the device were still away. A notice the operator closed is not
+// opened again for it.
+void sayReconnected()
+{
+    const QString line = kit::text(898, "Connected again at %1").arg(kit::clockText(QTime::currentTime()));
+    ui::post([line] {
+        if (g_notice)
+            putLinkNotice(g_notice->windowTitle(), line);
+    });
+}
+
 } // namespace
 
 QWidget *principal_link_notice() { return g_notice.data(); }
@@ -292,6 +305,7 @@ void principal_link_changed(LinkEvent event, int code)
         break;
     case LinkEvent::Reopened:
         g_connected = true;
+        sayReconnected();
         if (PanelExists(panelPrincipal)) {
             SetCtrlVal(panelPrincipal, "PRINCIPAL_CONECTAR", 1);
             dimLinkSettings(panelPrincipal, true);

@@ -11,8 +11,6 @@
 #include "screens/monitoring/trend_feed.h"
 #include "ui/runtime.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -51,20 +49,6 @@ private:
     int *m_handle;
     int m_panel;
 };
-
-// A time of day as the chosen language writes it, to the second, without a time zone
-// ("14:03:07" in German, "2:03:07 PM" in English).
-QString clockText(const QTime &t)
-{
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\(?\\s*\\bt+\\b\\s*\\)?"));
-    format.remove(zone);
-    format = format.trimmed();
-    if (!format.contains(QLatin1Char('s')))
-        format = QStringLiteral("HH:mm:ss");
-    return locale.toString(t, format);
-}
 
 } // namespace
 
@@ -260,7 +244,7 @@ QString LiveScreen::staleNotice() const
         return {};
     if (!oldest.isValid())
         return kit::text(714, "Not read from the device yet");
-    return kit::text(713, "Last good read %1").arg(clockText(oldest.time()));
+    return kit::text(713, "Last good read %1").arg(kit::clockText(oldest.time()));
 }
 
 void LiveScreen::refreshNotice()

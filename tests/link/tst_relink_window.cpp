@@ -164,11 +164,15 @@ TEST_P(RelinkWindow, DeviceBackIsReachedByTheNextExchange)
     EXPECT_TRUE(connectedLooks());
     EXPECT_FALSE(traffic_light_dark());
     EXPECT_TRUE(link_is_open());
-    // One notice of the drop, no failed-connection line, and no modal popup.
+    // One notice of the drop and of the link open again, no failed-connection line, and no
+    // modal popup.
     ASSERT_TRUE(waitUntil([] { return principal_link_notice() != nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(noticeTitle(), kind() == Kind::Serial ? "Apertura del Puerto" : "TCP Client");
-    EXPECT_EQ(noticeLines(), QStringList{dropLine()});
+    const QStringList lines = noticeLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], dropLine());
+    EXPECT_TRUE(lines[1].startsWith("Connected again at ")) << lines[1].toStdString();
     EXPECT_TRUE(popups->seen.isEmpty()) << popups->texts().join('|').toStdString();
 
     // The user can still disconnect and connect as before.

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct LanguageCase {
     QString title;   // the notice's title
     QString dropped; // the drop's line
     QString failed;  // the failed reconnect's line
+    QString back;    // the start of the line that says the link is open again
 };
 void PrintTo(const LanguageCase &c, std::ostream *os) { *os << c.name; }
 
@@ -141,8 +143,14 @@ TEST_P(LinkDrop, ADropThatComesBackGivesOneNoticeAndTheSwitchStaysOn)
     EXPECT_TRUE(switchOn());
     EXPECT_TRUE(settingsDimmed());
     EXPECT_FALSE(kit::isStale(CtrlWidget(screen, "PARAMETROS_VALOR_0")));
-    EXPECT_EQ(notices().size(), 1);
-    EXPECT_EQ(notices()[0]->text(), c.dropped);
+    // The notice still open says the link is back, and when: it never stands there as if
+    // the device were still away.
+    ASSERT_EQ(notices().size(), 1);
+    const QStringList lines = notices()[0]->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << notices()[0]->text().toStdString();
+    EXPECT_EQ(lines[0], c.dropped);
+    EXPECT_TRUE(lines[1].startsWith(c.back) && lines[1].contains(QRegularExpression("\\d:\\d\\d:\\d\\d")))
+        << lines[1].toStdString();
     EXPECT_TRUE(popups->seen.isEmpty());
 }
 
@@ -248,10 +256,10 @@ TEST_P(LinkDrop, ClosingTheScreenWhileTheDeviceIsAwayGivesTheLinkUp)
 INSTANTIATE_TEST_SUITE_P(
     Languages, LinkDrop,
     ::testing::Values(LanguageCase{"English", 2, "TCP Client", "Server has closed connection!",
-                                   "Connection to server failed !"},
+                                   "Connection to server failed !", "Connected again at "},
                       LanguageCase{"German", 3, "TCP-Client",
                                    "Der Server hat die Verbindung geschlossen!",
-                                   "Verbindung zum Server fehlgeschlagen!"}),
+                                   "Verbindung zum Server fehlgeschlagen!", "Wieder verbunden um "}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
