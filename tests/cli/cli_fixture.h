@@ -79,7 +79,10 @@ protected:
         if (!p.waitForFinished(30000)) {
             p.kill();
             p.waitForFinished();
-            ADD_FAILURE() << "tvk-cli did not finish: " << args.join(' ').toStdString();
+            // A program that never started (Wine now and then fails to start one) is told
+            // apart from one that hangs.
+            ADD_FAILURE() << "tvk-cli did not finish (" << p.errorString().toStdString()
+                          << "): " << args.join(' ').toStdString();
             return r;
         }
         r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
