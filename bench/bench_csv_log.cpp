@@ -6,6 +6,7 @@
 // (the disk syncs, one every CsvLog::kSyncSeconds of wall time), resident memory (VmRSS) and
 // its peak (VmHWM) in KiB. Flat figures from day to day are the goal: nothing is kept per row.
 // Memory figures are the system's ("n/a" where it gives none).
+#include "bench/process_status.h"
 #include "trend/csv_log.h"
 
 #include <QCoreApplication>
@@ -22,17 +23,6 @@
 namespace {
 
 // A line of /proc/self/status in KiB; -1 when the system does not give it.
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 QByteArray kib(qint64 v) { return v < 0 ? QByteArray("n/a") : QByteArray::number(v); }
 
 } // namespace
@@ -94,8 +84,8 @@ int main(int argc, char **argv)
             overMs += ns > 1000000;
         }
         std::printf("%-4d %-8lld %-8.2f %-7.0f %-14lld %-8s %s\n", day + 1, kRowsADay, double(dayNs) / kRowsADay / 1000.0,
-                    double(slowestNs) / 1000.0, overMs, kib(statusKiB("VmRSS:")).constData(),
-                    kib(statusKiB("VmHWM:")).constData());
+                    double(slowestNs) / 1000.0, overMs, kib(bench::processStatusKiB("VmRSS:")).constData(),
+                    kib(bench::processStatusKiB("VmHWM:")).constData());
         std::fflush(stdout);
     }
     log.close();

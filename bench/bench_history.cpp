@@ -8,6 +8,7 @@
 // every configuration range with most of its registers changed, so each row decodes many
 // settings. Memory is the resident size after the window is painted, less before it opened
 // (the system's figure; "n/a" where it gives none).
+#include "bench/process_status.h"
 #include "app/history.h"
 #include "device/registers.h"
 #include "i18n/labels.h"
@@ -31,18 +32,6 @@
 #include <vector>
 
 namespace {
-
-// Resident memory in KiB as the system reports it for this process; -1 when it does not.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 class PaintWatch : public QObject {
 public:
@@ -97,7 +86,7 @@ int measure(int records)
 {
     writeHistory(records);
     history_register();
-    const qint64 before = residentKiB();
+    const qint64 before = bench::residentKiB();
     QElapsedTimer clock;
     clock.start();
     history_window_open(0, nullptr, nullptr, 0);
@@ -113,7 +102,7 @@ int measure(int records)
     while (view->model()->rowCount() < records && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const qint64 all = clock.elapsed();
-    const qint64 after = residentKiB();
+    const qint64 after = bench::residentKiB();
     std::printf("%lld %lld %lld\n", ms, all, before < 0 || after < 0 ? -1LL : after - before);
     return watch.painted && view->model()->rowCount() == records ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 // --screen polls the network parameters or the energy screen instead (one read a tick).
 // Prints the resident memory (VmRSS) after the first minute's worth of exchanges, at every
 // hour's worth, and at the end; the goal is the end within 2 MB of the first minute.
+#include "bench/process_status.h"
 #include "sim_process.h"
 #include "app/connect.h"
 #include "app/shell.h"
@@ -61,21 +62,9 @@ long long g_ticks = 0, g_failed = 0, g_target = 0, g_minuteTicks = 0, g_hourTick
 double g_minuteKb = 0;
 QElapsedTimer g_clock;
 
-// Resident memory of this process in kB, from the kernel's status file.
-double residentKb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return -1;
-}
-
 void line(const char *what)
 {
-    const double kb = residentKb();
+    const double kb = double(bench::residentKiB());
     const long long exchanges = g_ticks * g_screen->readsPerTick;
     std::printf("  %-22s %9lld exchanges  RSS %8.1f MB", what, exchanges, kb / 1024.0);
     if (g_minuteKb > 0)
@@ -99,7 +88,7 @@ int countedTick(int panel, const char *control, int event, void *data, int e1, i
     }
     ++g_ticks;
     if (g_ticks == g_minuteTicks) {
-        g_minuteKb = residentKb();
+        g_minuteKb = double(bench::residentKiB());
         line("after the first minute");
     } else if (g_ticks % g_hourTicks == 0 && g_ticks < g_target) {
         char what[32];
@@ -195,12 +184,12 @@ int main(int argc, char **argv)
                 g_screen->title, traffic ? " and traffic monitor" : "", hours,
                 g_screen->readsPerTick * kTicksPerSecond, g_target * g_screen->readsPerTick);
     std::printf("  %-22s %9s            RSS %8.1f MB\n", "screen open", "",
-                residentKb() / 1024.0);
+                double(bench::residentKiB()) / 1024.0);
     g_clock.start();
     const int code = RunUserInterface();
     line("at the end");
 
-    const double endKb = residentKb();
+    const double endKb = double(bench::residentKiB());
     g_screen->close(*g_screen->panel, g_screen->closeControl, EVENT_COMMIT, nullptr, 0, 0);
     Brix_Cerrar_Puerto(Puerto);
     WT_RemoveSysTrayIcon(icono_comunicaciones_barra_tareas);

@@ -11,6 +11,7 @@
 // a redraw and paint with the 1-minute and the 24-hour window at every hour (median of eleven,
 // wall and processor time, the worst of the eleven). Goals: memory at the end within 10 MB of
 // the first minute's, a redraw within 16 ms.
+#include "bench/process_status.h"
 #include "i18n/labels.h"
 #include "i18n/language.h"
 #include "screens/monitoring/monitoring.h"
@@ -38,17 +39,6 @@ constexpr trend::Millis kSecond = 1000, kMinute = 60 * kSecond, kHour = 60 * kMi
 
 trend::Millis g_now = 1'800'000'000'000;
 trend::Millis simulatedClock() { return g_now; }
-
-double residentKb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return -1;
-}
 
 // One pass's readings at second s of the run.
 mon::Readings readingsAt(long long s)
@@ -147,7 +137,7 @@ int main(int argc, char **argv)
             const Redraw dayMs = redrawMs(chart);
             QApplication::processEvents();
             chart->setPaused(true);
-            const double kb = residentKb();
+            const double kb = double(bench::residentKiB());
             if (s == 60)
                 minuteKb = kb;
             qsizetype entries = 0;
@@ -169,7 +159,7 @@ int main(int argc, char **argv)
     const QFileInfo log(logDir.filePath("trend.csv"));
     std::printf("log %.1f MB; %.1f s of wall time\n", double(log.size()) / 1048576.0,
                 double(wall.elapsed()) / 1000.0);
-    const double growth = (residentKb() - minuteKb) / 1024.0;
+    const double growth = (double(bench::residentKiB()) - minuteKb) / 1024.0;
     std::printf("memory after the run %+.1f MB against the first minute (goal within 10 MB): %s\n",
                 growth, growth <= 10.0 ? "met" : "NOT met");
     return 0;

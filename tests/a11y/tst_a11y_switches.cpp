@@ -72,14 +72,7 @@ void flip(QAbstractButton *b, Way way)
 class Switches : public DeviceFixture {
 protected:
     void registerArea() override { tvk_register_all(); }
-    DeviceSetup setup() const override
-    {
-        DeviceSetup s;
-        s.languageIni = shippedLanguageFile();
-        s.openLink = false;
-        s.programHost = true;
-        return s;
-    }
+    DeviceSetup setup() const override { return DeviceSetup::program(); }
     // The main window as the program shows it, with the link settings for a TCP server.
     int mainWindow(quint16 port)
     {

@@ -20,14 +20,7 @@ namespace {
 class KeyboardWalk : public DeviceFixture {
 protected:
     void registerArea() override { tvk_register_all(); }
-    DeviceSetup setup() const override
-    {
-        DeviceSetup s;
-        s.languageIni = shippedLanguageFile();
-        s.openLink = false;
-        s.programHost = true;
-        return s;
-    }
+    DeviceSetup setup() const override { return DeviceSetup::program(); }
 
     // The program's window shown over the main window, if any (the fixture's own stand-in
     // for a calling window left aside).

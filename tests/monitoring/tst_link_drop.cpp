@@ -41,14 +41,7 @@ void PrintTo(const LanguageCase &c, std::ostream *os) { *os << c.name; }
 
 class LinkDrop : public DeviceFixture, public ::testing::WithParamInterface<LanguageCase> {
 protected:
-    DeviceSetup setup() const override
-    {
-        DeviceSetup s;
-        s.openLink = false;   // the main window's switch opens it
-        s.programHost = true; // the program's own link host
-        s.languageIni = shippedLanguageFile();
-        return s;
-    }
+    DeviceSetup setup() const override { return DeviceSetup::program(); }
     void registerArea() override { tvk_register_all(); }
     void SetUp() override
     {

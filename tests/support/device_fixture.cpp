@@ -1,4 +1,5 @@
 #include "tests/support/device_fixture.h"
+#include "tests/support/fixtures.h"
 
 #include "device/accessors.h"
 #include "i18n/labels.h"
@@ -270,6 +271,15 @@ void DeviceFixture::type(int panel, const char *ctrl, const QString &typed)
     le->selectAll();
     QTest::keyClick(le, Qt::Key_Delete);
     QTest::keyClicks(le, typed);
+}
+
+DeviceSetup DeviceSetup::program()
+{
+    DeviceSetup s;
+    s.languageIni = shippedLanguageFile();
+    s.openLink = false;
+    s.programHost = true;
+    return s;
 }
 
 } // namespace testsupport

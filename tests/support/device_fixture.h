@@ -57,6 +57,10 @@ struct DeviceSetup {
     bool openLink = true;     // false: the device serves nothing yet and the link stays closed
     bool programHost = false; // true: the link host registerArea bound stays (the program's
                               // own); else the fixture's recorder is the host
+
+    // The whole program as start-up makes it: the shipped language file, the program's own
+    // link host, and the link left for the main window's switch to open.
+    static DeviceSetup program();
 };
 
 class DeviceFixture : public ::testing::Test {
